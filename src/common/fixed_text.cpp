@@ -1,0 +1,34 @@
+#include "common/fixed_text.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace refcif {
+
+std::size_t trimmed_length(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
+bool blank_padded_equal(std::string_view left, std::string_view right) {
+  if (left.size() < right.size()) std::swap(left, right);
+  if (left.substr(0, right.size()) != right) return false;
+  return left.find_first_not_of(' ', right.size()) == std::string_view::npos;
+}
+
+void left_justify(char* text, std::size_t length) {
+  std::size_t lead = 0;
+  while (lead < length && text[lead] == ' ') ++lead;
+  if (lead == 0 || lead == length) return;
+  std::memmove(text, text + lead, length - lead);
+  std::memset(text + length - lead, ' ', lead);
+}
+
+void assign_padded(char* target, std::size_t length, std::string_view source) {
+  const std::size_t n = std::min(length, source.size());
+  if (n > 0) std::memmove(target, source.data(), n);
+  std::memset(target + n, ' ', length - n);
+}
+
+}  // namespace refcif

@@ -1,0 +1,152 @@
+#include "driver/conversion_run.hpp"
+
+#include <charconv>
+#include <optional>
+
+#include "cell/cell_volume.hpp"
+#include "driver/cif_block_writer.hpp"
+#include "formula/formula_echo.hpp"
+#include "formula/formula_parser.hpp"
+#include "records/formatted_records.hpp"
+
+namespace refcif {
+namespace {
+
+constexpr LayoutElement NAME_PROMPT_ELEMENTS[] = {
+    layout::lit(" Enter name of multiple REF (no extension) :"), layout::dollar()};
+constexpr RecordFormat NAME_PROMPT{NAME_PROMPT_ELEMENTS};
+constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
+    layout::lit(" Target .txt file already exists. Overwrite? Y/N [Y]:"), layout::dollar()};
+constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
+constexpr LayoutElement ANSWER_ELEMENTS[] = {layout::A()};
+constexpr RecordFormat ANSWER_FORMAT{ANSWER_ELEMENTS};
+constexpr LayoutElement LABEL_ELEMENTS[] = {layout::I(7)};
+constexpr RecordFormat LABEL_FORMAT{LABEL_ELEMENTS};
+
+template <std::size_t N>
+void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
+         FixedText<N>& answer) {
+  write_formatted(console_output, prompt, {});
+  const InputItem item{answer.data(), N};
+  read_formatted(console_input, ANSWER_FORMAT, {&item, 1}, false);
+}
+
+// The block number in seven positions, or in as many digits as it needs from 10000000 on, so
+// that every data block keeps a name of its own.
+void make_block_label(std::int64_t number, FixedText<20>& label) {
+  if (number >= 0 && number <= 9999999) {
+    const OutputItem item = integer_item(static_cast<std::int32_t>(number));
+    write_internal(label.data(), 7, LABEL_FORMAT, {&item, 1});
+    std::fill(label.data() + 7, label.data() + label.size(), ' ');
+    return;
+  }
+  label.fill(' ');
+  std::to_chars(label.data(), label.data() + label.size(), number);
+}
+
+void report_no_real_volume(std::string_view label) {
+  std::string line = "refcif: sqrt: domain error (6201): cell of data_new";
+  line += label;
+  line += " has no real volume\n";
+  platform::write_all(platform::standard_error(), line.data(), line.size());
+}
+
+}  // namespace
+
+ConversionRun::ConversionRun() {
+  connect_console_input(console_input);
+  connect_console_output(console_output);
+}
+
+std::uint32_t ConversionRun::run() {
+  try {
+    if (set_up()) convert_blocks();
+  } catch (const RunEnd& end) {
+    status = end.status;
+  }
+  close_all();
+  return status;
+}
+
+bool ConversionRun::set_up() {
+  ask(console_output, console_input, NAME_PROMPT, base_name);
+  if (base_name == std::string_view("0") || base_name.is_blank()) {
+    // No name: the default files of the three units, the input first, as it must exist.
+    connect_default(input, ConnectMode::read);
+    connect_default(output, ConnectMode::write);
+    connect_default(diagnostics, ConnectMode::write);
+    block_number = BLOCK_NUMBER_BASE;
+    return true;
+  }
+  const std::string_view base = base_name.trimmed();
+  input_name.assign(base).append(".ref");
+  output_name.assign(base).append(".cif");
+  diagnostics_name.assign(base).append(".err");
+
+  connect(input, input_name, ConnectMode::read);
+  output_exists = file_exists(output_name);
+  if (output_exists) {
+    ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer);
+    if (overwrite_answer == std::string_view("N   ") || overwrite_answer == std::string_view("n   ")) {
+      return false;
+    }
+  }
+  connect(output, output_name, ConnectMode::write);
+  connect(diagnostics, diagnostics_name, ConnectMode::write);
+  block_number = BLOCK_NUMBER_BASE;
+  return true;
+}
+
+void ConversionRun::convert_blocks() {
+  RefBlockReader reader{input};
+  CifBlockWriter writer{output};
+  FormulaEntry entries[FORMULA_MAX_ENTRIES];
+  for (;;) {
+    ++block_number;
+    make_block_label(block_number, block_label);
+    if (reader.read_title(block) == LineOutcome::end_of_input) return;
+    // The data line waits for a title, so that an input ending in blank lines leaves no empty
+    // data block behind.
+    writer.write_data_line(block_label.trimmed());
+    writer.write_title_section(block.title);
+
+    reader.read_formula_line(block);
+    const FormulaStatus formula_status = parse_formula(block.formula_text, entries);
+    echo_formula(&console_output, diagnostics, entries, formula_status);
+    writer.write_formula_sum(block.formula_text);
+
+    reader.read_cell(block);
+    writer.write_cell_lines(block.cell);
+    const std::optional<float> volume = cell_volume(block.cell);
+    if (!volume) {
+      // An impossible cell spoils its own volume only; the run goes on and ends with status 3.
+      report_no_real_volume(block_label.trimmed());
+      status = RUN_NO_REAL_VOLUME;
+    }
+    writer.write_volume_line(volume);
+
+    reader.read_space_group_line(block);
+    writer.write_symmetry_line(block.space_group);
+
+    // The loop header comes with the first atom line: a block without atoms has no empty loop.
+    bool loop_written = false;
+    for (;;) {
+      const LineOutcome outcome = reader.read_atom_line(atom_line);
+      if (outcome == LineOutcome::end_of_input) return;
+      if (outcome == LineOutcome::blank) break;
+      if (!loop_written) {
+        writer.write_atom_loop_header();
+        loop_written = true;
+      }
+      writer.write_atom_line(atom_line);
+    }
+  }
+}
+
+void ConversionRun::close_all() {
+  close(diagnostics);
+  close(input);
+  close(output);
+}
+
+}  // namespace refcif

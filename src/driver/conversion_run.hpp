@@ -1,0 +1,59 @@
+// The frame of a run: the console dialogue, the three files, the block cycle and the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/fixed_text.hpp"
+#include "driver/ref_block_reader.hpp"
+#include "records/text_unit.hpp"
+
+namespace refcif {
+
+inline constexpr std::int64_t BLOCK_NUMBER_BASE = 7000000;
+inline constexpr int INPUT_UNIT = 25;
+inline constexpr int DIAGNOSTICS_UNIT = 26;
+inline constexpr int OUTPUT_UNIT = 27;
+
+// Run statuses besides the file layer's fatal ones.
+inline constexpr std::uint32_t RUN_OK = 0;
+inline constexpr std::uint32_t RUN_NO_REAL_VOLUME = 3;
+
+// The longest base name kept from the console line: longer than any path the system can open.
+inline constexpr std::size_t BASE_NAME_CAPACITY = 32768;
+
+struct ConversionRun {
+  ConversionRun();
+
+  // The whole run; returns its status: RUN_OK, RUN_NO_REAL_VOLUME, or the status of the fatal
+  // report that ended it. Every unit is closed on return.
+  std::uint32_t run();
+
+  TextUnit console_input{CONSOLE_INPUT_UNIT};
+  TextUnit console_output{CONSOLE_OUTPUT_UNIT};
+  TextUnit input{INPUT_UNIT};
+  TextUnit diagnostics{DIAGNOSTICS_UNIT};
+  TextUnit output{OUTPUT_UNIT};
+
+  FixedText<BASE_NAME_CAPACITY> base_name;
+  std::string input_name;
+  std::string output_name;
+  std::string diagnostics_name;
+  bool output_exists = false;
+  FixedText<4> overwrite_answer;
+  std::int64_t block_number = 0;
+  std::uint32_t status = RUN_OK;
+
+  // The block being converted; reused from block to block.
+  RefBlock block;
+  FixedText<LINE_LENGTH> atom_line;
+  FixedText<20> block_label;
+
+ private:
+  // False when the run is to end without converting (the answer N at the overwrite question).
+  bool set_up();
+  void convert_blocks();
+  void close_all();
+};
+
+}  // namespace refcif

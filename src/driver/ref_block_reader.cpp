@@ -1,0 +1,47 @@
+#include "driver/ref_block_reader.hpp"
+
+#include "records/formatted_records.hpp"
+#include "records/number_list_reader.hpp"
+
+namespace refcif {
+namespace {
+
+constexpr LayoutElement LINE_ELEMENTS[] = {layout::A()};
+constexpr RecordFormat LINE_FORMAT{LINE_ELEMENTS};
+
+template <std::size_t N>
+ReadStatus read_line(TextUnit& unit, FixedText<N>& target, bool handles_failure) {
+  const InputItem item{target.data(), N};
+  return read_formatted(unit, LINE_FORMAT, {&item, 1}, handles_failure);
+}
+
+}  // namespace
+
+LineOutcome RefBlockReader::read_title(RefBlock& block) {
+  if (read_line(unit, block.title, true) != ReadStatus::ok) return LineOutcome::end_of_input;
+  if (block.title.is_blank() && read_line(unit, block.title, true) != ReadStatus::ok) {
+    return LineOutcome::end_of_input;
+  }
+  if (block.title.is_blank()) block.title = DEFAULT_TITLE;
+  return LineOutcome::text;
+}
+
+void RefBlockReader::read_formula_line(RefBlock& block) { read_line(unit, block.formula_text, false); }
+
+void RefBlockReader::read_cell(RefBlock& block) {
+  UnitCell& cell = block.cell;
+  float values[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
+  read_list(unit, values);
+  cell = {values[0], values[1], values[2], values[3], values[4], values[5]};
+}
+
+void RefBlockReader::read_space_group_line(RefBlock& block) {
+  read_line(unit, block.space_group, false);
+}
+
+LineOutcome RefBlockReader::read_atom_line(FixedText<LINE_LENGTH>& atom_line) {
+  if (read_line(unit, atom_line, true) != ReadStatus::ok) return LineOutcome::end_of_input;
+  return atom_line.is_blank() ? LineOutcome::blank : LineOutcome::text;
+}
+
+}  // namespace refcif

@@ -1,0 +1,57 @@
+// The operating-system calls the file layer needs, and nothing else. This is the one place that
+// knows the platform: another platform supplies its own implementation of these declarations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace refcif::platform {
+
+using Handle = std::intptr_t;
+inline constexpr Handle NO_HANDLE = -1;
+
+enum class OpenError { none, not_found, access_denied, is_directory, other };
+
+struct Opened {
+  Handle handle = NO_HANDLE;
+  OpenError error = OpenError::none;
+};
+
+// Called once at program start (broken pipes become write errors instead of signals).
+void start();
+
+// An existing file, for reading only.
+Opened open_for_reading(const std::string& path);
+// For reading and writing, created empty when missing; existing content is left alone.
+Opened open_for_writing(const std::string& path);
+void close_handle(Handle handle);
+
+// Whether the handle is a regular file (and so may be emptied).
+bool is_regular_file(Handle handle);
+// Cuts the file to length zero; false when the system refuses.
+bool truncate_to_start(Handle handle);
+
+// Writes the whole buffer, normally in one call; false when the system refuses.
+bool write_all(Handle handle, const char* bytes, std::size_t count);
+// Reads what is available, up to `capacity`: the count, 0 at the end of the file, -1 on failure.
+long read_some(Handle handle, char* buffer, std::size_t capacity);
+
+// True for an existing file or directory.
+bool path_exists(const std::string& path);
+// The name made absolute against the current directory and normalised lexically; links are
+// not resolved.
+std::string full_path(std::string_view name);
+// The value of an environment variable, or nullptr when it is not set.
+const char* environment(const char* name);
+
+Handle standard_input();
+Handle standard_output();
+Handle standard_error();
+bool is_terminal(Handle handle);
+
+// The process exit status for a run status (on POSIX systems its low byte).
+int exit_code(std::uint32_t status);
+
+}  // namespace refcif::platform

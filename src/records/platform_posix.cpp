@@ -1,0 +1,142 @@
+// POSIX implementation of the platform calls.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "records/platform.hpp"
+
+namespace refcif::platform {
+namespace {
+
+int fd(Handle handle) { return static_cast<int>(handle); }
+
+OpenError open_error(int error) {
+  switch (error) {
+    case ENOENT: return OpenError::not_found;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OpenError::access_denied;
+    case EISDIR: return OpenError::is_directory;
+    default: return OpenError::other;
+  }
+}
+
+bool is_directory(int descriptor) {
+  struct stat status;
+  return fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+Opened open_path(const std::string& path, int flags) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return {NO_HANDLE, open_error(errno)};
+  if (is_directory(descriptor)) {
+    ::close(descriptor);
+    return {NO_HANDLE, OpenError::is_directory};
+  }
+  return {descriptor, OpenError::none};
+}
+
+// getcwd with a growing buffer: working directories may be deep.
+std::string current_directory() {
+  for (std::size_t size = 4096; size <= (std::size_t{1} << 24); size *= 2) {
+    std::string buffer(size, '\0');
+    if (getcwd(buffer.data(), size) != nullptr) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE) break;
+  }
+  return std::string(1, '.');
+}
+
+}  // namespace
+
+void start() { signal(SIGPIPE, SIG_IGN); }
+
+Opened open_for_reading(const std::string& path) { return open_path(path, O_RDONLY); }
+
+Opened open_for_writing(const std::string& path) { return open_path(path, O_RDWR | O_CREAT); }
+
+void close_handle(Handle handle) {
+  if (handle != NO_HANDLE) ::close(fd(handle));
+}
+
+bool is_regular_file(Handle handle) {
+  struct stat status;
+  return fstat(fd(handle), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool truncate_to_start(Handle handle) { return ftruncate(fd(handle), 0) == 0; }
+
+bool write_all(Handle handle, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd(handle), bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+long read_some(Handle handle, char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::read(fd(handle), buffer, capacity);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
+bool path_exists(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string full_path(std::string_view name) {
+  std::string joined;
+  if (name.empty() || name.front() != '/') {
+    joined = current_directory();
+    joined += '/';
+  }
+  joined += name;
+
+  // Lexical normalisation: drop "." and empty components, let ".." remove the one before it.
+  std::string result;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    std::size_t end = joined.find('/', start);
+    if (end == std::string::npos) end = joined.size();
+    const std::string_view part(joined.data() + start, end - start);
+    if (part == "..") {
+      const std::size_t slash = result.rfind('/');
+      result.resize(slash == std::string::npos ? 0 : slash);
+    } else if (!part.empty() && part != ".") {
+      result += '/';
+      result += part;
+    }
+    start = end + 1;
+  }
+  return result.empty() ? std::string("/") : result;
+}
+
+const char* environment(const char* name) { return std::getenv(name); }
+
+Handle standard_input() { return STDIN_FILENO; }
+Handle standard_output() { return STDOUT_FILENO; }
+Handle standard_error() { return STDERR_FILENO; }
+
+bool is_terminal(Handle handle) { return isatty(fd(handle)) == 1; }
+
+int exit_code(std::uint32_t status) { return static_cast<int>(status & 0xFFu); }
+
+}  // namespace refcif::platform

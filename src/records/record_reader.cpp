@@ -1,0 +1,112 @@
+#include "records/record_reader.hpp"
+
+#include <cstring>
+
+namespace refcif {
+
+void RecordReader::attach(platform::Handle handle) {
+  handle_ = handle;
+  pos_ = end_ = 0;
+  at_eof_ = failed_ = in_record_ = seen_eof_mark_ = false;
+}
+
+void RecordReader::detach() { attach(platform::NO_HANDLE); }
+
+bool RecordReader::fill(std::size_t count) {
+  if (available() >= count) return true;
+  if (failed_) return false;
+  if (pos_ > 0) {
+    std::memmove(buffer_, buffer_ + pos_, available());
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  while (available() < count && !at_eof_) {
+    const long got = platform::read_some(handle_, buffer_ + end_, BUFFER_SIZE - end_);
+    if (got < 0) {
+      failed_ = true;
+      return false;
+    }
+    if (got == 0) {
+      at_eof_ = true;
+    } else {
+      end_ += static_cast<std::size_t>(got);
+    }
+  }
+  return true;
+}
+
+RecordStart RecordReader::begin_record() {
+  if (in_record_) skip_record();
+  if (failed_) return RecordStart::failed;
+  if (seen_eof_mark_) return RecordStart::end_of_file;
+  fill(3);
+  if (available() == 0) return failed_ ? RecordStart::failed : RecordStart::end_of_file;
+  if (static_cast<unsigned char>(buffer_[pos_]) == END_OF_FILE_MARK) {
+    const std::size_t rest = available() - 1;
+    const char* after = buffer_ + pos_ + 1;
+    const bool alone =
+        rest == 0 || after[0] == '\n' || (rest >= 2 && after[0] == '\r' && after[1] == '\n');
+    if (alone) {
+      seen_eof_mark_ = true;
+      return RecordStart::end_of_file;
+    }
+  }
+  in_record_ = true;
+  return RecordStart::record;
+}
+
+int RecordReader::peek() {
+  if (!in_record_) return END_OF_RECORD;
+  if (!fill(2)) {
+    if (available() == 0) return READ_FAILED;
+  }
+  if (available() == 0) return END_OF_RECORD;
+  const char c = buffer_[pos_];
+  if (c == '\n') return END_OF_RECORD;
+  if (c == '\r') {
+    if (available() == 1) return failed_ ? READ_FAILED : '\r';
+    if (buffer_[pos_ + 1] == '\n') return END_OF_RECORD;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+int RecordReader::get() {
+  const int c = peek();
+  if (c == END_OF_RECORD) {
+    if (in_record_) {
+      // Consume the line end: LF, or CR LF.
+      if (available() > 0) pos_ += buffer_[pos_] == '\r' ? 2 : 1;
+      in_record_ = false;
+    }
+    return END_OF_RECORD;
+  }
+  if (c == READ_FAILED) {
+    in_record_ = false;
+    return READ_FAILED;
+  }
+  ++pos_;
+  return c;
+}
+
+void RecordReader::skip_record() {
+  while (in_record_) {
+    // Scan the buffer for the line feed directly rather than byte by byte through get().
+    if (available() == 0 && !fill(1)) {
+      in_record_ = false;
+      return;
+    }
+    if (available() == 0) {
+      in_record_ = false;
+      return;
+    }
+    const void* lf = std::memchr(buffer_ + pos_, '\n', available());
+    if (lf != nullptr) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_) + 1;
+      in_record_ = false;
+      return;
+    }
+    pos_ = end_;
+  }
+}
+
+}  // namespace refcif

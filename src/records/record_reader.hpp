@@ -1,0 +1,51 @@
+// Input records read through a fixed buffer: a record is the bytes up to the next line feed,
+// with a carriage return just before it dropped. A record of any length is streamed, never held.
+#pragma once
+
+#include <cstddef>
+
+#include "records/platform.hpp"
+
+namespace refcif {
+
+enum class RecordStart { record, end_of_file, failed };
+
+class RecordReader {
+ public:
+  static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  // Values of `get` besides the bytes 0 to 255.
+  static constexpr int END_OF_RECORD = -1;
+  static constexpr int READ_FAILED = -2;
+  static constexpr unsigned char END_OF_FILE_MARK = 26;
+
+  void attach(platform::Handle handle);
+  void detach();
+
+  // Moves to the start of the next record, skipping what is left of the current one. A record
+  // that is the single byte 26 reads as the end of the file, whatever follows it.
+  RecordStart begin_record();
+  // The next byte of the current record, END_OF_RECORD at its end (and after it), or
+  // READ_FAILED when the system refuses a read.
+  int get();
+  // The same as `get` without consuming it.
+  int peek();
+  // Skips the rest of the current record.
+  void skip_record();
+  bool in_record() const { return in_record_; }
+
+ private:
+  // Makes at least `count` bytes available unless the file ends first; false on a read failure.
+  bool fill(std::size_t count);
+  std::size_t available() const { return end_ - pos_; }
+
+  platform::Handle handle_ = platform::NO_HANDLE;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool at_eof_ = false;
+  bool failed_ = false;
+  bool in_record_ = false;
+  bool seen_eof_mark_ = false;
+  char buffer_[BUFFER_SIZE];
+};
+
+}  // namespace refcif

@@ -1,0 +1,131 @@
+#include "records/text_unit.hpp"
+
+#include <charconv>
+#include <string>
+
+namespace refcif {
+namespace {
+
+void attach(TextUnit& unit, platform::Handle handle, std::string path, bool read_only) {
+  unit.connected = true;
+  unit.read_only = read_only;
+  unit.handle = handle;
+  unit.path = std::move(path);
+  unit.reader.attach(handle);
+}
+
+IoError report_for(platform::OpenError error, ConnectMode mode) {
+  switch (error) {
+    case platform::OpenError::not_found:
+      return mode == ConnectMode::read ? IoError::file_not_found : IoError::open_failure;
+    case platform::OpenError::access_denied: return IoError::permission_denied;
+    default: return IoError::open_failure;
+  }
+}
+
+}  // namespace
+
+TextUnit::~TextUnit() { close(*this); }
+
+void connect_console_input(TextUnit& unit) {
+  unit.kind = UnitKind::console_input;
+  attach(unit, platform::standard_input(), "CONIN$", true);
+}
+
+void connect_console_output(TextUnit& unit) {
+  unit.kind = UnitKind::console_output;
+  attach(unit, platform::standard_output(), "CONOUT$", false);
+}
+
+std::string_view prepared_name(std::string_view file_name) {
+  const std::size_t first = file_name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = file_name.find_last_not_of(' ');
+  return file_name.substr(first, last - first + 1);
+}
+
+void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
+  close(unit);
+  unit.kind = UnitKind::file;
+  // The path is kept before opening so that a failure report can name it.
+  unit.path = platform::full_path(prepared_name(file_name));
+  if (mode == ConnectMode::read) {
+    const platform::Opened opened = platform::open_for_reading(unit.path);
+    if (opened.error != platform::OpenError::none) fatal_report(report_for(opened.error, mode), unit);
+    attach(unit, opened.handle, std::move(unit.path), true);
+    return;
+  }
+  platform::Opened opened = platform::open_for_writing(unit.path);
+  if (opened.error == platform::OpenError::access_denied) {
+    // Writing refused: the file is connected for reading only, and the first write reports it.
+    opened = platform::open_for_reading(unit.path);
+    if (opened.error != platform::OpenError::none) fatal_report(report_for(opened.error, mode), unit);
+    attach(unit, opened.handle, std::move(unit.path), true);
+    return;
+  }
+  if (opened.error != platform::OpenError::none) fatal_report(report_for(opened.error, mode), unit);
+  attach(unit, opened.handle, std::move(unit.path), false);
+  // Each run's files hold exactly its own records. Devices and pipes are written as they are.
+  if (platform::is_regular_file(unit.handle) && !platform::truncate_to_start(unit.handle)) {
+    fatal_report(IoError::write_failure, unit);
+  }
+}
+
+std::string default_file_name(int unit_number) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, unit_number).ptr;
+  const std::string number(digits, end);
+  const std::string variable = "FORT" + number;
+  if (const char* value = platform::environment(variable.c_str())) return value;
+  return "fort." + number;
+}
+
+bool connect_default(TextUnit& unit, ConnectMode mode, bool handles_failure) {
+  const std::string name = default_file_name(unit.number);
+  if (mode == ConnectMode::read && handles_failure &&
+      !platform::path_exists(platform::full_path(prepared_name(name)))) {
+    return false;
+  }
+  connect(unit, name, mode);
+  return true;
+}
+
+bool file_exists(std::string_view file_name) {
+  return platform::path_exists(platform::full_path(prepared_name(file_name)));
+}
+
+void close(TextUnit& unit) {
+  if (!unit.connected) return;
+  if (unit.kind == UnitKind::file) platform::close_handle(unit.handle);
+  unit.connected = false;
+  unit.handle = platform::NO_HANDLE;
+  unit.reader.detach();
+}
+
+void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
+  if (!unit.connected) connect_default(unit, ConnectMode::write);
+  if (unit.read_only) fatal_report(IoError::write_to_read_only, unit);
+  if (!platform::write_all(unit.handle, bytes, count)) fatal_report(IoError::write_failure, unit);
+}
+
+RecordReader* input_records(TextUnit& unit, bool handles_failure) {
+  if (!unit.connected && !connect_default(unit, ConnectMode::read, handles_failure)) return nullptr;
+  return &unit.reader;
+}
+
+void fatal_report(IoError error, const TextUnit& unit) {
+  std::string line = "refcif: severe (";
+  char digits[16];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(error)).ptr);
+  line += "): ";
+  line += io_error_text(error);
+  line += ", unit ";
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, unit.number).ptr);
+  line += ", file ";
+  line += unit.path;
+  line += '\n';
+  platform::write_all(platform::standard_error(), line.data(), line.size());
+  throw RunEnd{fatal_status(error)};
+}
+
+}  // namespace refcif

@@ -1,0 +1,73 @@
+// Numbered text units: connections to the console or to named files, and the one fatal report
+// that ends a run when a transfer fails and its caller does not handle the failure.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "records/io_error.hpp"
+#include "records/platform.hpp"
+#include "records/record_reader.hpp"
+
+namespace refcif {
+
+inline constexpr int CONSOLE_INPUT_UNIT = -4;
+inline constexpr int CONSOLE_OUTPUT_UNIT = -1;
+
+enum class UnitKind { console_input, console_output, file };
+
+// How a file is connected. `read` wants an existing file and never creates or changes one;
+// `write` ("unknown") opens or creates the file for reading and writing, empties a regular file,
+// and falls back to reading only when writing is refused.
+enum class ConnectMode { read, write };
+
+struct TextUnit {
+  explicit TextUnit(int unit_number) : number(unit_number) {}
+  TextUnit(const TextUnit&) = delete;
+  TextUnit& operator=(const TextUnit&) = delete;
+  ~TextUnit();
+
+  int number;
+  UnitKind kind = UnitKind::file;
+  bool connected = false;
+  bool read_only = false;
+  platform::Handle handle = platform::NO_HANDLE;
+  std::string path;  // full path name, for reports
+  RecordReader reader;
+};
+
+// Connects the console units to the process's standard streams.
+void connect_console_input(TextUnit& unit);
+void connect_console_output(TextUnit& unit);
+
+// The name as the file layer uses it: leading and trailing blanks skipped.
+std::string_view prepared_name(std::string_view file_name);
+
+// Connects a unit to a named file; a failure ends the run with its report.
+void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode);
+
+// The default file of a unit: the value of FORTnn when set, else fort.nn.
+std::string default_file_name(int unit_number);
+// Connects a unit to its default file. For `read` a missing file ends the run with report 29
+// unless `handles_failure`, when false is returned and nothing is created.
+bool connect_default(TextUnit& unit, ConnectMode mode, bool handles_failure = false);
+
+// True when a file or directory of that name exists.
+bool file_exists(std::string_view file_name);
+
+// Ends the unit's connection; the file stays as it is. Closing an unconnected unit does nothing.
+void close(TextUnit& unit);
+
+// Writes one complete record (its line end included) in one call. A unit not yet connected is
+// connected to its default file first.
+void send_record(TextUnit& unit, const char* bytes, std::size_t count);
+
+// The unit's input records; a unit not yet connected is connected to its default file first.
+// Returns nullptr when that fails and `handles_failure` is set.
+RecordReader* input_records(TextUnit& unit, bool handles_failure);
+
+// Writes "refcif: severe (N): <message>, unit U, file F" to the error stream and ends the run.
+[[noreturn]] void fatal_report(IoError error, const TextUnit& unit);
+
+}  // namespace refcif

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs the real refcif binary on one end-to-end case, as a user would, in a fresh temporary
+# directory, and compares everything it leaves behind byte for byte with the case's expected files.
+#
+#   run_case.sh [--bless] REFCIF CASE_DIR
+#
+# A case directory holds:
+#   files/           copied into the temporary directory before the run (optional)
+#   setup            shell commands run there before the run, e.g. chmod or mkdir (optional)
+#   stdin            bytes piped to the program's standard input (optional: empty input)
+#   args             command-line arguments, one per line (optional)
+#   env              NAME=value lines added to the environment (optional)
+#   user             run as this unprivileged user id, for permission cases (optional)
+#   expected/dir/    the complete contents of the directory after the run
+#   expected/stdout, expected/stderr, expected/status
+# In expected/stderr and expected/stdout, @DIR@ stands for the temporary directory.
+# --bless writes what the run produced into expected/ instead of comparing (review it by hand).
+set -u
+bless=0
+if [ "${1:-}" = "--bless" ]; then bless=1; shift; fi
+refcif=$(realpath "$1")
+case_dir=$(realpath "$2")
+name=$(basename "$case_dir")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/refcif-e2e.XXXXXX")
+trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
+run_dir="$work/run"
+mkdir "$run_dir"
+[ -d "$case_dir/files" ] && cp -a "$case_dir/files/." "$run_dir/"
+
+run_as=()
+if [ -f "$case_dir/user" ]; then
+  uid=$(cat "$case_dir/user")
+  if [ "$(id -u)" != 0 ]; then
+    echo "SKIP $name: needs root to run as user $uid"
+    exit 77
+  fi
+  chown -R "$uid" "$run_dir"
+  chmod 755 "$work"
+  run_as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+fi
+if [ -f "$case_dir/setup" ]; then
+  (cd "$run_dir" && bash "$case_dir/setup") || { echo "FAIL $name: setup failed"; exit 1; }
+fi
+
+env_args=()
+if [ -f "$case_dir/env" ]; then
+  while IFS= read -r line; do
+    [ -n "$line" ] && env_args+=("${line//@DIR@/$run_dir}")
+  done <"$case_dir/env"
+fi
+args=()
+if [ -f "$case_dir/args" ]; then
+  while IFS= read -r line; do args+=("${line//@DIR@/$run_dir}"); done <"$case_dir/args"
+fi
+stdin_file=/dev/null
+[ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
+
+(cd "$run_dir" && exec env -u FORT25 -u FORT26 -u FORT27 "${env_args[@]}" "${run_as[@]}" \
+  "$refcif" "${args[@]}" <"$stdin_file" >"$work/stdout" 2>"$work/stderr")
+echo $? >"$work/status"
+chmod -R u+rwX "$run_dir" 2>/dev/null
+
+# Paths in reports name the temporary directory; expected files write it as @DIR@.
+for stream in stdout stderr; do
+  DIR="$run_dir" perl -pe 's/\Q$ENV{DIR}\E/\@DIR\@/g' "$work/$stream" >"$work/$stream.norm"
+done
+
+if [ $bless = 1 ]; then
+  rm -rf "$case_dir/expected"
+  mkdir -p "$case_dir/expected/dir"
+  cp -a "$run_dir/." "$case_dir/expected/dir/"
+  cp "$work/stdout.norm" "$case_dir/expected/stdout"
+  cp "$work/stderr.norm" "$case_dir/expected/stderr"
+  cp "$work/status" "$case_dir/expected/status"
+  echo "BLESSED $name"
+  exit 0
+fi
+
+failed=0
+fail() { echo "FAIL $name: $*"; failed=1; }
+for stream in stdout stderr status; do
+  actual="$work/$stream.norm"
+  [ $stream = status ] && actual="$work/status"
+  if ! cmp -s "$case_dir/expected/$stream" "$actual"; then
+    fail "$stream differs"
+    diff <(od -c "$case_dir/expected/$stream") <(od -c "$actual") | head -20
+  fi
+done
+expected_list=$(cd "$case_dir/expected/dir" && find . -mindepth 1 | LC_ALL=C sort)
+actual_list=$(cd "$run_dir" && find . -mindepth 1 | LC_ALL=C sort)
+if [ "$expected_list" != "$actual_list" ]; then
+  fail "the directory holds other files than expected"
+  diff <(echo "$expected_list") <(echo "$actual_list")
+fi
+while IFS= read -r path; do
+  [ -f "$case_dir/expected/dir/$path" ] || continue
+  if ! cmp -s "$case_dir/expected/dir/$path" "$run_dir/$path"; then
+    fail "$path differs"
+    diff <(od -c "$case_dir/expected/dir/$path") <(od -c "$run_dir/$path") | head -20
+  fi
+done <<<"$expected_list"
+[ $failed = 0 ] && echo "PASS $name"
+exit $failed
