@@ -1,0 +1,111 @@
+#include "records/output_editing.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+
+namespace refcif {
+
+namespace {
+
+// FLT_MAX has 39 integer digits; the smallest denormal, 2^-149, has 149 decimals, and no float
+// has a nonzero decimal beyond that.
+constexpr int FLOAT_INTEGER_DIGITS = 39;
+constexpr int FLOAT_EXACT_DECIMALS = 149;
+
+void fill(char* field, int count, char c) { std::fill_n(field, count, c); }
+
+void asterisks(char* field, int width) { fill(field, width, '*'); }
+
+// Blanks with `text` from the second character on, or asterisks when the field is too narrow.
+void edit_non_finite(std::string_view text, int width, char* field) {
+  if (static_cast<std::size_t>(width) < text.size() + 1) {
+    asterisks(field, width);
+    return;
+  }
+  fill(field, width, ' ');
+  std::copy(text.begin(), text.end(), field + 1);
+}
+
+}  // namespace
+
+void edit_fixed(float value, int width, int decimals, char* field) {
+  if (width <= 0) return;
+  if (decimals < 0) {  // no layout asks for this; refuse it rather than guess
+    asterisks(field, width);
+    return;
+  }
+  if (!std::isfinite(value)) {
+    edit_non_finite(std::isnan(value) ? "NaN" : value < 0 ? "-Infinity" : "Infinity", width, field);
+    return;
+  }
+
+  // The correctly rounded digits of the exact magnitude; to_chars breaks an exact tie to the
+  // even digit (0.125 -> 0.12, 0.375 -> 0.38). A float converts to double exactly.
+  const int exact_decimals = std::min(decimals, FLOAT_EXACT_DECIMALS);
+  char digits[FLOAT_INTEGER_DIGITS + 1 + FLOAT_EXACT_DECIMALS + 8];
+  const std::to_chars_result result = std::to_chars(
+      digits, digits + sizeof digits, std::fabs(double{value}), std::chars_format::fixed, exact_decimals);
+  if (result.ec != std::errc{}) {
+    asterisks(field, width);
+    return;
+  }
+  const char* const start = digits;
+  const char* const end = result.ptr;
+  const char* const point = std::find(start, end, '.');
+  const char* const fraction = point == end ? end : point + 1;
+
+  const char* integer = start;
+  if (point - start == 1 && *start == '0') integer = point;  // below 1: no integer digits
+  const bool negative =
+      std::signbit(value) && std::any_of(start, end, [](char c) { return c >= '1' && c <= '9'; });
+
+  const long long integer_digits = point - integer;
+  long long length = (negative ? 1 : 0) + integer_digits + 1 + decimals;
+  if (length > width) {
+    asterisks(field, width);
+    return;
+  }
+  const bool leading_zero = integer_digits == 0 && length < width;
+  if (leading_zero) ++length;
+
+  char* out = field;
+  const int blanks = width - static_cast<int>(length);
+  fill(out, blanks, ' ');
+  out += blanks;
+  if (negative) *out++ = '-';
+  if (leading_zero) *out++ = '0';
+  out = std::copy(integer, point, out);
+  *out++ = '.';
+  out = std::copy(fraction, end, out);
+  fill(out, decimals - exact_decimals, '0');
+}
+
+void edit_integer(std::int32_t value, int width, char* field) {
+  if (width <= 0) return;
+  char digits[16];  // "-2147483648" is 11 characters
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  const long long length = end - digits;
+  if (error != std::errc{} || length > width) {
+    asterisks(field, width);
+    return;
+  }
+  const int blanks = width - static_cast<int>(length);
+  fill(field, blanks, ' ');
+  std::copy(digits, end, field + blanks);
+}
+
+void edit_text(std::string_view item, int width, char* field) {
+  if (width <= 0) return;
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (w <= item.size()) {
+    std::copy_n(item.data(), w, field);
+    return;
+  }
+  const std::size_t blanks = w - item.size();
+  fill(field, static_cast<int>(blanks), ' ');
+  std::copy(item.begin(), item.end(), field + blanks);
+}
+
+}  // namespace refcif
