@@ -1,9 +1,9 @@
 #include "driver/conversion_run.hpp"
 
-#include <charconv>
 #include <optional>
 
 #include "cell/cell_volume.hpp"
+#include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
 #include "formula/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
@@ -20,8 +20,6 @@ constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
 constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
 constexpr LayoutElement ANSWER_ELEMENTS[] = {layout::A()};
 constexpr RecordFormat ANSWER_FORMAT{ANSWER_ELEMENTS};
-constexpr LayoutElement LABEL_ELEMENTS[] = {layout::I(7)};
-constexpr RecordFormat LABEL_FORMAT{LABEL_ELEMENTS};
 
 template <std::size_t N>
 void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
@@ -29,19 +27,6 @@ void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& 
   write_formatted(console_output, prompt, {});
   const InputItem item{answer.data(), N};
   read_formatted(console_input, ANSWER_FORMAT, {&item, 1}, false);
-}
-
-// The block number in seven positions, or in as many digits as it needs from 10000000 on, so
-// that every data block keeps a name of its own.
-void make_block_label(std::int64_t number, FixedText<20>& label) {
-  if (number >= 0 && number <= 9999999) {
-    const OutputItem item = integer_item(static_cast<std::int32_t>(number));
-    write_internal(label.data(), 7, LABEL_FORMAT, {&item, 1});
-    std::fill(label.data() + 7, label.data() + label.size(), ' ');
-    return;
-  }
-  label.fill(' ');
-  std::to_chars(label.data(), label.data() + label.size(), number);
 }
 
 void report_no_real_volume(std::string_view label) {

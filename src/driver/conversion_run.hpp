@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fixed_text.hpp"
+#include "driver/block_label.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "records/text_unit.hpp"
 
@@ -47,7 +48,7 @@ struct ConversionRun {
   // The block being converted; reused from block to block.
   RefBlock block;
   FixedText<LINE_LENGTH> atom_line;
-  FixedText<20> block_label;
+  BlockLabel block_label;
 
  private:
   // False when the run is to end without converting (the answer N at the overwrite question).

@@ -1,0 +1,144 @@
+#include "driver/cif_block_writer.hpp"
+
+#include <initializer_list>
+#include <span>
+
+#include "records/formatted_records.hpp"
+#include "records/record_format.hpp"
+
+namespace refcif {
+namespace {
+
+using namespace layout;
+
+constexpr LayoutElement LINE[] = {A()};
+constexpr LayoutElement SHIFTED_LINE[] = {lit(" "), A()};
+constexpr LayoutElement DATA_LINE[] = {A(), A()};
+constexpr LayoutElement TITLE_LINE[] = {Aw(1, TITLE_LINE_LENGTH)};
+constexpr LayoutElement SHIFTED_TITLE_LINE[] = {lit(" "), Aw(1, TITLE_LINE_LENGTH)};
+constexpr LayoutElement QUOTED_LINE[] = {A(4)};  // tag, delimiter, value, delimiter
+constexpr LayoutElement LENGTH_LINE[] = {A(), F(9, 4)};
+constexpr LayoutElement ANGLE_LINE[] = {A(), F(7, 3)};
+constexpr LayoutElement VOLUME_LINE[] = {A(), F(12, 2)};
+constexpr LayoutElement UNKNOWN_VOLUME_LINE[] = {A(), Aw(12)};
+
+constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
+
+constexpr std::string_view ATOM_LOOP_HEADER[] = {
+    "loop_",
+    "_atom_site_label",
+    "_atom_site_symmetry_multiplicity",
+    "_atom_site_Wyckoff_symbol",
+    "_atom_site_fract_x",
+    "_atom_site_fract_y",
+    "_atom_site_fract_z",
+    "_atom_site_occupancy",
+    "_atom_site_Uiso_or_Biso",
+};
+
+void write_items(TextUnit& unit, std::span<const LayoutElement> layout,
+                 std::initializer_list<OutputItem> items) {
+  write_formatted(unit, RecordFormat{layout}, {items.begin(), items.size()});
+}
+
+void write_line(TextUnit& unit, std::string_view text) {
+  write_items(unit, LINE, {text_item(text)});
+}
+
+// A line of a text field may not begin with ";", which would end the field.
+void write_text_field_line(TextUnit& unit, std::string_view text) {
+  if (!text.empty() && text.front() == ';') {
+    write_items(unit, SHIFTED_LINE, {text_item(text)});
+  } else {
+    write_line(unit, text);
+  }
+}
+
+bool holds_closing_pair(std::string_view value, char delimiter) {
+  for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+    if (value[i] == delimiter && (value[i + 1] == ' ' || value[i + 1] == '\t')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QuoteStyle quote_style(std::string_view value) {
+  if (!holds_closing_pair(value, '\'')) return QuoteStyle::apostrophes;
+  if (!holds_closing_pair(value, '"')) return QuoteStyle::double_quotes;
+  return QuoteStyle::text_field;
+}
+
+void CifBlockWriter::write_data_line(std::string_view label) {
+  write_items(unit, DATA_LINE, {text_item("data_new"), text_item(label)});
+}
+
+void CifBlockWriter::write_title_section(const FixedText<2000>& title) {
+  write_line(unit, "_publ_section_title");
+  write_line(unit, TEXT_FIELD_DELIMITER);
+  // Cut at every 80th character regardless of words; a blank title still gives one empty line.
+  const std::string_view text = title.trimmed();
+  std::size_t start = 0;
+  do {
+    const std::string_view piece = text.substr(start, TITLE_LINE_LENGTH);
+    const bool shifted = !piece.empty() && piece.front() == ';';
+    const std::span<const LayoutElement> layout =
+        shifted ? std::span<const LayoutElement>(SHIFTED_TITLE_LINE) : TITLE_LINE;
+    write_items(unit, layout, {character_items(piece)});
+    start += TITLE_LINE_LENGTH;
+  } while (start < text.size());
+  write_line(unit, TEXT_FIELD_DELIMITER);
+}
+
+void CifBlockWriter::write_formula_sum(const FixedText<80>& formula_text) {
+  quoted_line(FORMULA_SUM_TAG, formula_text);
+}
+
+void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
+  write_items(unit, LENGTH_LINE, {text_item("_cell_length_a       "), real_item(cell.a)});
+  write_items(unit, LENGTH_LINE, {text_item("_cell_length_b       "), real_item(cell.b)});
+  write_items(unit, LENGTH_LINE, {text_item("_cell_length_c       "), real_item(cell.c)});
+  write_items(unit, ANGLE_LINE, {text_item("_cell_angle_alpha    "), real_item(cell.alpha)});
+  write_items(unit, ANGLE_LINE, {text_item("_cell_angle_beta     "), real_item(cell.beta)});
+  write_items(unit, ANGLE_LINE, {text_item("_cell_angle_gamma    "), real_item(cell.gamma)});
+}
+
+void CifBlockWriter::write_volume_line(std::optional<float> volume) {
+  constexpr std::string_view tag = "_cell_volume     ";
+  if (volume) {
+    write_items(unit, VOLUME_LINE, {text_item(tag), real_item(*volume)});
+  } else {
+    write_items(unit, UNKNOWN_VOLUME_LINE, {text_item(tag), text_item("?")});
+  }
+}
+
+void CifBlockWriter::write_symmetry_line(const FixedText<80>& space_group) {
+  quoted_line(SPACE_GROUP_TAG, space_group);
+}
+
+void CifBlockWriter::write_atom_loop_header() {
+  for (std::string_view line : ATOM_LOOP_HEADER) write_line(unit, line);
+}
+
+void CifBlockWriter::write_atom_line(const FixedText<80>& atom_line) {
+  write_line(unit, atom_line.view());
+}
+
+void CifBlockWriter::quoted_line(std::string_view tag, const FixedText<80>& value) {
+  const std::string_view text = value.trimmed();
+  std::string_view delimiter = "'";
+  switch (quote_style(text)) {
+    case QuoteStyle::apostrophes: break;
+    case QuoteStyle::double_quotes: delimiter = "\""; break;
+    case QuoteStyle::text_field:
+      write_line(unit, tag.substr(0, trimmed_length(tag)));
+      write_line(unit, TEXT_FIELD_DELIMITER);
+      write_text_field_line(unit, text);
+      write_line(unit, TEXT_FIELD_DELIMITER);
+      return;
+  }
+  write_items(unit, QUOTED_LINE,
+              {text_item(tag), text_item(delimiter), text_item(text), text_item(delimiter)});
+}
+
+}  // namespace refcif
