@@ -5,8 +5,10 @@
 #include "cell/cell_volume.hpp"
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
+#include "driver/progress_line.hpp"
 #include "formula/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
+#include "records/error_stream.hpp"
 #include "records/formatted_records.hpp"
 
 namespace refcif {
@@ -32,8 +34,8 @@ void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& 
 void report_no_real_volume(std::string_view label) {
   std::string line = "refcif: sqrt: domain error (6201): cell of data_new";
   line += label;
-  line += " has no real volume\n";
-  platform::write_all(platform::standard_error(), line.data(), line.size());
+  line += " has no real volume";
+  write_error_line(line);
 }
 
 }  // namespace
@@ -43,9 +45,9 @@ ConversionRun::ConversionRun() {
   connect_console_output(console_output);
 }
 
-std::uint32_t ConversionRun::run() {
+std::uint32_t ConversionRun::run(const RunRequest& request) {
   try {
-    if (set_up()) convert_blocks();
+    if (set_up(request)) convert_blocks(request);
   } catch (const RunEnd& end) {
     status = end.status;
   }
@@ -53,36 +55,56 @@ std::uint32_t ConversionRun::run() {
   return status;
 }
 
-bool ConversionRun::set_up() {
-  ask(console_output, console_input, NAME_PROMPT, base_name);
-  if (base_name == std::string_view("0") || base_name.is_blank()) {
-    // No name: the default files of the three units, the input first, as it must exist.
-    connect_default(input, ConnectMode::read);
-    connect_default(output, ConnectMode::write);
-    connect_default(diagnostics, ConnectMode::write);
-    block_number = BLOCK_NUMBER_BASE;
-    return true;
+bool ConversionRun::set_up(const RunRequest& request) {
+  std::string_view base;
+  if (request.base_name) {
+    base = *request.base_name;
+  } else {
+    ask(console_output, console_input, NAME_PROMPT, base_name);
+    if (base_name == std::string_view("0") || base_name.is_blank()) {
+      // No name: the default files of the three units, the input first, as it must exist.
+      connect_default(input, ConnectMode::read);
+      connect_default(output, ConnectMode::write);
+      connect_default(diagnostics, ConnectMode::write);
+      block_number = BLOCK_NUMBER_BASE;
+      return true;
+    }
+    base = base_name.trimmed();
   }
-  const std::string_view base = base_name.trimmed();
   input_name.assign(base).append(".ref");
   output_name.assign(base).append(".cif");
   diagnostics_name.assign(base).append(".err");
 
   connect(input, input_name, ConnectMode::read);
   output_exists = file_exists(output_name);
-  if (output_exists) {
-    ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer);
-    if (overwrite_answer == std::string_view("N   ") || overwrite_answer == std::string_view("n   ")) {
-      return false;
-    }
-  }
+  if (output_exists && !may_replace_output(request.overwrite)) return false;
   connect(output, output_name, ConnectMode::write);
   connect(diagnostics, diagnostics_name, ConnectMode::write);
   block_number = BLOCK_NUMBER_BASE;
   return true;
 }
 
-void ConversionRun::convert_blocks() {
+bool ConversionRun::may_replace_output(OverwritePolicy policy) {
+  switch (policy) {
+    case OverwritePolicy::ask:
+      ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer);
+      return !(overwrite_answer == std::string_view("N   ") ||
+               overwrite_answer == std::string_view("n   "));
+    case OverwritePolicy::replace: return true;
+    case OverwritePolicy::keep:
+      write_error_line("refcif: " + output_name + " exists; skipped (--no-clobber)");
+      return false;
+    case OverwritePolicy::refuse:
+      write_error_line("refcif: " + output_name +
+                  " exists; give -y to replace it or -n to skip it");
+      status = RUN_NOT_REPLACED;
+      return false;
+  }
+  return false;
+}
+
+void ConversionRun::convert_blocks(const RunRequest& request) {
+  ProgressLine progress(request.progress, input);
   RefBlockReader reader{input};
   CifBlockWriter writer{output};
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
@@ -97,7 +119,7 @@ void ConversionRun::convert_blocks() {
 
     reader.read_formula_line(block);
     const FormulaStatus formula_status = parse_formula(block.formula_text, entries);
-    echo_formula(&console_output, diagnostics, entries, formula_status);
+    echo_formula(request.quiet ? nullptr : &console_output, diagnostics, entries, formula_status);
     writer.write_formula_sum(block.formula_text);
 
     reader.read_cell(block);
@@ -112,6 +134,7 @@ void ConversionRun::convert_blocks() {
 
     reader.read_space_group_line(block);
     writer.write_symmetry_line(block.space_group);
+    progress.block_done();
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
     bool loop_written = false;

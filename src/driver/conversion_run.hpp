@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/fixed_text.hpp"
 #include "driver/block_label.hpp"
@@ -18,7 +20,26 @@ inline constexpr int OUTPUT_UNIT = 27;
 
 // Run statuses besides the file layer's fatal ones.
 inline constexpr std::uint32_t RUN_OK = 0;
+inline constexpr std::uint32_t RUN_NOT_REPLACED = 1;
 inline constexpr std::uint32_t RUN_NO_REAL_VOLUME = 3;
+
+// What to do when the output file exists already.
+enum class OverwritePolicy {
+  ask,      // the overwrite question at the console
+  replace,  // replace without asking
+  keep,     // skip this input, which is no failure
+  refuse,   // a one-line message and RUN_NOT_REPLACED: nobody is there to answer the question
+};
+
+struct RunRequest {
+  // The base name, or none for the dialogue's name prompt.
+  std::optional<std::string_view> base_name;
+  OverwritePolicy overwrite = OverwritePolicy::ask;
+  // The formula echo goes to the diagnostics file only.
+  bool quiet = false;
+  // A progress line on the error stream (a terminal) while blocks are converted.
+  bool progress = false;
+};
 
 // The longest base name kept from the console line: longer than any path the system can open.
 inline constexpr std::size_t BASE_NAME_CAPACITY = 32768;
@@ -28,7 +49,7 @@ struct ConversionRun {
 
   // The whole run; returns its status: RUN_OK, RUN_NO_REAL_VOLUME, or the status of the fatal
   // report that ended it. Every unit is closed on return.
-  std::uint32_t run();
+  std::uint32_t run(const RunRequest& request = {});
 
   TextUnit console_input{CONSOLE_INPUT_UNIT};
   TextUnit console_output{CONSOLE_OUTPUT_UNIT};
@@ -52,8 +73,9 @@ struct ConversionRun {
 
  private:
   // False when the run is to end without converting (the answer N at the overwrite question).
-  bool set_up();
-  void convert_blocks();
+  bool set_up(const RunRequest& request);
+  bool may_replace_output(OverwritePolicy policy);
+  void convert_blocks(const RunRequest& request);
   void close_all();
 };
 

@@ -1,10 +1,14 @@
-#include <memory>
+#include <span>
 
-#include "driver/conversion_run.hpp"
+#include "driver/command_line.hpp"
 #include "records/platform.hpp"
 
-int main() {
-  refcif::platform::start();
-  const auto run = std::make_unique<refcif::ConversionRun>();
-  return refcif::platform::exit_code(run->run());
+int main(int argc, char** argv) {
+  using namespace refcif;
+  platform::start();
+  const CommandLine command =
+      parse_command_line(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  const std::uint32_t status = run_command(command, platform::is_terminal(platform::standard_input()),
+                                           platform::is_terminal(platform::standard_error()));
+  return platform::exit_code(status);
 }

@@ -30,6 +30,8 @@ void close_handle(Handle handle);
 
 // Whether the handle is a regular file (and so may be emptied).
 bool is_regular_file(Handle handle);
+// The size of a regular file in bytes; 0 when it has none.
+std::uint64_t file_size(Handle handle);
 // Cuts the file to length zero; false when the system refuses.
 bool truncate_to_start(Handle handle);
 

@@ -74,6 +74,12 @@ bool is_regular_file(Handle handle) {
   return fstat(fd(handle), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+std::uint64_t file_size(Handle handle) {
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 bool truncate_to_start(Handle handle) { return ftruncate(fd(handle), 0) == 0; }
 
 bool write_all(Handle handle, const char* bytes, std::size_t count) {

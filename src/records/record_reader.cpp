@@ -8,6 +8,7 @@ void RecordReader::attach(platform::Handle handle) {
   handle_ = handle;
   pos_ = end_ = 0;
   at_eof_ = failed_ = in_record_ = seen_eof_mark_ = false;
+  bytes_read_ = 0;
 }
 
 void RecordReader::detach() { attach(platform::NO_HANDLE); }
@@ -30,6 +31,7 @@ bool RecordReader::fill(std::size_t count) {
       at_eof_ = true;
     } else {
       end_ += static_cast<std::size_t>(got);
+      bytes_read_ += static_cast<std::uint64_t>(got);
     }
   }
   return true;

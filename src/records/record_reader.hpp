@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "records/platform.hpp"
 
@@ -32,6 +33,8 @@ class RecordReader {
   // Skips the rest of the current record.
   void skip_record();
   bool in_record() const { return in_record_; }
+  // Bytes of the file consumed so far.
+  std::uint64_t position() const { return bytes_read_ - available(); }
 
  private:
   // Makes at least `count` bytes available unless the file ends first; false on a read failure.
@@ -45,6 +48,7 @@ class RecordReader {
   bool failed_ = false;
   bool in_record_ = false;
   bool seen_eof_mark_ = false;
+  std::uint64_t bytes_read_ = 0;
   char buffer_[BUFFER_SIZE];
 };
 

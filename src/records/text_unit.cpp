@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "records/error_stream.hpp"
+
 namespace refcif {
 namespace {
 
@@ -123,8 +125,7 @@ void fatal_report(IoError error, const TextUnit& unit) {
   line.append(digits, std::to_chars(digits, digits + sizeof digits, unit.number).ptr);
   line += ", file ";
   line += unit.path;
-  line += '\n';
-  platform::write_all(platform::standard_error(), line.data(), line.size());
+  write_error_line(line);
   throw RunEnd{fatal_status(error)};
 }
 
