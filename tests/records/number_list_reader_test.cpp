@@ -1,0 +1,358 @@
+#include "records/number_list_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace refcif {
+namespace {
+
+constexpr float bits(std::uint32_t pattern) {
+  return std::bit_cast<float>(pattern);
+}
+
+// Marks a target expected to keep the value it had before the read.
+constexpr float KEPT = -12345.0f;
+constexpr float INITIAL[6] = {-1001.0f, -1002.0f, -1003.0f, -1004.0f, -1005.0f, -1006.0f};
+
+std::string with_crlf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Each test writes its input to a file of its own and reads it through unit 25.
+class ReadList : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("refcif_list_" + std::to_string(std::random_device{}()) + "_" + info->name());
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "cell.ref").string();
+  }
+  void TearDown() override {
+    unit_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // A fresh unit 25 connected to a file holding `bytes`.
+  TextUnit& open(std::string_view bytes) {
+    unit_.reset();
+    {
+      std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    unit_ = std::make_unique<TextUnit>(25);
+    connect(*unit_, path_, ConnectMode::read);
+    return *unit_;
+  }
+
+  struct Outcome {
+    bool ended = false;  // by a fatal report
+    std::uint32_t status = 0;
+    std::string report;
+    float values[6] = {};
+  };
+
+  Outcome read_six(std::string_view bytes) {
+    TextUnit& unit = open(bytes);
+    Outcome outcome;
+    std::copy(std::begin(INITIAL), std::end(INITIAL), outcome.values);
+    testing::internal::CaptureStderr();
+    try {
+      read_list(unit, outcome.values);
+    } catch (const RunEnd& end) {
+      outcome.ended = true;
+      outcome.status = end.status;
+    }
+    outcome.report = testing::internal::GetCapturedStderr();
+    return outcome;
+  }
+
+  // The record the unit reads next, or "<end>" at the end of the file.
+  static std::string next_record(TextUnit& unit) {
+    if (unit.reader.begin_record() != RecordStart::record) return "<end>";
+    std::string text;
+    for (int c = unit.reader.get(); c >= 0; c = unit.reader.get()) text += static_cast<char>(c);
+    return text;
+  }
+
+  std::string report_line(IoError error) const {
+    return "refcif: severe (" + std::to_string(static_cast<int>(error)) +
+           "): " + std::string(io_error_text(error)) + ", unit 25, file " + path_ + "\n";
+  }
+
+  std::filesystem::path dir_;
+  std::string path_;
+  std::unique_ptr<TextUnit> unit_;
+};
+
+struct ValuesCase {
+  std::string_view input;
+  float expected[6];
+};
+
+// Compares bit patterns, so that -0.0 and 0.0, and neighbouring floats, are told apart.
+void expect_values(const float (&got)[6], const float (&expected)[6], std::string_view input) {
+  for (int i = 0; i < 6; ++i) {
+    const float want = expected[i] == KEPT ? INITIAL[i] : expected[i];
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want))
+        << "target " << i << ": got " << got[i] << ", want " << want << ", input '" << input << "'";
+  }
+}
+
+TEST_F(ReadList, ValuesWithBothLineEnds) {
+  constexpr float K = KEPT;
+  const ValuesCase cases[] = {
+      // Separators, on one record and spread over several.
+      {"5.4321 6.1 7.2 90 101.3 90\n", {5.4321f, 6.1f, 7.2f, 90, 101.3f, 90}},
+      {"5.4321,6.1,7.2,90,101.3,90\n", {5.4321f, 6.1f, 7.2f, 90, 101.3f, 90}},
+      {"5.4321 , 6.1 ,7.2,  90 , 101.3 ,90\n", {5.4321f, 6.1f, 7.2f, 90, 101.3f, 90}},
+      {"5.4321\t6.1\t7.2\t90\t101.3\t90", {5.4321f, 6.1f, 7.2f, 90, 101.3f, 90}},
+      {"\t 1\t,\t2 ,\t3\n4\n\n5 6\n", {1, 2, 3, 4, 5, 6}},
+      {"10 10 10\n90 90 90\n", {10, 10, 10, 90, 90, 90}},
+      {"\n   \n\t\n10 10 10 90 90 90\n", {10, 10, 10, 90, 90, 90}},
+      {"10 10 10 90 90 90 1.5 more text\n", {10, 10, 10, 90, 90, 90}},
+      // Null values, and the comma that only separates.
+      {"10 10 10\n, 90 90 90\n", {10, 10, 10, 90, 90, 90}},
+      {"10 10 10,\n, 90 90\n", {10, 10, 10, K, 90, 90}},
+      {",10 10 90 90 90\n", {K, 10, 10, 90, 90, 90}},
+      {"10,,10 90 90 90\n", {10, K, 10, 90, 90, 90}},
+      {"1,,,,,6\n", {1, K, K, K, K, 6}},
+      {",,,,,,\n", {K, K, K, K, K, K}},
+      // The slash.
+      {"10 10 10 /\n", {10, 10, 10, K, K, K}},
+      {"10 10 10/90 90 90\n", {10, 10, 10, K, K, K}},
+      {"/ 1 2 3 4 5 6\n", {K, K, K, K, K, K}},
+      {"1,/\n", {1, K, K, K, K, K}},
+      // Repetition.
+      {"3*10.0 3*90\n", {10, 10, 10, 90, 90, 90}},
+      {"2*5 4*\n", {5, 5, K, K, K, K}},
+      {"10*1\n", {1, 1, 1, 1, 1, 1}},
+      {"4*1 4*2\n", {1, 1, 1, 1, 2, 2}},
+      {"0001*7 02*8 3*9\n", {7, 8, 8, 9, 9, 9}},
+      {"99999999999999999999999*3\n", {3, 3, 3, 3, 3, 3}},
+      {"3*,5 6 7\n", {K, K, K, 5, 6, 7}},   // the comma goes with the nulls...
+      {"3* ,5 6 7\n", {K, K, K, 5, 6, 7}},  // ...and after a blank separates
+      {"3*, ,5 6\n", {K, K, K, K, 5, 6}},   // a second comma is a null value
+      {"1 2*/ 7 8 9\n", {1, K, K, K, K, K}},
+      {"2*T 4*.f\n", {-1, -1, 0, 0, 0, 0}},
+      {"2*-.5e1 4*+\n", {-5, -5, 0, 0, 0, 0}},
+      // Number forms.
+      {"1.0D0, 1.0E0, 1.0Q0, +1., 1, 100E-2\n", {1, 1, 1, 1, 1, 1}},
+      {"1.5+2 1.5-2 7.2e - . 1\n", {150, 0.015f, 7.2f, 0, 0, 1}},
+      {"1.5D+2 .5 5. +.5e1 -2.5q-1 000001\n", {150, 0.5f, 5, 5, -0.25f, 1}},
+      {"1e+ 1e- 1d 2.5E+03 2.5e-0003 -7\n", {1, 1, 1, 2500, 0.0025f, -7}},
+      // A number with no digits before its exponent is zero.
+      {"-e5 .e5 +.D-3 --5 +-5 .\n", {0, 0, 0, 0, 0, 0}},
+      {"0 -0 -0.0 0.000e99 -0E-99 000\n", {0, -0.0f, -0.0f, 0, -0.0f, 0}},
+      // Truth values: only the letter counts.
+      {"T .TRUE. F Fe .false. tuesday\n", {-1, -1, 0, 0, 0, -1}},
+      {"T*3 f/x\n", {-1, 0, K, K, K, K}},
+      // Pairs in parentheses give their first number; either may stand on its own record.
+      {"(1.5, 2) (3,4)\n(\n5\n,\n6\n) 7 8 9\n", {1.5f, 3, 5, 7, 8, 9}},
+      {"2*(1,2) 4*( -3 , 1e5 )\n", {1, 1, -3, -3, -3, -3}},
+  };
+  for (const ValuesCase& c : cases) {
+    for (const bool crlf : {false, true}) {
+      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      const Outcome got = read_six(input);
+      EXPECT_FALSE(got.ended) << "input '" << c.input << "': " << got.report;
+      expect_values(got.values, c.expected, input);
+    }
+  }
+}
+
+TEST_F(ReadList, RoundsThroughDoubleToSingle) {
+  constexpr float K = KEPT;
+  const std::string zeros(900, '0');
+  const ValuesCase cases[] = {
+      // The range of single precision, at its ends.
+      {"1E-45 8E-46 7E-46 -1.4E-45 3.40282356E38 -3.4028235E38\n",
+       {bits(0x00000001), bits(0x00000001), 0, bits(0x80000001), bits(0x7F7FFFFF),
+        bits(0xFF7FFFFF)}},
+      {"1E-50 -1E-50 1E-999999999999 -1E-99999999999999999999999 0E999999999999 1.17549435E-38\n",
+       {0, -0.0f, 0, -0.0f, 0, bits(0x00800000)}},
+      // 1 + 5*2^-24 lies halfway between two floats; ties go to the even one. An excess below
+      // half a double's step is lost when the decimal is first rounded to double, so the
+      // second number rounds as the tie does; the third is a double above the tie.
+      {"1.000000298023223876953125 1.000000298023223876953125000000000001 "
+       "1.0000002980232241 / \n",
+       {bits(0x3F800002), bits(0x3F800002), bits(0x3F800003), K, K, K}},
+  };
+  for (const ValuesCase& c : cases) {
+    const Outcome got = read_six(c.input);
+    EXPECT_FALSE(got.ended) << got.report;
+    expect_values(got.values, c.expected, c.input);
+  }
+
+  // Digits far beyond those kept still count: 1 + 5*2^-24 + 2^-53 is halfway between two
+  // doubles and rounds to the even one, 1 + 5*2^-24, a float tie that goes down; a 1 some 900
+  // digits further on moves it to the odd double above, and the float up.
+  const std::string midpoint = "1.00000029802322398797542746251565404236316680908203125";
+  const Outcome got =
+      read_six(midpoint + " " + midpoint + zeros + "1 " + "1" + zeros + "e-900 0." + zeros +
+               "25E901 " + "-" + zeros + "." + zeros + "1" + zeros + "e901 /\n");
+  EXPECT_FALSE(got.ended) << got.report;
+  expect_values(got.values, {bits(0x3F800002), bits(0x3F800003), 1, 2.5f, -1, KEPT},
+                "long numbers");
+}
+
+TEST_F(ReadList, LongRecordsAreStreamed) {
+  // 24 MiB of blanks before the first value and a number of 8 million digits.
+  std::string input(24u << 20, ' ');
+  input += "1" + std::string(8'000'000, '0') + "e-8000000 2 3 4 5 6";
+  input += ' ' + std::string(4u << 20, 'x');
+  input += "\nnext\n";
+  TextUnit& unit = open(input);
+  float values[6] = {};
+  read_list(unit, values);
+  const float expected[6] = {1, 2, 3, 4, 5, 6};
+  expect_values(values, expected, "long record");
+  EXPECT_EQ(next_record(unit), "next");
+}
+
+struct FailureCase {
+  std::string_view input;
+  IoError error;
+};
+
+TEST_F(ReadList, FailuresEndTheRunWithTheirReport) {
+  const FailureCase cases[] = {
+      // Characters that may not stand in a number are checked before the form.
+      {"9O 1 1 1 1 1\n", IoError::list_syntax},
+      {"1..5\n", IoError::list_syntax},
+      {"1e2e3\n", IoError::list_syntax},
+      {"E5\n", IoError::list_syntax},
+      {"1-2-3x\n", IoError::list_syntax},
+      {"1.5(2)\n", IoError::list_syntax},
+      {"1\x01\n", IoError::list_syntax},
+      {"1 2\r3 4 5 6\n", IoError::list_syntax},
+      {"\xff\n", IoError::list_syntax},
+      {"10 10 10 90 90\nP 21/c\n", IoError::list_syntax},
+      // Characters that do not fit the form where they stand.
+      {"1-2-3\n", IoError::input_conversion},
+      {"1E5+\n", IoError::input_conversion},
+      {"1+-2\n", IoError::input_conversion},
+      {"1e.\n", IoError::input_conversion},
+      {"1+2e3\n", IoError::input_conversion},
+      {"1+.2\n", IoError::input_conversion},
+      {"1.5+2.0\n", IoError::list_syntax},
+      {"+1e2d\n", IoError::list_syntax},
+      // Beyond single precision.
+      {"1E39\n", IoError::input_conversion},
+      {"-3.40282357E38\n", IoError::input_conversion},
+      {"1E999999999999\n", IoError::input_conversion},
+      {"1e99999999999999999999999999999999999999\n", IoError::input_conversion},
+      // Items that are no numbers.
+      {"'abc'\n", IoError::input_conversion},
+      {"1 \"2\"\n", IoError::input_conversion},
+      {")\n", IoError::list_syntax},
+      {"*5\n", IoError::list_syntax},
+      {"1,*\n", IoError::list_syntax},
+      // Repeat counts: one or more digits, not zero, one per item.
+      {"0*5\n", IoError::list_syntax},
+      {"000*\n", IoError::list_syntax},
+      {"-2*5\n", IoError::list_syntax},
+      {"+2*5\n", IoError::list_syntax},
+      {"2.5*5\n", IoError::list_syntax},
+      {"1e1*5\n", IoError::list_syntax},
+      {"2**5\n", IoError::list_syntax},
+      {"2*3*4\n", IoError::list_syntax},
+      {"2*)\n", IoError::list_syntax},
+      {"2*'a'\n", IoError::input_conversion},
+      {"2*1E39\n", IoError::input_conversion},
+      // Pairs need two numbers, a comma and the closing parenthesis.
+      {"(1)\n", IoError::list_syntax},
+      {"(1 2)\n", IoError::list_syntax},
+      {"(,2)\n", IoError::list_syntax},
+      {"(1,)\n", IoError::list_syntax},
+      {"(1,2,3)\n", IoError::list_syntax},
+      {"(T,F)\n", IoError::list_syntax},
+      {"(1/2)\n", IoError::list_syntax},
+      {"(1,1e39)\n", IoError::input_conversion},
+      {"(1,2\n", IoError::end_of_file},
+      // The file ends before the list is complete.
+      {"", IoError::end_of_file},
+      {"\n  \n\t\n", IoError::end_of_file},
+      {"10 10 10\n", IoError::end_of_file},
+      {"10 10 10\n\x1a\n90 90 90\n", IoError::end_of_file},
+  };
+  for (const FailureCase& c : cases) {
+    const Outcome got = read_six(c.input);
+    ASSERT_TRUE(got.ended) << "input '" << c.input << "' did not fail";
+    EXPECT_EQ(got.status, 3221225472u + static_cast<std::uint32_t>(c.error))
+        << "input '" << c.input << "': " << got.report;
+    EXPECT_EQ(got.report, report_line(c.error)) << "input '" << c.input << "'";
+  }
+}
+
+TEST_F(ReadList, TargetsFilledBeforeAFailureKeepTheirValues) {
+  const Outcome got = read_six("1 2\n3x\n");
+  EXPECT_EQ(got.status, fatal_status(IoError::list_syntax));
+  expect_values(got.values, {1, 2, KEPT, KEPT, KEPT, KEPT}, "1 2 3x");
+}
+
+struct NextRecordCase {
+  std::string_view input;
+  std::string_view next;
+};
+
+TEST_F(ReadList, NextReadBeginsAfterTheRecordOfTheLastValue) {
+  const NextRecordCase cases[] = {
+      {"1 2 3 4 5 6\nnext\n", "next"},
+      {"1 2 3 4 5 6 7 8 text\nnext\n", "next"},
+      {"1 2 3 4 5 6,\nnext\n", "next"},
+      {"1 2 3\n\n4 5\n6 7\nnext\n", "next"},
+      {"1 2 3 / 4 5 6\nnext\n", "next"},
+      {"1 2 3\n/\nnext\n", "next"},
+      {"3*1 4*2\nnext\n", "next"},
+      {"5*1 1*\nnext\n", "next"},
+      {"5*1 1*,\nnext\n", "next"},
+      {"1 2 3 4 5 T\n\nnext\n", ""},
+      {"1 2 3 4 5 (6,\n7) 8\nnext\n", "next"},
+      {"1 2 3 4 5 6", "<end>"},
+      {"1 2 3 4 5 6\n", "<end>"},
+  };
+  for (const NextRecordCase& c : cases) {
+    for (const bool crlf : {false, true}) {
+      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      TextUnit& unit = open(input);
+      float values[6] = {};
+      read_list(unit, values);
+      EXPECT_EQ(next_record(unit), c.next) << "input '" << input << "'";
+    }
+  }
+}
+
+TEST_F(ReadList, EachReadStartsAtAFreshRecord) {
+  TextUnit& unit = open("1 2 3 4 5 6 7 8\n9 10 11 12 13 3*14\n, 15\n");
+  float first[6] = {};
+  float second[6] = {};
+  float third[2] = {-1, -2};
+  read_list(unit, first);
+  read_list(unit, second);
+  // Neither the pending repetition nor the value seen last carries over: the comma is a null.
+  read_list(unit, third);
+  expect_values(first, {1, 2, 3, 4, 5, 6}, "first read");
+  expect_values(second, {9, 10, 11, 12, 13, 14}, "second read");
+  EXPECT_EQ(third[0], -1.0f);
+  EXPECT_EQ(third[1], 15.0f);
+  EXPECT_EQ(next_record(unit), "<end>");
+}
+
+}  // namespace
+}  // namespace refcif
