@@ -87,7 +87,11 @@ for stream in stdout stderr status; do
     diff <(od -c "$case_dir/expected/$stream") <(od -c "$actual") | head -20
   fi
 done
-expected_list=$(cd "$case_dir/expected/dir" && find . -mindepth 1 | LC_ALL=C sort)
+# git keeps no empty folders: a case whose run leaves nothing behind may have no expected/dir.
+expected_list=""
+if [ -d "$case_dir/expected/dir" ]; then
+  expected_list=$(cd "$case_dir/expected/dir" && find . -mindepth 1 | LC_ALL=C sort)
+fi
 actual_list=$(cd "$run_dir" && find . -mindepth 1 | LC_ALL=C sort)
 if [ "$expected_list" != "$actual_list" ]; then
   fail "the directory holds other files than expected"
