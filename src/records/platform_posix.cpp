@@ -44,7 +44,8 @@ Opened open_path(const std::string& path, int flags) {
   return {descriptor, OpenError::none};
 }
 
-// getcwd with a growing buffer: working directories may be deep.
+// getcwd with a growing buffer: working directories may be deep. Empty when there is none
+// (for example after it was removed).
 std::string current_directory() {
   for (std::size_t size = 4096; size <= (std::size_t{1} << 24); size *= 2) {
     std::string buffer(size, '\0');
@@ -54,7 +55,7 @@ std::string current_directory() {
     }
     if (errno != ERANGE) break;
   }
-  return std::string(1, '.');
+  return {};
 }
 
 }  // namespace
@@ -112,6 +113,8 @@ std::string full_path(std::string_view name) {
   std::string joined;
   if (name.empty() || name.front() != '/') {
     joined = current_directory();
+    // Normalising a relative name without its directory would root it at "/".
+    if (joined.empty()) return std::string(name);
     joined += '/';
   }
   joined += name;

@@ -41,13 +41,16 @@ RecordStart RecordReader::begin_record() {
   if (in_record_) skip_record();
   if (failed_) return RecordStart::failed;
   if (seen_eof_mark_) return RecordStart::end_of_file;
-  fill(3);
+  // Bytes past a line feed are never waited for: on a console they are the user's next line.
+  fill(1);
   if (available() == 0) return failed_ ? RecordStart::failed : RecordStart::end_of_file;
   if (static_cast<unsigned char>(buffer_[pos_]) == END_OF_FILE_MARK) {
-    const std::size_t rest = available() - 1;
-    const char* after = buffer_ + pos_ + 1;
-    const bool alone =
-        rest == 0 || after[0] == '\n' || (rest >= 2 && after[0] == '\r' && after[1] == '\n');
+    fill(2);
+    bool alone = available() == 1 || buffer_[pos_ + 1] == '\n';
+    if (!alone && buffer_[pos_ + 1] == '\r') {
+      fill(3);
+      alone = available() >= 3 && buffer_[pos_ + 2] == '\n';
+    }
     if (alone) {
       seen_eof_mark_ = true;
       return RecordStart::end_of_file;
@@ -59,13 +62,13 @@ RecordStart RecordReader::begin_record() {
 
 int RecordReader::peek() {
   if (!in_record_) return END_OF_RECORD;
-  if (!fill(2)) {
-    if (available() == 0) return READ_FAILED;
-  }
+  if (!fill(1)) return READ_FAILED;
   if (available() == 0) return END_OF_RECORD;
   const char c = buffer_[pos_];
   if (c == '\n') return END_OF_RECORD;
   if (c == '\r') {
+    // Only a carriage return needs the byte after it.
+    fill(2);
     if (available() == 1) return failed_ ? READ_FAILED : '\r';
     if (buffer_[pos_ + 1] == '\n') return END_OF_RECORD;
   }

@@ -1,0 +1,102 @@
+#include "common/fixed_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace refcif {
+namespace {
+
+TEST(FixedText, AssignCutsOrPadsToItsLength) {
+  struct Case {
+    std::string_view source;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"", "     "},
+      {"ab", "ab   "},
+      {"abcde", "abcde"},
+      {"abcdefgh", "abcde"},
+      {"  x  y", "  x  "},
+  };
+  for (const Case& c : cases) {
+    FixedText<5> text;
+    text.fill('#');
+    text = c.source;
+    EXPECT_EQ(text.view(), c.expected) << "'" << c.source << "'";
+    EXPECT_EQ(FixedText<5>(c.source).view(), c.expected) << "'" << c.source << "'";
+  }
+  EXPECT_EQ(FixedText<5>().view(), "     ");
+}
+
+TEST(FixedText, AssignFromItsOwnCharacters) {
+  FixedText<6> text("abcdef");
+  text = std::string_view(text.data() + 2, 4);
+  EXPECT_EQ(text.view(), "cdef  ");
+}
+
+TEST(FixedText, EqualityPadsTheShorterWithBlanks) {
+  EXPECT_TRUE(FixedText<4>("ab") == FixedText<8>("ab"));
+  EXPECT_TRUE(FixedText<8>("ab") == FixedText<4>("ab"));
+  EXPECT_TRUE(FixedText<4>("ab") == "ab");
+  EXPECT_TRUE(FixedText<4>("ab") == "ab      ");
+  EXPECT_TRUE(FixedText<4>() == "");
+  EXPECT_TRUE(FixedText<4>() == FixedText<1>());
+
+  EXPECT_FALSE(FixedText<4>("ab") == "abc");
+  EXPECT_FALSE(FixedText<4>("ab") == " ab");
+  EXPECT_FALSE(FixedText<8>("abcd   x") == FixedText<4>("abcd"));
+  EXPECT_FALSE(FixedText<4>("ab") == "ab\t");
+  EXPECT_FALSE(FixedText<4>() == "x");
+}
+
+TEST(FixedText, TrimmedLengthIsThePositionOfTheLastNonBlank) {
+  struct Case {
+    std::string_view text;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"", 0}, {"      ", 0}, {"a", 1}, {"a     ", 1}, {"  a   ", 3}, {"a b   ", 3}, {"abcdef", 6},
+      {"\t     ", 1},
+  };
+  for (const Case& c : cases) {
+    const FixedText<6> text(c.text);
+    EXPECT_EQ(trimmed_length(text), c.expected) << "'" << c.text << "'";
+    EXPECT_EQ(text.trimmed(), c.text.substr(0, c.expected)) << "'" << c.text << "'";
+    EXPECT_EQ(text.is_blank(), c.expected == 0) << "'" << c.text << "'";
+  }
+}
+
+TEST(FixedText, LeftJustifyShiftsOverLeadingBlanks) {
+  struct Case {
+    std::string_view before;
+    std::string_view after;
+  };
+  const Case cases[] = {
+      {"      ", "      "},
+      {"abc   ", "abc   "},
+      {"abcdef", "abcdef"},
+      {"  ab c", "ab c  "},
+      {" a  b ", "a  b  "},
+      {"     z", "z     "},
+      {" abcde", "abcde "},
+  };
+  for (const Case& c : cases) {
+    FixedText<6> text(c.before);
+    left_justify(text);
+    EXPECT_EQ(text.view(), c.after) << "'" << c.before << "'";
+  }
+}
+
+TEST(FixedText, OneCharacterText) {
+  FixedText<1> text("xyz");
+  EXPECT_EQ(text.view(), "x");
+  text = " ";
+  left_justify(text);
+  EXPECT_EQ(text.view(), " ");
+  EXPECT_EQ(trimmed_length(text), 0u);
+}
+
+}  // namespace
+}  // namespace refcif

@@ -1,0 +1,406 @@
+#include "records/formatted_records.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/io_error.hpp"
+#include "records/text_unit.hpp"
+
+namespace refcif {
+namespace {
+
+using namespace layout;
+
+constexpr LayoutElement TAG_LENGTH[] = {A(), F(9, 4)};
+constexpr LayoutElement DATA_LINE[] = {A(), A()};
+constexpr LayoutElement LINE[] = {A()};
+constexpr LayoutElement TITLE[] = {Aw(1, 80)};
+constexpr LayoutElement PROMPT[] = {lit(" Enter name of multiple REF (no extension) :"), dollar()};
+constexpr LayoutElement ECHO[] = {lit(" Chemical formula::"), slash(), group(24), Aw(2), X(), F(6, 2),
+                                  X(), end_group()};
+constexpr LayoutElement SKIP_BETWEEN[] = {A(), X(), A()};
+constexpr LayoutElement SKIP_FIRST[] = {X(), A()};
+constexpr LayoutElement SKIP_LAST[] = {A(), X()};
+constexpr LayoutElement BREAK[] = {A(), slash(), A()};
+constexpr LayoutElement LITERAL_THEN_FIELD[] = {lit("x="), A()};
+constexpr LayoutElement LITERAL_ONLY[] = {lit("only")};
+constexpr LayoutElement LABEL[] = {I(7)};
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The text items of formula entries: 8-character symbols with their counts.
+std::vector<OutputItem> entries(std::span<const std::string> symbols, float count) {
+  std::vector<OutputItem> items;
+  for (const std::string& symbol : symbols) {
+    items.push_back(text_item(symbol));
+    items.push_back(real_item(count));
+  }
+  return items;
+}
+
+class FormattedRecords : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("refcif_records_" + std::to_string(std::random_device{}()) + "_" + info->name());
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "out.cif").string();
+  }
+  void TearDown() override {
+    unit_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // A fresh unit 27 connected to an empty output file.
+  TextUnit& output() {
+    unit_.reset();
+    std::filesystem::remove(path_);
+    unit_ = std::make_unique<TextUnit>(27);
+    connect(*unit_, path_, ConnectMode::write);
+    return *unit_;
+  }
+
+  // A fresh unit 25 reading a file that holds `bytes`.
+  TextUnit& input(std::string_view bytes) {
+    unit_.reset();
+    {
+      std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    unit_ = std::make_unique<TextUnit>(25);
+    connect(*unit_, path_, ConnectMode::read);
+    return *unit_;
+  }
+
+  std::string written() const { return file_bytes(path_); }
+
+  std::filesystem::path dir_;
+  std::string path_;
+  std::unique_ptr<TextUnit> unit_;
+};
+
+struct Ended {
+  bool ended = false;
+  std::uint32_t status = 0;
+  std::string report;
+};
+
+template <typename Transfer>
+Ended run_to_end(Transfer transfer) {
+  Ended outcome;
+  testing::internal::CaptureStderr();
+  try {
+    transfer();
+  } catch (const RunEnd& end) {
+    outcome.ended = true;
+    outcome.status = end.status;
+  }
+  outcome.report = testing::internal::GetCapturedStderr();
+  return outcome;
+}
+
+TEST_F(FormattedRecords, WritesExactRecords) {
+  const std::string title = "C12 H22 O11 sucrose" + std::string(61, ' ');
+  const std::string three[] = {"C       ", "H       ", "O       "};
+  std::vector<OutputItem> echo3;
+  for (int i = 0; i < 3; ++i) {
+    echo3.push_back(text_item(three[i]));
+    echo3.push_back(real_item(i == 0 ? 12.0f : i == 1 ? 22.0f : 11.0f));
+  }
+
+  struct Case {
+    const char* name;
+    std::span<const LayoutElement> layout;
+    std::vector<OutputItem> items;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"length tag", TAG_LENGTH, {text_item("_cell_length_a       "), real_item(5.4321f)},
+       "_cell_length_a          5.4321\r\n"},
+      {"length tag of a half", TAG_LENGTH, {text_item("_cell_length_b       "), real_item(-0.5f)},
+       "_cell_length_b         -0.5000\r\n"},
+      {"length too wide", TAG_LENGTH, {text_item("_cell_length_c       "), real_item(12345.0f)},
+       "_cell_length_c       *********\r\n"},
+      {"data line", DATA_LINE, {text_item("data_new"), text_item("7000001")}, "data_new7000001\r\n"},
+      {"trailing blanks written", LINE, {text_item(title)}, title + "\r\n"},
+      {"prompt", PROMPT, {}, " Enter name of multiple REF (no extension) :"},
+      {"formula echo", ECHO, echo3, " Chemical formula::\r\nC   12.00 H   22.00 O   11.00\r\n"},
+      {"formula echo without entries", ECHO, {}, " Chemical formula::\r\n\r\n"},
+      {"skip between fields", SKIP_BETWEEN, {text_item("ab"), text_item("cd")}, "ab cd\r\n"},
+      {"skip before a field", SKIP_FIRST, {text_item("ab")}, " ab\r\n"},
+      {"skip after the last field", SKIP_LAST, {text_item("ab")}, "ab\r\n"},
+      {"record break", BREAK, {text_item("ab"), text_item("cd")}, "ab\r\ncd\r\n"},
+      {"reversion to the first element", LITERAL_THEN_FIELD, {text_item("1"), text_item("2")},
+       "x=1\r\nx=2\r\n"},
+      // The break is carried out before the next field finds no item: an empty record follows.
+      {"items run out after a break", BREAK, {text_item("ab")}, "ab\r\n\r\n"},
+      {"no field for the items", LITERAL_ONLY, {text_item("ab")}, "only\r\n"},
+      {"no items", LINE, {}, "\r\n"},
+      {"empty text", LINE, {text_item("")}, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    write_formatted(output(), RecordFormat{c.layout}, c.items);
+    EXPECT_EQ(written(), c.expected) << c.name;
+  }
+}
+
+// The title's characters, one item each, 80 to a record.
+TEST_F(FormattedRecords, CharacterItemsFillRecordsOfEighty) {
+  struct Case {
+    std::size_t characters;
+    std::vector<std::size_t> record_lengths;
+  };
+  const Case cases[] = {
+      {0, {0}}, {1, {1}}, {80, {80}}, {81, {80, 1}}, {160, {80, 80}}, {161, {80, 80, 1}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (std::size_t i = 0; i < c.characters; ++i) text += static_cast<char>('!' + i % 90);
+    const OutputItem items[] = {character_items(text)};
+    write_formatted(output(), RecordFormat{TITLE}, items);
+
+    std::string expected;
+    std::size_t at = 0;
+    for (const std::size_t length : c.record_lengths) {
+      expected += text.substr(at, length) + "\r\n";
+      at += length;
+    }
+    EXPECT_EQ(written(), expected) << c.characters << " characters";
+  }
+}
+
+// Character arrays and single items mix in one list; an empty array stands for no item.
+TEST_F(FormattedRecords, CharacterItemsMixWithTextItems) {
+  constexpr LayoutElement FOUR[] = {Aw(1, 4)};
+  const OutputItem items[] = {character_items("ab"), character_items(""), text_item("c"),
+                              character_items("def")};
+  write_formatted(output(), RecordFormat{FOUR}, items);
+  EXPECT_EQ(written(), "abcd\r\nef\r\n");
+}
+
+// Only 24 entries fit the echo's record: further ones revert to the repeat group, not to the
+// heading.
+TEST_F(FormattedRecords, EchoOfManyEntries) {
+  std::vector<std::string> symbols;
+  for (int i = 0; i < 26; ++i) symbols.push_back(std::string(1, static_cast<char>('A' + i)) + "b      ");
+
+  std::string full = " Chemical formula::\r\n";
+  for (int i = 0; i < 24; ++i) {
+    full += symbols[static_cast<std::size_t>(i)].substr(0, 2) + "   1.50";
+    if (i < 23) full += ' ';
+  }
+  full += "\r\n";
+  ASSERT_EQ(full.size(), 21u + 239u + 2u);
+
+  write_formatted(output(), RecordFormat{ECHO}, entries({symbols.data(), 24}, 1.5f));
+  EXPECT_EQ(written(), full);
+
+  write_formatted(output(), RecordFormat{ECHO}, entries(symbols, 1.5f));
+  EXPECT_EQ(written(), full + "Yb   1.50 Zb   1.50\r\n");
+}
+
+// The prompt leaves the line open; the next record follows it on the same line.
+TEST_F(FormattedRecords, PromptWritesNoLineEnd) {
+  TextUnit& unit = output();
+  write_formatted(unit, RecordFormat{PROMPT}, {});
+  const OutputItem next[] = {text_item("next")};
+  write_formatted(unit, RecordFormat{LINE}, next);
+  write_formatted(unit, RecordFormat{LINE}, next);
+  EXPECT_EQ(written(), " Enter name of multiple REF (no extension) :next\r\nnext\r\n");
+}
+
+TEST_F(FormattedRecords, ConsoleOutputGetsTheSameBytes) {
+  TextUnit console(CONSOLE_OUTPUT_UNIT);
+  connect_console_output(console);
+  const OutputItem items[] = {text_item(" Y")};
+  testing::internal::CaptureStdout();
+  write_formatted(console, RecordFormat{PROMPT}, {});
+  write_formatted(console, RecordFormat{LINE}, items);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " Enter name of multiple REF (no extension) : Y\r\n");
+}
+
+// Records longer than the builder holds are cut, never written past its end.
+TEST_F(FormattedRecords, OverlongRecordStaysInBounds) {
+  const std::string text(RECORD_CAPACITY + 300, 'w');
+  constexpr LayoutElement MANY[] = {Aw(1, static_cast<int>(RECORD_CAPACITY) + 300)};
+  constexpr LayoutElement AFTER_SKIPS[] = {X(static_cast<int>(RECORD_CAPACITY) - 2), A()};
+  const OutputItem whole[] = {text_item(text)};
+  const OutputItem characters[] = {character_items(text)};
+  const OutputItem short_text[] = {text_item("abcdef")};
+  const std::string cut = std::string(RECORD_CAPACITY, 'w') + "\r\n";
+
+  write_formatted(output(), RecordFormat{LINE}, whole);
+  EXPECT_EQ(written(), cut);
+  write_formatted(output(), RecordFormat{MANY}, characters);
+  EXPECT_EQ(written(), cut);
+  write_formatted(output(), RecordFormat{AFTER_SKIPS}, short_text);
+  EXPECT_EQ(written(), std::string(RECORD_CAPACITY - 2, ' ') + "ab\r\n");
+}
+
+TEST(WriteInternal, BlockLabel) {
+  struct Case {
+    std::int32_t value;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {7000001, "7000001"}, {1, "      1"},     {0, "      0"},
+      {-1, "     -1"},      {9999999, "9999999"}, {10000000, "*******"},
+      {-999999, "-999999"}, {-1000000, "*******"},
+  };
+  for (const Case& c : cases) {
+    char label[7];
+    std::fill(std::begin(label), std::end(label), '#');
+    const OutputItem items[] = {integer_item(c.value)};
+    write_internal(label, sizeof label, RecordFormat{LABEL}, items);
+    EXPECT_EQ(std::string_view(label, sizeof label), c.expected) << c.value;
+  }
+}
+
+TEST(WriteInternal, TargetIsBlankFilledAndHoldsOneRecord) {
+  char target[10];
+  std::fill(std::begin(target), std::end(target), '#');
+  const OutputItem one[] = {integer_item(42)};
+  write_internal(target, sizeof target, RecordFormat{LABEL}, one);
+  EXPECT_EQ(std::string_view(target, sizeof target), "     42   ");
+
+  char small[4];
+  const OutputItem two[] = {text_item("abcdef"), text_item("second")};
+  write_internal(small, sizeof small, RecordFormat{LINE}, two);
+  EXPECT_EQ(std::string_view(small, sizeof small), "abcd");
+}
+
+TEST_F(FormattedRecords, ReadCutsAndPadsLines) {
+  const std::string thirty = "123456789012345678901234567890";
+  TextUnit& unit = input("abc\r\n" + thirty + "\nnext\n\n   \r\n\ttab\nlast");
+  const std::string expected[] = {
+      "abc" + std::string(17, ' '), thirty.substr(0, 20), "next" + std::string(16, ' '),
+      std::string(20, ' '),         std::string(20, ' '), "\ttab" + std::string(16, ' '),
+      "last" + std::string(16, ' '),
+  };
+  for (const std::string& line : expected) {
+    char text[20];
+    std::fill(std::begin(text), std::end(text), '#');
+    const InputItem items[] = {{text, sizeof text}};
+    ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, false), ReadStatus::ok) << line;
+    EXPECT_EQ(std::string_view(text, sizeof text), line);
+  }
+  char text[20];
+  const InputItem items[] = {{text, sizeof text}};
+  EXPECT_EQ(read_formatted(unit, RecordFormat{LINE}, items, true), ReadStatus::end_of_file);
+  EXPECT_EQ(read_formatted(unit, RecordFormat{LINE}, items, true), ReadStatus::end_of_file);
+}
+
+TEST_F(FormattedRecords, ReadOfFourCharacterAnswer) {
+  TextUnit& unit = input("n\r\nYES PLEASE\r\n");
+  char answer[4];
+  const InputItem items[] = {{answer, sizeof answer}};
+  ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, false), ReadStatus::ok);
+  EXPECT_EQ(std::string_view(answer, 4), "n   ");
+  ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, false), ReadStatus::ok);
+  EXPECT_EQ(std::string_view(answer, 4), "YES ");
+}
+
+TEST_F(FormattedRecords, ReadOfByte26EndsTheFile) {
+  TextUnit& unit = input("first\r\n\x1a\r\nhidden\r\n");
+  char text[8];
+  const InputItem items[] = {{text, sizeof text}};
+  ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, true), ReadStatus::ok);
+  EXPECT_EQ(read_formatted(unit, RecordFormat{LINE}, items, true), ReadStatus::end_of_file);
+}
+
+TEST_F(FormattedRecords, EndOfFileNotHandledEndsTheRun) {
+  TextUnit& unit = input("only\n");
+  char text[8];
+  const InputItem items[] = {{text, sizeof text}};
+  ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, false), ReadStatus::ok);
+  const Ended end = run_to_end([&] { read_formatted(unit, RecordFormat{LINE}, items, false); });
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 3221225496u);
+  EXPECT_EQ(end.report, "refcif: severe (24): end-of-file during read, unit 25, file " + path_ + "\n");
+}
+
+TEST_F(FormattedRecords, WriteToUnitConnectedForReadingEndsTheRun) {
+  TextUnit& unit = input("kept\n");
+  const OutputItem items[] = {text_item("line")};
+  const Ended end = run_to_end([&] { write_formatted(unit, RecordFormat{LINE}, items); });
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 3221225472u + 47u);
+  EXPECT_EQ(end.report, "refcif: severe (47): write to READONLY file, unit 25, file " + path_ + "\n");
+  EXPECT_EQ(written(), "kept\n");
+}
+
+// Puts another file in place of a standard stream for the scope.
+class StreamSwap {
+ public:
+  StreamSwap(int stream, const char* path, int flags) : stream_(stream), saved_(dup(stream)) {
+    const int replacement = ::open(path, flags);
+    EXPECT_GE(replacement, 0) << path;
+    dup2(replacement, stream_);
+    ::close(replacement);
+  }
+  ~StreamSwap() {
+    dup2(saved_, stream_);
+    ::close(saved_);
+  }
+
+ private:
+  int stream_;
+  int saved_;
+};
+
+TEST(ConsoleReports, ConsoleUnitsReportTheirOwnNames) {
+  char text[20];
+  const InputItem items[] = {{text, sizeof text}};
+  {
+    TextUnit console(CONSOLE_INPUT_UNIT);
+    const StreamSwap empty_input(STDIN_FILENO, "/dev/null", O_RDONLY);
+    connect_console_input(console);
+    EXPECT_EQ(read_formatted(console, RecordFormat{LINE}, items, true), ReadStatus::end_of_file);
+    const Ended end = run_to_end([&] { read_formatted(console, RecordFormat{LINE}, items, false); });
+    EXPECT_EQ(end.status, 3221225496u);
+    EXPECT_EQ(end.report, "refcif: severe (24): end-of-file during read, unit -4, file CONIN$\n");
+  }
+  {
+    TextUnit console(CONSOLE_INPUT_UNIT);
+    const StreamSwap unreadable_input(STDIN_FILENO, "/dev/null", O_WRONLY);
+    connect_console_input(console);
+    const Ended end = run_to_end([&] { read_formatted(console, RecordFormat{LINE}, items, false); });
+    EXPECT_EQ(end.status, 3221225472u + 39u);
+    EXPECT_EQ(end.report, "refcif: severe (39): error during read, unit -4, file CONIN$\n");
+  }
+  {
+    TextUnit console(CONSOLE_OUTPUT_UNIT);
+    Ended end;
+    {
+      // Nothing may be printed while the standard output is swapped.
+      const StreamSwap full_output(STDOUT_FILENO, "/dev/full", O_WRONLY);
+      connect_console_output(console);
+      const OutputItem line[] = {text_item("echo")};
+      end = run_to_end([&] { write_formatted(console, RecordFormat{LINE}, line); });
+    }
+    EXPECT_EQ(end.status, 3221225472u + 38u);
+    EXPECT_EQ(end.report, "refcif: severe (38): error during write, unit -1, file CONOUT$\n");
+  }
+}
+
+}  // namespace
+}  // namespace refcif
