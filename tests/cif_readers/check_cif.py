@@ -1,0 +1,642 @@
+#!/usr/bin/python3
+"""Reads the CIF files that refcif writes with two independent CIF readers, gemmi and PyCifRW, and
+checks what they give back against a reading of the .ref input of our own.
+
+  check_cif.py REF CIF [REF CIF ...]   check each (input, output) pair
+  check_cif.py --e2e-cases DIR         check the .cif files that the end-to-end cases under DIR hold
+  check_cif.py --convert REFCIF REF    convert REF afresh in a temporary directory and check that
+  check_cif.py --self-test DIR         make sure the check fails on broken copies of case outputs
+
+Run it with Debian's /usr/bin/python3: python3-gemmi and python3-pycifrw are packaged for it. A
+reader that cannot be imported fails the run.
+"""
+
+import argparse
+import contextlib
+import importlib.metadata
+import io
+import math
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from decimal import ROUND_HALF_EVEN, Decimal, InvalidOperation
+from pathlib import Path
+
+try:
+    import gemmi
+    import CifFile
+except ImportError as error:
+    sys.exit(f"FAIL: a CIF reader is missing ({error}); install python3-gemmi and python3-pycifrw "
+             f"and run this with /usr/bin/python3 (this is {sys.executable})")
+
+TITLE_WIDTH = 2000
+LINE_WIDTH = 80
+TITLE_LINE_LENGTH = 80
+DEFAULT_TITLE = b"unknown"
+FIRST_BLOCK_NUMBER = 7000001
+
+SCALAR_TAGS = [
+    "_publ_section_title", "_chemical_formula_sum",
+    "_cell_length_a", "_cell_length_b", "_cell_length_c",
+    "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma",
+    "_cell_volume", "_symmetry_space_group_name_H-M",
+]
+ATOM_TAGS = [
+    "_atom_site_label", "_atom_site_symmetry_multiplicity", "_atom_site_Wyckoff_symbol",
+    "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+    "_atom_site_occupancy", "_atom_site_Uiso_or_Biso",
+]
+CELL_TAGS = SCALAR_TAGS[2:8]
+# Numbers and the unknown-value mark ? must stand unquoted: a quoted '?' is the text "?".
+UNQUOTED_TAGS = {tag.lower() for tag in SCALAR_TAGS[2:9]}
+
+
+class RefError(Exception):
+    """The .ref input cannot be read to the end as a sequence of whole blocks."""
+
+
+# ---------------------------------------------------------------------------------------------
+# The .ref input
+
+@dataclass
+class RefBlock:
+    title: bytes            # trimmed, "unknown" for a blank title line
+    formula: bytes          # first 80 characters, as read
+    cell: list              # a b c alpha beta gamma, single-precision values
+    space_group: bytes      # first 80 characters, as read
+    atoms: list = field(default_factory=list)   # first 80 characters of each atom line
+
+
+def split_records(data):
+    """Lines end at LF, a CR before it dropped; a line holding only byte 26 ends the file."""
+    lines = data.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    records = []
+    for line in lines:
+        if line.endswith(b"\r"):
+            line = line[:-1]
+        if line == b"\x1a":
+            break
+        records.append(line)
+    return records
+
+
+def is_blank(text):
+    return text.strip(b" ") == b""
+
+
+def to_single(value):
+    try:
+        return struct.unpack("<f", struct.pack("<f", value))[0]
+    except OverflowError:
+        raise RefError(f"cell number {value} is beyond single precision") from None
+
+
+NUMBER = re.compile(rb"([+-]?)(\d*)(?:\.(\d*))?(?:[EDQedq]([+-]?\d*)|([+-]\d+))?\Z")
+ITEM_END = b" \t,/)*"
+
+
+def number_value(token):
+    if token[:1] in b"TtFf" or (token[:1] == b"." and token[1:2] in (b"T", b"t", b"F", b"f")):
+        return -1.0 if token.lstrip(b".")[:1] in b"Tt" else 0.0
+    match = NUMBER.match(token)
+    if not token or not match:
+        raise RefError(f"cell number {token!r} is not readable here")
+    sign, whole, fraction, exponent, bare_exponent = match.groups()
+    whole, fraction = whole or b"", fraction or b""
+    if not whole and not fraction:
+        return 0.0
+    exponent = exponent if exponent is not None else bare_exponent
+    exponent = int(exponent) if exponent not in (None, b"", b"+", b"-") else 0
+    text = f"{sign.decode()}{(whole or b'0').decode()}.{(fraction or b'0').decode()}e{exponent}"
+    return to_single(float(text))
+
+
+def read_cell(records, pos, cell):
+    """Reads six numbers free-form into cell from records[pos:]; returns the next record."""
+    if pos >= len(records):
+        raise RefError("the file ends before the cell numbers")
+    record, i = records[pos], 0
+    last = None                     # None, "value" or "comma"
+    repeat, repeat_value = 0, None  # repeat_value None: a repeated null value
+    target = 0
+    while target < 6:
+        if repeat:
+            if repeat_value is not None:
+                cell[target] = repeat_value
+            repeat -= 1
+            target += 1
+            continue
+        while True:
+            while i < len(record) and record[i:i + 1] in b" \t":
+                i += 1
+            if i < len(record):
+                break
+            pos += 1
+            if pos >= len(records):
+                raise RefError("the file ends within the cell numbers")
+            record, i = records[pos], 0
+        char = record[i:i + 1]
+        if char == b",":
+            i += 1
+            if last != "value":
+                target += 1         # a null value
+            last = "comma"
+            continue
+        if char == b"/":
+            return pos + 1
+        end = i
+        while end < len(record) and record[end:end + 1] not in ITEM_END:
+            end += 1
+        token, i = record[i:end], end
+        if record[i:i + 1] == b"*":
+            if not token.isdigit():
+                raise RefError(f"repeat count {token!r} is not readable here")
+            count, i = int(token), i + 1
+            after = record[i:i + 1]
+            if after in (b"", b" ", b"\t", b","):
+                repeat, repeat_value = count, None
+                last = "comma" if after == b"," else "value"
+                i += len(after)
+                continue
+            if after == b"/":
+                return pos + 1
+            end = i
+            while end < len(record) and record[end:end + 1] not in ITEM_END:
+                end += 1
+            repeat, repeat_value = count, number_value(record[i:end])
+            i, last = end, "value"
+            continue
+        cell[target] = number_value(token)
+        last = "value"
+        target += 1
+    return pos + 1
+
+
+def read_ref(data):
+    """The blocks of a .ref file; raises RefError when the file ends inside a block."""
+    records = split_records(data)
+    blocks, pos, cell = [], 0, [0.0] * 6
+
+    def next_line(width, what):
+        nonlocal pos
+        if pos >= len(records):
+            raise RefError(f"the file ends before the {what} of block {len(blocks) + 1}")
+        pos += 1
+        return records[pos - 1][:width]
+
+    while pos < len(records):
+        title = next_line(TITLE_WIDTH, "title")
+        if is_blank(title):
+            if pos >= len(records):
+                break
+            title = next_line(TITLE_WIDTH, "title")
+        title = title.rstrip(b" ") or DEFAULT_TITLE
+        formula = next_line(LINE_WIDTH, "formula line")
+        pos = read_cell(records, pos, cell)
+        space_group = next_line(LINE_WIDTH, "space-group line")
+        block = RefBlock(title, formula, list(cell), space_group)
+        blocks.append(block)
+        while pos < len(records):
+            atom = next_line(LINE_WIDTH, "atom line")
+            if is_blank(atom):
+                break
+            block.atoms.append(atom)
+    return blocks
+
+
+def normalised_formula(formula):
+    """Left-justified, runs of blanks shrunk to one, no blank before a digit or a point."""
+    text = formula.ljust(LINE_WIDTH)[:LINE_WIDTH].lstrip(b" ").ljust(LINE_WIDTH)
+    out = bytearray()
+    for i in range(LINE_WIDTH):
+        char = text[i:i + 1]
+        if char != b" ":
+            out += char
+        elif i + 1 < LINE_WIDTH and text[i + 1:i + 2] not in b" 0123456789.":
+            out += char
+    return bytes(out).rstrip(b" ")
+
+
+def text(raw):
+    return raw.decode("utf-8", errors="surrogateescape")
+
+
+def title_lines(title):
+    """The lines of the title text field: 80 characters each, a blank before a leading ";"."""
+    pieces = [title[i:i + TITLE_LINE_LENGTH] for i in range(0, len(title), TITLE_LINE_LENGTH)]
+    return [text(b" " + p if p.startswith(b";") else p) for p in pieces]
+
+
+# CIF 1.1 unquoted values: printable ASCII that neither starts a comment, a quoted value, a text
+# field, a tag or a bracket, nor is a reserved word.
+RESERVED = re.compile(rb"(data_|save_|loop_|global_|stop_)", re.IGNORECASE)
+
+
+def atom_fields(atom):
+    """The whitespace-separated fields of an atom line, or None when they are no clean loop row."""
+    fields = re.split(rb"[ \t]+", atom.strip(b" \t"))
+    if len(fields) != len(ATOM_TAGS):
+        return None
+    for f in fields:
+        if (any(b < 33 or b > 126 for b in f) or b"#" in f or f[:1] in b"'\"_$[];"
+                or RESERVED.match(f)):
+            return None
+    return [text(f) for f in fields]
+
+
+def rounded(value, decimals, width):
+    """The value as a fixed-point field of that width shows it, or None for a field of asterisks."""
+    quantum = Decimal(1).scaleb(-decimals)
+    number = Decimal(value).quantize(quantum, rounding=ROUND_HALF_EVEN)
+    shown = f"{abs(number):.{decimals}f}"
+    if number != 0 and number < 0:
+        shown = "-" + shown
+    return number if len(shown) <= width else None
+
+
+def cell_radicand(cell):
+    c = [math.cos(math.radians(angle)) for angle in cell[3:]]
+    return 1 - c[0] ** 2 - c[1] ** 2 - c[2] ** 2 + 2 * c[0] * c[1] * c[2]
+
+
+# ---------------------------------------------------------------------------------------------
+# What the two readers give back, in one shape
+
+@dataclass
+class ReadBlock:
+    name: str
+    scalars: list       # (tag, value) in file order; a text field's value without its CRs
+    loops: list         # (tags, rows)
+
+
+def gemmi_value(raw):
+    # Unquoted ? and . stay as written: as_string would turn them into empty strings.
+    if raw[:1] in ("'", '"', ";"):
+        return gemmi.cif.as_string(raw).replace("\r", "")
+    return raw
+
+
+def read_with_gemmi(path):
+    blocks = []
+    for block in gemmi.cif.read(str(path)):
+        scalars, loops = [], []
+        for item in block:
+            if item.pair is not None:
+                tag, raw = item.pair
+                scalars.append((tag, raw if tag.lower() in UNQUOTED_TAGS else gemmi_value(raw)))
+            elif item.loop is not None:
+                loop = item.loop
+                rows = [[gemmi_value(loop.val(r, c)) for c in range(loop.width())]
+                        for r in range(loop.length())]
+                loops.append((list(loop.tags), rows))
+            else:
+                scalars.append(("(a save frame)", ""))
+        blocks.append(ReadBlock(block.name, scalars, loops))
+    return blocks
+
+
+def read_with_pycifrw(path):
+    blocks = []
+    # On an error it prints a trace of its own as well as raising.
+    with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
+        document = CifFile.ReadCif(str(path), grammar="1.1")
+    for name in document.keys():
+        block = document[name]
+        scalars, loops = [], []
+        for entry in block.item_order:
+            if isinstance(entry, str):
+                scalars.append((entry, str(block[entry]).replace("\r", "")))
+            else:
+                tags = block.loops[entry]
+                columns = [block[tag] if isinstance(block[tag], list) else [block[tag]]
+                           for tag in tags]
+                rows = [[str(v).replace("\r", "") for v in row] for row in zip(*columns)]
+                loops.append((list(tags), rows))
+        blocks.append(ReadBlock(name, scalars, loops))
+    return blocks
+
+
+READERS = [("gemmi", read_with_gemmi), ("PyCifRW", read_with_pycifrw)]
+
+
+# ---------------------------------------------------------------------------------------------
+# The comparison
+
+def quoted_value_matches(value, expected):
+    """A quoted value reads back as the text; a text field as a line break and its one line."""
+    if value == expected:
+        return True
+    field_line = " " + expected if expected.startswith(";") else expected
+    return value == "\n" + field_line
+
+
+def check_volume(where, value, cell, problems):
+    r = cell_radicand(cell)
+    if r < -1e-5:
+        if value != "?":
+            problems.append(f"{where}: _cell_volume is {value!r}, expected ? for an impossible cell")
+        return
+    if abs(r) <= 1e-5:
+        # Flat: the program's rounding decides between ? and a small volume.
+        if value != "?" and not re.fullmatch(r"-?\d+\.\d\d", value):
+            problems.append(f"{where}: _cell_volume is {value!r} for a flat cell")
+        return
+    if all(length > 0 for length in cell[:3]):
+        expected = gemmi.UnitCell(*cell).volume
+    else:   # gemmi's cell wants positive lengths; the program keeps the sign of a b c
+        expected = cell[0] * cell[1] * cell[2] * math.sqrt(r)
+    if not math.isfinite(expected) or abs(expected) >= 1e8:
+        return
+    try:
+        volume = float(value)
+    except ValueError:
+        problems.append(f"{where}: _cell_volume is {value!r}, expected about {expected:.2f}")
+        return
+    # The program's degree-to-radian factor is short by 7.5e-7, which moves the radicand by up
+    # to 3e-5: 1e-4 relative covers it unless the cell is nearly flat.
+    tolerance = max(1e-4, 2e-5 / r) * abs(expected) + 0.005 + 1e-9
+    if abs(volume - expected) > tolerance:
+        problems.append(f"{where}: _cell_volume is {value}, gemmi's unit cell gives {expected:.4f}")
+
+
+def find_space_group(name):
+    try:
+        return gemmi.find_spacegroup_by_name(name)
+    except (ValueError, RuntimeError, UnicodeError):
+        return None
+
+
+def check_block(where, read, ref, problems):
+    scalar_tags = [tag.lower() for tag, _ in read.scalars]
+    if scalar_tags != [tag.lower() for tag in SCALAR_TAGS]:
+        problems.append(f"{where}: items {scalar_tags}, expected {SCALAR_TAGS}")
+        return
+    values = {tag.lower(): value for tag, value in read.scalars}
+
+    lines = values["_publ_section_title"].split("\n")
+    if lines[:1] != [""] or lines[1:] != title_lines(ref.title):
+        problems.append(f"{where}: title reads back as {values['_publ_section_title']!r}, "
+                        f"expected the lines {title_lines(ref.title)!r}")
+
+    formula = text(normalised_formula(ref.formula))
+    if not quoted_value_matches(values["_chemical_formula_sum"], formula):
+        problems.append(f"{where}: _chemical_formula_sum is {values['_chemical_formula_sum']!r}, "
+                        f"expected {formula!r}")
+
+    for i, tag in enumerate(CELL_TAGS):
+        decimals, width = (4, 9) if i < 3 else (3, 7)
+        expected = rounded(ref.cell[i], decimals, width)
+        value = values[tag.lower()]
+        if expected is None:
+            ok = value == "*" * width
+        else:
+            try:
+                ok = Decimal(value) == expected
+            except InvalidOperation:
+                ok = False
+        if not ok:
+            problems.append(f"{where}: {tag} is {value!r}, expected {expected} "
+                            f"(input {ref.cell[i]!r})")
+
+    check_volume(where, values["_cell_volume"], ref.cell, problems)
+
+    space_group = text(ref.space_group.rstrip(b" "))
+    value = values["_symmetry_space_group_name_h-m"]
+    if not quoted_value_matches(value, space_group):
+        problems.append(f"{where}: _symmetry_space_group_name_H-M is {value!r}, "
+                        f"expected {space_group!r}")
+    group = find_space_group(space_group)
+    if group is not None:
+        found = find_space_group(value)
+        if found is None or found.hall != group.hall:
+            problems.append(f"{where}: space group {value!r} does not name {group.hm}")
+
+    if not ref.atoms:
+        if read.loops:
+            problems.append(f"{where}: a block without atom lines has a loop {read.loops[0][0]}")
+        return
+    if len(read.loops) != 1 or [t.lower() for t in read.loops[0][0]] != \
+            [t.lower() for t in ATOM_TAGS]:
+        problems.append(f"{where}: loops {[tags for tags, _ in read.loops]}, "
+                        f"expected one loop of {ATOM_TAGS}")
+        return
+    rows = read.loops[0][1]
+    expected_rows = [atom_fields(atom) for atom in ref.atoms]
+    if rows != expected_rows:
+        problems.append(f"{where}: atom rows {rows}, expected {expected_rows}")
+
+
+def check_pair(ref_path, cif_path, label=None):
+    """Every problem found with one (input, output) pair, as lines of text."""
+    label = label or str(cif_path)
+    try:
+        blocks = read_ref(Path(ref_path).read_bytes())
+    except RefError as error:
+        return [f"{label}: cannot read {ref_path}: {error}"]
+    for number, block in enumerate(blocks, 1):
+        for line, atom in enumerate(block.atoms, 1):
+            if atom_fields(atom) is None:
+                return [f"{label}: atom line {line} of block {number} is no clean loop row of "
+                        f"{len(ATOM_TAGS)} fields: {atom!r}; pick another fixture or exclude it"]
+    problems = []
+    for reader, read in READERS:
+        try:
+            read_blocks = read(cif_path)
+        except Exception as error:  # noqa: BLE001 - any failure of a reader is a finding
+            message = " ".join(str(error).split())
+            problems.append(f"{label}: {reader} rejects the file: {type(error).__name__}: "
+                            f"{message[:400]}")
+            continue
+        names = [b.name.lower() for b in read_blocks]
+        if len(set(names)) != len(names):
+            problems.append(f"{label}: {reader}: block names repeat: {names}")
+        if len(read_blocks) != len(blocks):
+            problems.append(f"{label}: {reader} reads {len(read_blocks)} data blocks, "
+                            f"the input holds {len(blocks)}")
+            continue
+        for i, (read_block, ref_block) in enumerate(zip(read_blocks, blocks)):
+            where = f"{label}: {reader}: data_{read_block.name}"
+            expected_name = f"new{FIRST_BLOCK_NUMBER + i}"
+            if read_block.name.lower() != expected_name:
+                problems.append(f"{where}: expected the name {expected_name}")
+            check_block(where, read_block, ref_block, problems)
+    return problems
+
+
+# ---------------------------------------------------------------------------------------------
+# Which end-to-end outputs to check
+
+CHECKED_STATUSES = {0, 3}
+# Runs with another status ended early or converted nothing: their .cif holds what was written
+# before the failure, if anything, and no reading of the input can say where that stopped.
+
+EXCLUDED_CASES = {
+    # refcif copies control bytes, NUL and bytes that are not UTF-8 into the CIF unchanged:
+    # gemmi stops at the atom line (x.cif:24:1: parse error) and PyCifRW refuses the encoding.
+    "binary_bytes": "its input is binary bytes, which CIF cannot hold, in an atom line too",
+    # Its atom line is one field of 80 characters, which leaves the loop short of values; the
+    # 2000-character title and the 80-character cut are in cif_safety_titles with clean rows.
+    "long_lines": "its atom line is no loop row of 8 fields",
+}
+
+# Outputs that do not sit next to an input of the same name: (case, input, output).
+EXTRA_PAIRS = [
+    ("default_files_env", "in.ref", "out.cif"),
+    ("default_files_zero", "fort.25", "fort.27"),
+    ("default_files_blank", "fort.25", "fort.27"),
+]
+
+
+def e2e_pairs(cases_dir):
+    """(label, input, output) for every case output to check, and the notes on what is left out."""
+    pairs, notes = [], []
+    extra = {}
+    for case, ref, cif in EXTRA_PAIRS:
+        extra.setdefault(case, []).append((ref, cif))
+    for case_dir in sorted(p for p in Path(cases_dir).iterdir() if p.is_dir()):
+        case = case_dir.name
+        status = int((case_dir / "expected" / "status").read_text().strip())
+        if status not in CHECKED_STATUSES:
+            continue
+        if case in EXCLUDED_CASES:
+            notes.append(f"excluded {case}: {EXCLUDED_CASES[case]}")
+            continue
+        out_dir = case_dir / "expected" / "dir"
+        if not out_dir.is_dir():
+            continue
+        outputs = [(out_dir / ref, out_dir / cif) for ref, cif in extra.get(case, [])] or \
+            [(cif.with_suffix(".ref"), cif) for cif in sorted(out_dir.rglob("*.cif"))]
+        for ref, cif in outputs:
+            relative = cif.relative_to(out_dir)
+            before = case_dir / "files" / relative
+            if cif.stat().st_size == 0:
+                continue
+            if before.is_file() and before.read_bytes() == cif.read_bytes():
+                notes.append(f"left out {case}/{relative}: the run did not write it")
+                continue
+            pairs.append((f"{case}/{relative}", ref, cif))
+    return pairs, notes
+
+
+def check_all(pairs):
+    failed = 0
+    for label, ref, cif in pairs:
+        if not Path(ref).is_file():
+            print(f"FAIL {label}: no input {ref} beside it")
+            failed += 1
+            continue
+        problems = check_pair(ref, cif, label)
+        if problems:
+            failed += 1
+            print(f"FAIL {label}")
+            for problem in problems[:20]:
+                print(f"  {problem}")
+            if len(problems) > 20:
+                print(f"  ... and {len(problems) - 20} more")
+        else:
+            print(f"ok   {label}")
+    return failed
+
+
+def convert(refcif, ref):
+    """Converts a copy of REF with `refcif -y` in a temporary directory; checks the result."""
+    with tempfile.TemporaryDirectory(prefix="refcif-cif-") as work:
+        name = Path(ref).stem
+        shutil.copy(ref, Path(work) / f"{name}.ref")
+        run = subprocess.run([str(Path(refcif).resolve()), "-y", "-q", name], cwd=work, stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, check=False)
+        if run.returncode != 0:
+            print(f"FAIL refcif -y -q {name} exits with {run.returncode}: {run.stderr.strip()}")
+            return 1
+        return check_all([(f"{name}.cif (fresh)", Path(work) / f"{name}.ref",
+                           Path(work) / f"{name}.cif")])
+
+
+# Broken copies of case outputs that the check must reject with both readers, or with those
+# named: (case, what, old text, new text[, readers]).
+MUTATIONS = [
+    ("nacl_example", "a cell length off in its last digit", "5.6402\r\n", "5.6403\r\n"),
+    ("nacl_example", "a volume off by 1 %", "179.43", "181.22"),
+    ("nacl_example", "? for the volume of a real cell", "      179.43", "           ?"),
+    ("nacl_example", "a title changed", "NaCl rock salt", "NaCl rock  salt"),
+    ("nacl_example", "the formula changed", "'Na Cl'", "'Na Cl2'"),
+    ("nacl_example", "another space group", "'F m -3 m'", "'F m -3 c'"),
+    ("nacl_example", "an apostrophe that closes the value", "'F m -3 m'", "'F m' -3 m'"),
+    ("nacl_example", "an atom field changed", "Cl1 4 b 0.5 ", "Cl1 4 b 0.6 "),
+    ("nacl_example", "an atom row lost", "Cl1 4 b 0.5 0.5 0.5 1 0.01", ""),
+    # PyCifRW gives quoted and unquoted values alike; only gemmi can see this one.
+    ("nacl_example", "a quoted volume", "      179.43", "    '179.43'", ("gemmi",)),
+    ("nacl_example", "a stray item", "_cell_volume", "_extra 1\r\n_cell_volume"),
+    ("blank_line_patterns", "a block name repeated", "data_new7000002", "data_new7000001"),
+    ("blank_line_patterns", "a block name out of turn", "data_new7000002", "data_new7000003"),
+    ("cif_safety_quoting", "a leading ; in a title left unshifted", "\n ;title", "\n;title"),
+    ("impossible_cell_angles", "a volume for an impossible cell", "           ?",
+     "        1.00"),
+]
+
+
+def self_test(cases_dir):
+    failed = 0
+    with tempfile.TemporaryDirectory(prefix="refcif-cif-") as work:
+        for case, what, old, new, *readers in MUTATIONS:
+            readers = readers[0] if readers else [reader for reader, _ in READERS]
+            out_dir = Path(cases_dir) / case / "expected" / "dir"
+            ref, cif = out_dir / "x.ref", out_dir / "x.cif"
+            original = cif.read_bytes().decode("utf-8")
+            if check_pair(ref, cif):
+                print(f"FAIL {case}: the unchanged output does not pass")
+                failed += 1
+                continue
+            if old not in original:
+                print(f"FAIL {case}: {old!r} is not in its output")
+                failed += 1
+                continue
+            broken = Path(work) / "broken.cif"
+            broken.write_bytes(original.replace(old, new, 1).encode("utf-8"))
+            label = f"{case} with {what}"
+            problems = check_pair(ref, broken, label)
+            missed = [reader for reader in readers
+                      if not any(p.startswith(f"{label}: {reader}") for p in problems)]
+            if missed:
+                print(f"FAIL {label}: not noticed with {' and '.join(missed)}")
+                failed += 1
+            else:
+                print(f"ok   {label}: {problems[0].split(': ', 1)[1]}")
+    return failed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("pairs", nargs="*", metavar="REF CIF")
+    parser.add_argument("--e2e-cases", metavar="DIR")
+    parser.add_argument("--convert", nargs=2, metavar=("REFCIF", "REF"))
+    parser.add_argument("--self-test", metavar="DIR")
+    args = parser.parse_args()
+    if len(args.pairs) % 2:
+        parser.error("inputs and outputs come in pairs")
+    failed = check_all([(cif, ref, cif) for ref, cif in zip(args.pairs[::2], args.pairs[1::2])])
+    if args.e2e_cases:
+        pairs, notes = e2e_pairs(args.e2e_cases)
+        if not pairs:
+            print(f"FAIL no case output to check under {args.e2e_cases}")
+            failed += 1
+        failed += check_all(pairs)
+        for note in notes:
+            print(note)
+    if args.convert:
+        failed += convert(*args.convert)
+    if args.self_test:
+        failed += self_test(args.self_test)
+    print(f"gemmi {gemmi.__version__}, PyCifRW {importlib.metadata.version('PyCifRW')}: "
+          f"{'FAILED' if failed else 'all passed'}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
