@@ -1,7 +1,10 @@
 #include "driver/cif_block_writer.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <span>
+
+#include "common/utf8_cut.hpp"
 
 #include "records/formatted_records.hpp"
 #include "records/record_format.hpp"
@@ -61,6 +64,15 @@ bool holds_closing_pair(std::string_view value, char delimiter) {
   return false;
 }
 
+// A field read full to its length may end in half a character that the cut left behind.
+template <std::size_t N>
+std::string_view without_cut_character(const FixedText<N>& field) {
+  const std::string_view text = field.trimmed();
+  if (text.size() < N) return text;
+  const std::string_view kept = text.substr(0, utf8_safe_end(text, N));
+  return kept.substr(0, trimmed_length(kept));
+}
+
 }  // namespace
 
 QuoteStyle quote_style(std::string_view value) {
@@ -76,16 +88,19 @@ void CifBlockWriter::write_data_line(std::string_view label) {
 void CifBlockWriter::write_title_section(const FixedText<2000>& title) {
   write_line(unit, "_publ_section_title");
   write_line(unit, TEXT_FIELD_DELIMITER);
-  // Cut at every 80th character regardless of words; a blank title still gives one empty line.
-  const std::string_view text = title.trimmed();
+  // Cut at every 80th character regardless of words, moved back only so as not to split a UTF-8
+  // character; a blank title still gives one empty line.
+  const std::string_view text = without_cut_character(title);
   std::size_t start = 0;
   do {
-    const std::string_view piece = text.substr(start, TITLE_LINE_LENGTH);
+    std::size_t end = std::min(start + TITLE_LINE_LENGTH, text.size());
+    if (end < text.size()) end = std::max(utf8_safe_end(text, end), start + 1);
+    const std::string_view piece = text.substr(start, end - start);
     const bool shifted = !piece.empty() && piece.front() == ';';
     const std::span<const LayoutElement> layout =
         shifted ? std::span<const LayoutElement>(SHIFTED_TITLE_LINE) : TITLE_LINE;
     write_items(unit, layout, {character_items(piece)});
-    start += TITLE_LINE_LENGTH;
+    start = end;
   } while (start < text.size());
   write_line(unit, TEXT_FIELD_DELIMITER);
 }
@@ -121,11 +136,18 @@ void CifBlockWriter::write_atom_loop_header() {
 }
 
 void CifBlockWriter::write_atom_line(const FixedText<80>& atom_line) {
-  write_line(unit, atom_line.view());
+  const std::size_t kept = without_cut_character(atom_line).size();
+  if (atom_line[79] == ' ' || kept == 80) {
+    write_line(unit, atom_line.view());
+    return;
+  }
+  // Blanks in place of half a character, so that the line keeps its 80 columns.
+  FixedText<80> line(atom_line.view().substr(0, kept));
+  write_line(unit, line.view());
 }
 
 void CifBlockWriter::quoted_line(std::string_view tag, const FixedText<80>& value) {
-  const std::string_view text = value.trimmed();
+  const std::string_view text = without_cut_character(value);
   std::string_view delimiter = "'";
   switch (quote_style(text)) {
     case QuoteStyle::apostrophes: break;

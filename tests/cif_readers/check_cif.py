@@ -188,7 +188,9 @@ def read_ref(data):
         if pos >= len(records):
             raise RefError(f"the file ends before the {what} of block {len(blocks) + 1}")
         pos += 1
-        return records[pos - 1][:width]
+        line = records[pos - 1][:width]
+        # A cut never leaves half a UTF-8 character behind in what is written.
+        return line[:utf8_safe_end(line, width)] if len(line) == width else line
 
     while pos < len(records):
         title = next_line(TITLE_WIDTH, "title")
@@ -227,9 +229,34 @@ def text(raw):
     return raw.decode("utf-8", errors="surrogateescape")
 
 
+def utf8_safe_end(data, end):
+    """The largest position at or before end that is not inside a well-formed UTF-8 character."""
+    back = 1
+    while back <= 3 and back <= end and 0x80 <= data[end - back] <= 0xBF:
+        back += 1
+    if back > 3 or back > end:
+        return end
+    lead = data[end - back]
+    size = 2 if 0xC2 <= lead <= 0xDF else 3 if 0xE0 <= lead <= 0xEF else 4 if 0xF0 <= lead <= 0xF4 else 1
+    if size <= back:
+        return end
+    following = data[end:end - back + size]
+    if all(0x80 <= c <= 0xBF for c in following):
+        return end - back
+    return end
+
+
 def title_lines(title):
-    """The lines of the title text field: 80 characters each, a blank before a leading ";"."""
-    pieces = [title[i:i + TITLE_LINE_LENGTH] for i in range(0, len(title), TITLE_LINE_LENGTH)]
+    """The lines of the title text field: 80 characters each (fewer only where the 80th would split
+    a UTF-8 character), a blank before a leading ";"."""
+    pieces = []
+    start = 0
+    while start < len(title):
+        end = min(start + TITLE_LINE_LENGTH, len(title))
+        if end < len(title):
+            end = max(utf8_safe_end(title, end), start + 1)
+        pieces.append(title[start:end])
+        start = end
     return [text(b" " + p if p.startswith(b";") else p) for p in pieces]
 
 
