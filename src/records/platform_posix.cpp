@@ -60,7 +60,21 @@ std::string current_directory() {
 
 }  // namespace
 
-void start() { signal(SIGPIPE, SIG_IGN); }
+void start() {
+  // A broken pipe on the console is a write error to report, not a signal that kills the run.
+  signal(SIGPIPE, SIG_IGN);
+  // A standard stream that was closed is held by /dev/null, opened the wrong way round, so that
+  // transfers on it fail as before. Otherwise the next file opened would take its number, and
+  // console records would land in the output file.
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int placeholder = ::open("/dev/null", stream == 0 ? O_WRONLY : O_RDONLY);
+    if (placeholder >= 0 && placeholder != stream) {
+      dup2(placeholder, stream);
+      ::close(placeholder);
+    }
+  }
+}
 
 Opened open_for_reading(const std::string& path) { return open_path(path, O_RDONLY); }
 

@@ -11,6 +11,7 @@
 #   args             command-line arguments, one per line (optional)
 #   env              NAME=value lines added to the environment (optional)
 #   user             run as this unprivileged user id, for permission cases (optional)
+#   streams          "stdin closed", "stdout closed" or "stdout broken" (a pipe with no reader)
 #   expected/dir/    the complete contents of the directory after the run
 #   expected/stdout, expected/stderr, expected/status
 # In expected/stderr and expected/stdout, @DIR@ stands for the temporary directory.
@@ -56,8 +57,22 @@ fi
 stdin_file=/dev/null
 [ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
 
-(cd "$run_dir" && exec env -u FORT25 -u FORT26 -u FORT27 "${env_args[@]}" "${run_as[@]}" \
-  "$refcif" "${args[@]}" <"$stdin_file" >"$work/stdout" 2>"$work/stderr")
+streams=""
+[ -f "$case_dir/streams" ] && streams=$(cat "$case_dir/streams")
+run() {
+  cd "$run_dir" && exec env -u FORT25 -u FORT26 -u FORT27 "${env_args[@]}" "${run_as[@]}" \
+    "$refcif" "${args[@]}"
+}
+case "$streams" in
+  "stdin closed") (run <&- >"$work/stdout" 2>"$work/stderr") ;;
+  "stdout closed") : >"$work/stdout"; (run <"$stdin_file" >&- 2>"$work/stderr") ;;
+  # The pipe's reading end is closed before the program starts, so every write to it fails.
+  "stdout broken")
+    : >"$work/stdout"
+    (cd "$run_dir" && exec perl -e 'pipe(R, W) or die; close R; open(STDOUT, ">&", \*W) or die; close W; exec @ARGV or die' \
+      env -u FORT25 -u FORT26 -u FORT27 "${env_args[@]}" "$refcif" "${args[@]}" <"$stdin_file" 2>"$work/stderr") ;;
+  *) (run <"$stdin_file" >"$work/stdout" 2>"$work/stderr") ;;
+esac
 echo $? >"$work/status"
 chmod -R u+rwX "$run_dir" 2>/dev/null
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The disk filling up in the middle of the output file and in the middle of the diagnostics file.
+# As root, a small tmpfs is mounted for the file; elsewhere /dev/full stands in for it (then the
+# very first record fails). Each run must end with report 38 for the unit and its file, leave in
+# the file a prefix of what a full run writes, and touch no file but its three.
+#
+#   disk_full.sh REFCIF EXAMPLE_REF
+set -u
+refcif=$(realpath "$1")
+example=$(realpath "$2")
+work=$(mktemp -d "${TMPDIR:-/tmp}/refcif-full.XXXXXX")
+mounted=""
+cleanup() {
+  [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# An input large enough to overrun the small disk: the example many times over.
+mkdir "$work/in"
+for _ in $(seq 1 40); do cat "$example"; echo; done >"$work/in/big.ref"
+(cd "$work/in" && FORT25=big.ref FORT26=reference.err FORT27=reference.cif "$refcif" <<<"0" >/dev/null) ||
+  { echo "FAIL: the reference run failed"; exit 1; }
+
+disk="$work/disk"
+mkdir "$disk"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=16k tmpfs "$disk" 2>/dev/null; then
+  mounted="$disk"
+  how="a 16 KiB tmpfs"
+else
+  how="/dev/full"
+fi
+
+for unit in 27 26; do
+  rm -rf "${disk:?}"/* "$work/run"
+  mkdir "$work/run"
+  if [ -n "$mounted" ]; then target="$disk/file"; else target=/dev/full; fi
+  if [ $unit = 27 ]; then
+    out=$target; diag="$work/run/diag.err"; reference="$work/in/reference.cif"
+  else
+    out="$work/run/out.cif"; diag=$target; reference="$work/in/reference.err"
+  fi
+  (cd "$work/run" && FORT25="$work/in/big.ref" FORT26="$diag" FORT27="$out" "$refcif" <<<"0" \
+    >/dev/null 2>"$work/stderr")
+  status=$?
+  [ $status = 38 ] || fail "unit $unit on $how: exit status $status, not 38"
+  expected="refcif: severe (38): error during write, unit $unit, file $target"
+  [ "$(cat "$work/stderr")" = "$expected" ] || fail "unit $unit: report '$(cat "$work/stderr")'"
+  if [ -n "$mounted" ]; then
+    size=$(stat -c %s "$target")
+    [ "$size" -gt 0 ] || fail "unit $unit: nothing reached the file before the disk was full"
+    cmp -s -n "$size" "$target" "$reference" || fail "unit $unit: the file is not a prefix of the full output"
+    [ "$(ls -A "$disk")" = "file" ] || fail "unit $unit: other files on the disk: $(ls -A "$disk")"
+    echo "unit $unit: $size bytes written before the disk was full"
+  fi
+  expected_files=$([ $unit = 27 ] && echo diag.err || echo out.cif)
+  [ "$(ls -A "$work/run")" = "$expected_files" ] || fail "unit $unit: the run folder holds $(ls -A "$work/run")"
+done
+[ $failed = 0 ] && echo "PASS disk full ($how)"
+exit $failed
