@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "cell/cell_volume.hpp"
 #include "records/text_unit.hpp"
+#include "support/scratch_files.hpp"
 
 namespace refcif {
 namespace {
@@ -31,23 +29,14 @@ FixedText<N> fixed(std::string_view text) {
 
 class CifBlockWriterTest : public testing::Test {
  protected:
-  void SetUp() override {
-    path_ = testing::TempDir() + "cif_block_writer_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name() + ".cif";
-    connect(unit_, path_, ConnectMode::write);
-  }
-  void TearDown() override {
-    close(unit_);
-    std::remove(path_.c_str());
-  }
+  void SetUp() override { connect(unit_, path_, ConnectMode::write); }
+  void TearDown() override { close(unit_); }
 
   // Everything written so far; each record goes to the file the moment it is complete.
-  std::string written() const {
-    std::ifstream file(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
+  std::string written() const { return test_support::read_file(path_); }
 
-  std::string path_;
+  test_support::ScratchDir scratch_;
+  std::string path_ = scratch_.file("block.cif");
   TextUnit unit_{27};
   CifBlockWriter writer_{unit_};
 };

@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/scratch_files.hpp"
 
 namespace refcif {
 namespace {
@@ -19,21 +18,11 @@ constexpr const char* HINT =
     " :: Blanks must separate element fields,\r\n"
     " :: no blanks between element and index, eg P (C H3)3\r\n";
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The console and the diagnostics file as two files, or as one file written through both units
 // with a shared position, which shows the order of their records.
 class FormulaEcho : public testing::Test {
  protected:
   void SetUp() override {
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string base = testing::TempDir() + "formula_echo_" + name + "_" +
-                             std::to_string(::getpid());
-    console_path_ = base + ".con";
-    diagnostics_path_ = base + ".err";
     connect(console_, console_path_, ConnectMode::write);
     connect(diagnostics_, diagnostics_path_, ConnectMode::write);
   }
@@ -41,8 +30,6 @@ class FormulaEcho : public testing::Test {
   void TearDown() override {
     close(console_);
     close(diagnostics_);
-    std::remove(console_path_.c_str());
-    std::remove(diagnostics_path_.c_str());
   }
 
   // Sends the diagnostics unit's records into the console's file, at the same position.
@@ -65,13 +52,14 @@ class FormulaEcho : public testing::Test {
   }
   FormulaStatus echo_parsed(const std::string& formula) { return echo_parsed(formula, &console_); }
 
-  std::string console() const { return read_bytes(console_path_); }
-  std::string diagnostics() const { return read_bytes(diagnostics_path_); }
+  std::string console() const { return test_support::read_file(console_path_); }
+  std::string diagnostics() const { return test_support::read_file(diagnostics_path_); }
 
+  test_support::ScratchDir scratch_;
+  std::string console_path_ = scratch_.file("console.con");
+  std::string diagnostics_path_ = scratch_.file("diagnostics.err");
   TextUnit console_{CONSOLE_OUTPUT_UNIT};
   TextUnit diagnostics_{26};
-  std::string console_path_;
-  std::string diagnostics_path_;
 };
 
 TEST_F(FormulaEcho, WritesHeadingAndEntriesToConsoleThenFile) {

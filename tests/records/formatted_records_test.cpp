@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,11 +17,14 @@
 
 #include "records/io_error.hpp"
 #include "records/text_unit.hpp"
+#include "support/scratch_files.hpp"
 
 namespace refcif {
 namespace {
 
 using namespace layout;
+using test_support::Ended;
+using test_support::run_to_end;
 
 constexpr LayoutElement TAG_LENGTH[] = {A(), F(9, 4)};
 constexpr LayoutElement DATA_LINE[] = {A(), A()};
@@ -40,11 +41,6 @@ constexpr LayoutElement LITERAL_THEN_FIELD[] = {lit("x="), A()};
 constexpr LayoutElement LITERAL_ONLY[] = {lit("only")};
 constexpr LayoutElement LABEL[] = {I(7)};
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The text items of formula entries: 8-character symbols with their counts.
 std::vector<OutputItem> entries(std::span<const std::string> symbols, float count) {
   std::vector<OutputItem> items;
@@ -57,17 +53,7 @@ std::vector<OutputItem> entries(std::span<const std::string> symbols, float coun
 
 class FormattedRecords : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("refcif_records_" + std::to_string(std::random_device{}()) + "_" + info->name());
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "out.cif").string();
-  }
-  void TearDown() override {
-    unit_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { unit_.reset(); }
 
   // A fresh unit 27 connected to an empty output file.
   TextUnit& output() {
@@ -81,41 +67,18 @@ class FormattedRecords : public testing::Test {
   // A fresh unit 25 reading a file that holds `bytes`.
   TextUnit& input(std::string_view bytes) {
     unit_.reset();
-    {
-      std::ofstream file(path_, std::ios::binary | std::ios::trunc);
-      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    test_support::write_file(path_, bytes);
     unit_ = std::make_unique<TextUnit>(25);
     connect(*unit_, path_, ConnectMode::read);
     return *unit_;
   }
 
-  std::string written() const { return file_bytes(path_); }
+  std::string written() const { return test_support::read_file(path_); }
 
-  std::filesystem::path dir_;
-  std::string path_;
+  test_support::ScratchDir scratch_;
+  std::string path_ = scratch_.file("out.cif");
   std::unique_ptr<TextUnit> unit_;
 };
-
-struct Ended {
-  bool ended = false;
-  std::uint32_t status = 0;
-  std::string report;
-};
-
-template <typename Transfer>
-Ended run_to_end(Transfer transfer) {
-  Ended outcome;
-  testing::internal::CaptureStderr();
-  try {
-    transfer();
-  } catch (const RunEnd& end) {
-    outcome.ended = true;
-    outcome.status = end.status;
-  }
-  outcome.report = testing::internal::GetCapturedStderr();
-  return outcome;
-}
 
 TEST_F(FormattedRecords, WritesExactRecords) {
   const std::string title = "C12 H22 O11 sucrose" + std::string(61, ' ');

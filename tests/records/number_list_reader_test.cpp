@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
+
+#include "support/scratch_files.hpp"
 
 namespace refcif {
 namespace {
@@ -36,34 +35,18 @@ std::string with_crlf(std::string_view text) {
 // Each test writes its input to a file of its own and reads it through unit 25.
 class ReadList : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("refcif_list_" + std::to_string(std::random_device{}()) + "_" + info->name());
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "cell.ref").string();
-  }
-  void TearDown() override {
-    unit_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { unit_.reset(); }
 
   // A fresh unit 25 connected to a file holding `bytes`.
   TextUnit& open(std::string_view bytes) {
     unit_.reset();
-    {
-      std::ofstream file(path_, std::ios::binary | std::ios::trunc);
-      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    test_support::write_file(path_, bytes);
     unit_ = std::make_unique<TextUnit>(25);
     connect(*unit_, path_, ConnectMode::read);
     return *unit_;
   }
 
-  struct Outcome {
-    bool ended = false;  // by a fatal report
-    std::uint32_t status = 0;
-    std::string report;
+  struct Outcome : test_support::Ended {
     float values[6] = {};
   };
 
@@ -71,14 +54,8 @@ class ReadList : public testing::Test {
     TextUnit& unit = open(bytes);
     Outcome outcome;
     std::copy(std::begin(INITIAL), std::end(INITIAL), outcome.values);
-    testing::internal::CaptureStderr();
-    try {
-      read_list(unit, outcome.values);
-    } catch (const RunEnd& end) {
-      outcome.ended = true;
-      outcome.status = end.status;
-    }
-    outcome.report = testing::internal::GetCapturedStderr();
+    static_cast<test_support::Ended&>(outcome) =
+        test_support::run_to_end([&] { read_list(unit, outcome.values); });
     return outcome;
   }
 
@@ -95,8 +72,8 @@ class ReadList : public testing::Test {
            "): " + std::string(io_error_text(error)) + ", unit 25, file " + path_ + "\n";
   }
 
-  std::filesystem::path dir_;
-  std::string path_;
+  test_support::ScratchDir scratch_;
+  std::string path_ = scratch_.file("cell.ref");
   std::unique_ptr<TextUnit> unit_;
 };
 

@@ -11,17 +11,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "records/platform.hpp"
+#include "support/scratch_files.hpp"
 
 namespace refcif {
 namespace {
@@ -95,25 +93,15 @@ class ChunkedFeed {
 
 class RecordReaderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("refcif_reader_" + std::to_string(std::random_device{}()) + "_" + info->name());
-    std::filesystem::create_directories(dir_);
-  }
   void TearDown() override {
     reader_->detach();
     for (const platform::Handle handle : handles_) platform::close_handle(handle);
-    std::filesystem::remove_all(dir_);
   }
 
   // The reader attached to a fresh file holding `bytes`.
   RecordReader& open(std::string_view bytes) {
-    const std::string path = (dir_ / ("in" + std::to_string(handles_.size()))).string();
-    {
-      std::ofstream file(path, std::ios::binary | std::ios::trunc);
-      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    const std::string path = scratch_.file("in" + std::to_string(handles_.size()));
+    test_support::write_file(path, bytes);
     const platform::Opened opened = platform::open_for_reading(path);
     EXPECT_EQ(opened.error, platform::OpenError::none);
     handles_.push_back(opened.handle);
@@ -121,7 +109,7 @@ class RecordReaderTest : public testing::Test {
     return *reader_;
   }
 
-  std::filesystem::path dir_;
+  test_support::ScratchDir scratch_;
   std::vector<platform::Handle> handles_;
   std::unique_ptr<RecordReader> reader_ = std::make_unique<RecordReader>();
 };
@@ -256,7 +244,7 @@ TEST_F(RecordReaderTest, LineEndsAcrossTheBufferBoundary) {
 
 TEST_F(RecordReaderTest, RefusedReadFails) {
   // Reading a directory handle is refused by the system.
-  const int descriptor = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  const int descriptor = ::open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(descriptor, 0);
   handles_.push_back(descriptor);
   reader_->attach(descriptor);

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -17,44 +15,18 @@
 #include <string_view>
 
 #include "records/platform.hpp"
+#include "support/scratch_files.hpp"
 
 namespace refcif {
 namespace fs = std::filesystem;
 namespace {
 
-struct Ended {
-  bool ended = false;
-  std::uint32_t status = 0;
-  std::string report;
-};
-
-template <typename Operation>
-Ended run_to_end(Operation operation) {
-  Ended outcome;
-  testing::internal::CaptureStderr();
-  try {
-    operation();
-  } catch (const RunEnd& end) {
-    outcome.ended = true;
-    outcome.status = end.status;
-  }
-  outcome.report = testing::internal::GetCapturedStderr();
-  return outcome;
-}
+using test_support::Ended;
+using test_support::run_to_end;
 
 std::string report(int number, std::string_view message, int unit, const std::string& path) {
   return "refcif: severe (" + std::to_string(number) + "): " + std::string(message) + ", unit " +
          std::to_string(unit) + ", file " + path + "\n";
-}
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void put_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void send(TextUnit& unit, std::string_view record) { send_record(unit, record.data(), record.size()); }
@@ -66,11 +38,6 @@ bool privileged() { return geteuid() == 0; }
 class TextUnitTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("refcif_units_" + std::to_string(std::random_device{}()) + "_" + info->name());
-    fs::create_directories(dir_);
-    dir_ = fs::canonical(dir_);
     previous_ = fs::current_path();
     fs::current_path(dir_);
     for (int i = 0; i < 3; ++i) {
@@ -87,15 +54,13 @@ class TextUnitTest : public testing::Test {
       }
     }
     fs::current_path(previous_);
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
   }
 
-  std::string in_dir(std::string_view name) const { return (dir_ / name).string(); }
+  std::string in_dir(std::string_view name) const { return scratch_.file(name); }
 
   static constexpr const char* VARIABLES[3] = {"FORT25", "FORT26", "FORT27"};
-  fs::path dir_;
+  test_support::ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
   fs::path previous_;
   std::optional<std::string> saved_[3];
 };
@@ -111,13 +76,13 @@ TEST_F(TextUnitTest, ReadingAMissingFileReports29AndCreatesNothing) {
 }
 
 TEST_F(TextUnitTest, ReadingNeverChangesTheFile) {
-  put_file(dir_ / "in.ref", "line one\r\nline two\r\n");
+  test_support::write_file(dir_ / "in.ref", "line one\r\nline two\r\n");
   TextUnit unit(25);
   connect(unit, "in.ref", ConnectMode::read);
   EXPECT_TRUE(unit.connected);
   EXPECT_TRUE(unit.read_only);
   close(unit);
-  EXPECT_EQ(file_bytes(dir_ / "in.ref"), "line one\r\nline two\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "in.ref"), "line one\r\nline two\r\n");
 }
 
 TEST_F(TextUnitTest, WritingCreatesAMissingFile) {
@@ -129,19 +94,19 @@ TEST_F(TextUnitTest, WritingCreatesAMissingFile) {
   EXPECT_EQ(fs::file_size(dir_ / "new.cif"), 0u);
   send(unit, "data_new7000001\r\n");
   close(unit);
-  EXPECT_EQ(file_bytes(dir_ / "new.cif"), "data_new7000001\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "new.cif"), "data_new7000001\r\n");
 }
 
 // An existing file is emptied at connect, so a run that writes nothing leaves it empty too.
 TEST_F(TextUnitTest, WritingEmptiesAnExistingFileAtConnect) {
-  put_file(dir_ / "old.cif", std::string(5000, 'o') + "\r\n");
+  test_support::write_file(dir_ / "old.cif", std::string(5000, 'o') + "\r\n");
   TextUnit unit(27);
   connect(unit, "old.cif", ConnectMode::write);
   EXPECT_EQ(fs::file_size(dir_ / "old.cif"), 0u);
   send(unit, "first\r\n");
   send(unit, "second\r\n");
   close(unit);
-  EXPECT_EQ(file_bytes(dir_ / "old.cif"), "first\r\nsecond\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "old.cif"), "first\r\nsecond\r\n");
 }
 
 TEST_F(TextUnitTest, DevicesAreWrittenAsTheyAre) {
@@ -177,22 +142,22 @@ TEST_F(TextUnitTest, FifoIsWrittenAsItIs) {
 
 TEST_F(TextUnitTest, ReadOnlyFileConnectsAndItsFirstWriteReports47) {
   if (privileged()) GTEST_SKIP() << "permission bits do not stop root";
-  put_file(dir_ / "locked.cif", "old content\r\n");
+  test_support::write_file(dir_ / "locked.cif", "old content\r\n");
   fs::permissions(dir_ / "locked.cif", fs::perms::owner_read | fs::perms::group_read |
                                            fs::perms::others_read);
   TextUnit unit(27);
   connect(unit, "locked.cif", ConnectMode::write);
   EXPECT_TRUE(unit.connected);
-  EXPECT_EQ(file_bytes(dir_ / "locked.cif"), "old content\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "locked.cif"), "old content\r\n");
   const Ended end = run_to_end([&] { send(unit, "new\r\n"); });
   EXPECT_EQ(end.status, 3221225472u + 47u);
   EXPECT_EQ(end.report, report(47, "write to READONLY file", 27, in_dir("locked.cif")));
-  EXPECT_EQ(file_bytes(dir_ / "locked.cif"), "old content\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "locked.cif"), "old content\r\n");
 }
 
 TEST_F(TextUnitTest, UnreadableFileReports9) {
   if (privileged()) GTEST_SKIP() << "permission bits do not stop root";
-  put_file(dir_ / "secret.ref", "x\n");
+  test_support::write_file(dir_ / "secret.ref", "x\n");
   fs::permissions(dir_ / "secret.ref", fs::perms::none);
   for (const ConnectMode mode : {ConnectMode::read, ConnectMode::write}) {
     TextUnit unit(25);
@@ -256,7 +221,7 @@ TEST_F(TextUnitTest, FileNameBlanksAreNotPartOfTheName) {
   EXPECT_EQ(unit.path, in_dir("sub/out.cif"));
   send(unit, "x\r\n");
   close(unit);
-  EXPECT_EQ(file_bytes(dir_ / "sub/out.cif"), "x\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "sub/out.cif"), "x\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "sub"), fs::directory_iterator()), 1);
 
   EXPECT_EQ(prepared_name("  a b  "), "a b");
@@ -314,8 +279,8 @@ TEST_F(TextUnitTest, DefaultReadOfAMissingFile) {
 }
 
 TEST_F(TextUnitTest, DefaultReadOfAnExistingFile) {
-  put_file(dir_ / "fort.25", "from fort.25\n");
-  put_file(dir_ / "named.ref", "from FORT25\n");
+  test_support::write_file(dir_ / "fort.25", "from fort.25\n");
+  test_support::write_file(dir_ / "named.ref", "from FORT25\n");
   TextUnit by_number(25);
   EXPECT_TRUE(connect_default(by_number, ConnectMode::read, true));
   EXPECT_EQ(by_number.path, in_dir("fort.25"));
@@ -330,23 +295,23 @@ TEST_F(TextUnitTest, DefaultReadOfAnExistingFile) {
 }
 
 TEST_F(TextUnitTest, FirstWriteToANeverConnectedUnitUsesItsDefaultFile) {
-  put_file(dir_ / "fort.27", "older and longer content\r\n");
+  test_support::write_file(dir_ / "fort.27", "older and longer content\r\n");
   TextUnit by_number(27);
   send(by_number, "record\r\n");
   EXPECT_TRUE(by_number.connected);
   close(by_number);
-  EXPECT_EQ(file_bytes(dir_ / "fort.27"), "record\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "fort.27"), "record\r\n");
 
   setenv("FORT26", "diag.err", 1);
   TextUnit by_variable(26);
   send(by_variable, "echo\r\n");
   close(by_variable);
-  EXPECT_EQ(file_bytes(dir_ / "diag.err"), "echo\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "diag.err"), "echo\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "fort.26"));
 }
 
 TEST_F(TextUnitTest, FileExists) {
-  put_file(dir_ / "here.cif", "");
+  test_support::write_file(dir_ / "here.cif", "");
   fs::create_directory(dir_ / "folder");
   EXPECT_TRUE(file_exists("here.cif"));
   EXPECT_TRUE(file_exists("  here.cif    "));
@@ -370,7 +335,7 @@ TEST_F(TextUnitTest, CloseLeavesTheFileAndCanBeRepeated) {
   close(unit);
   close(unit);
   EXPECT_FALSE(unit.connected);
-  EXPECT_EQ(file_bytes(dir_ / "kept.cif"), "kept\r\n");
+  EXPECT_EQ(test_support::read_file(dir_ / "kept.cif"), "kept\r\n");
 
   // Connected again for reading, the same unit reads the records from the start.
   connect(unit, "kept.cif", ConnectMode::read);
