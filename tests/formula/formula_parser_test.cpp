@@ -151,7 +151,11 @@ const Case CASES[] = {
     {"C1.5.5 Q", "C1.5.5 Q", -3, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ParseFormulaCase, testing::ValuesIn(CASES));
+// Cases are named by their row, so that test names stay the same from build to build.
+INSTANTIATE_TEST_SUITE_P(Table, ParseFormulaCase, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return "row" + std::to_string(info.index);
+                         });
 
 std::string nested(int depth, const std::string& inner, const std::string& multiplier) {
   std::string text(static_cast<std::size_t>(depth), '(');
