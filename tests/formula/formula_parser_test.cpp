@@ -28,6 +28,9 @@ struct Case {
   std::vector<Expected> entries;
 };
 
+// Shown in test listings and failure messages.
+void PrintTo(const Case& c, std::ostream* out) { *out << '\'' << c.input << '\''; }
+
 struct Parsed {
   std::string text;  // all 80 characters
   FormulaStatus status;
