@@ -39,8 +39,9 @@ bool RecordReader::fill(std::size_t count) {
 
 RecordStart RecordReader::begin_record() {
   if (in_record_) skip_record();
-  if (failed_) return RecordStart::failed;
+  // The end-of-file mark lasts, even when the look past it was refused.
   if (seen_eof_mark_) return RecordStart::end_of_file;
+  if (failed_) return RecordStart::failed;
   // Bytes past a line feed are never waited for: on a console they are the user's next line.
   fill(1);
   if (available() == 0) return failed_ ? RecordStart::failed : RecordStart::end_of_file;

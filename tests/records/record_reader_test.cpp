@@ -252,6 +252,19 @@ TEST_F(RecordReaderTest, RefusedReadFails) {
   EXPECT_EQ(reader_->begin_record(), RecordStart::failed);
 }
 
+// Found by fuzzing: a lone end-of-file mark, where the look for a line end after it is refused
+// (a pipe kept open without data, read without blocking). The end of the file must last.
+TEST_F(RecordReaderTest, EndOfFileMarkLastsAfterARefusedLook) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  ASSERT_EQ(write(fds[1], "\x1a", 1), 1);
+  handles_.push_back(fds[0]);
+  handles_.push_back(fds[1]);
+  reader_->attach(fds[0]);
+  EXPECT_EQ(reader_->begin_record(), RecordStart::end_of_file);
+  EXPECT_EQ(reader_->begin_record(), RecordStart::end_of_file);
+}
+
 // A console answer is complete when its line feed arrives: the reader must not wait for bytes
 // beyond it, or an interactive run would stall until the user typed another line.
 TEST_F(RecordReaderTest, RecordEndsWithoutWaitingForMoreInput) {
