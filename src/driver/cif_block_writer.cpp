@@ -14,7 +14,6 @@ namespace {
 
 using namespace layout;
 
-constexpr LayoutElement LINE[] = {A()};
 constexpr LayoutElement SHIFTED_LINE[] = {lit(" "), A()};
 constexpr LayoutElement DATA_LINE[] = {A(), A()};
 constexpr LayoutElement TITLE_LINE[] = {Aw(1, TITLE_LINE_LENGTH)};
@@ -45,7 +44,7 @@ void write_items(TextUnit& unit, std::span<const LayoutElement> layout,
 }
 
 void write_line(TextUnit& unit, std::string_view text) {
-  write_items(unit, LINE, {text_item(text)});
+  write_items(unit, LINE_ELEMENTS, {text_item(text)});
 }
 
 // A line of a text field may not begin with ";", which would end the field.

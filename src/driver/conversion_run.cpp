@@ -20,15 +20,12 @@ constexpr RecordFormat NAME_PROMPT{NAME_PROMPT_ELEMENTS};
 constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
     layout::lit(" Target .txt file already exists. Overwrite? Y/N [Y]:"), layout::dollar()};
 constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
-constexpr LayoutElement ANSWER_ELEMENTS[] = {layout::A()};
-constexpr RecordFormat ANSWER_FORMAT{ANSWER_ELEMENTS};
 
 template <std::size_t N>
 void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
          FixedText<N>& answer) {
   write_formatted(console_output, prompt, {});
-  const InputItem item{answer.data(), N};
-  read_formatted(console_input, ANSWER_FORMAT, {&item, 1}, false);
+  read_line(console_input, answer, false);
 }
 
 void report_no_real_volume(std::string_view label) {

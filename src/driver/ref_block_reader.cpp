@@ -4,19 +4,6 @@
 #include "records/number_list_reader.hpp"
 
 namespace refcif {
-namespace {
-
-constexpr LayoutElement LINE_ELEMENTS[] = {layout::A()};
-constexpr RecordFormat LINE_FORMAT{LINE_ELEMENTS};
-
-template <std::size_t N>
-ReadStatus read_line(TextUnit& unit, FixedText<N>& target, bool handles_failure) {
-  const InputItem item{target.data(), N};
-  return read_formatted(unit, LINE_FORMAT, {&item, 1}, handles_failure);
-}
-
-}  // namespace
-
 LineOutcome RefBlockReader::read_title(RefBlock& block) {
   if (read_line(unit, block.title, true) != ReadStatus::ok) return LineOutcome::end_of_input;
   if (block.title.is_blank() && read_line(unit, block.title, true) != ReadStatus::ok) {

@@ -24,10 +24,6 @@ constexpr LayoutElement ECHO_ELEMENTS[] = {
 };
 constexpr RecordFormat ECHO_FORMAT{ECHO_ELEMENTS};
 
-// (A)
-constexpr LayoutElement LINE_ELEMENTS[] = {layout::A()};
-constexpr RecordFormat LINE_FORMAT{LINE_ELEMENTS};
-
 constexpr std::string_view LAYOUT_HINT[] = {
     " ",
     " :: Blanks must separate element fields,",

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/fixed_text.hpp"
 #include "records/record_format.hpp"
 #include "records/text_unit.hpp"
 
@@ -56,5 +57,16 @@ ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format, std::span<
 // Writes one record into a text in memory, blank-filled first.
 void write_internal(char* target, std::size_t length, const RecordFormat& format,
                     std::span<const OutputItem> items);
+
+// (A): a whole line as one text item, the layout of most lines the program reads and writes.
+inline constexpr LayoutElement LINE_ELEMENTS[] = {layout::A()};
+inline constexpr RecordFormat LINE_FORMAT{LINE_ELEMENTS};
+
+// Reads one line into a text with the layout (A): cut to its length or padded with blanks.
+template <std::size_t N>
+ReadStatus read_line(TextUnit& unit, FixedText<N>& target, bool handles_failure) {
+  const InputItem item{target.data(), N};
+  return read_formatted(unit, LINE_FORMAT, {&item, 1}, handles_failure);
+}
 
 }  // namespace refcif
