@@ -1,0 +1,90 @@
+// One whole conversion run: the fuzz input is <scratch>/x.ref, converted into x.cif and x.err
+// with the output replaced and the formula echo kept off the console.
+//
+// A fatal report (one line on stderr, run with -close_fd_mask=2 to keep it quiet) is normal
+// behaviour. Checked: the run ends with a status an input file can cause, closes its units,
+// leaks no descriptor, writes nothing to the console, and writes records ended by CR LF.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "driver/conversion_run.hpp"
+#include "fuzz_support.hpp"
+#include "records/io_error.hpp"
+
+namespace {
+
+using namespace refcif;
+using fuzz::check;
+
+std::string base_name;
+std::string input_path;
+
+bool allowed_status(std::uint32_t status) {
+  return status == RUN_OK || status == RUN_NO_REAL_VOLUME || status == fatal_status(IoError::end_of_file) ||
+         status == fatal_status(IoError::list_syntax) || status == fatal_status(IoError::input_conversion);
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  check(file.good(), "an output file is missing");
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void check_records(const std::string& path) {
+  const std::string text = contents(path);
+  check(text.empty() || text.back() == '\n', "an output file ends inside a record");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') check(i > 0 && text[i - 1] == '\r', "an output record does not end with CR LF");
+  }
+}
+
+std::uint64_t console_bytes() {
+  struct stat status;
+  check(fstat(STDOUT_FILENO, &status) == 0, "fstat of the console stand-in failed");
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  base_name = fuzz::scratch_file("x");
+  input_path = base_name + ".ref";
+  // The console: nothing may be read from it, and what is written to it is measured.
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int output = ::open(fuzz::scratch_file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  check(input >= 0 && output >= 0, "cannot set up the console stand-ins");
+  dup2(input, STDIN_FILENO);
+  dup2(output, STDOUT_FILENO);
+  ::close(input);
+  ::close(output);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const int free_descriptor = fuzz::lowest_free_descriptor();
+  const std::uint64_t console_before = console_bytes();
+  fuzz::write_file(input_path, data, size);
+
+  {
+    const auto run = std::make_unique<ConversionRun>();
+    const std::uint32_t status =
+        run->run(RunRequest{.base_name = base_name, .overwrite = OverwritePolicy::replace, .quiet = true});
+    check(allowed_status(status), "the run ended with a status an input file cannot cause");
+    check(!run->input.connected && !run->output.connected && !run->diagnostics.connected,
+          "a file unit is still connected after the run");
+  }
+
+  check(console_bytes() == console_before, "a quiet run wrote to the console");
+  check_records(base_name + ".cif");
+  check_records(base_name + ".err");
+  check(fuzz::lowest_free_descriptor() == free_descriptor, "a descriptor leaked");
+  return 0;
+}
