@@ -1,12 +1,21 @@
 #include "common/fixed_text.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace refcif {
 
 std::size_t trimmed_length(std::string_view text) {
+  // Eight blanks at a time over the padding of long fields (a title is 2000), then byte by byte.
+  constexpr std::uint64_t BLANKS = 0x2020202020202020ull;
   std::size_t n = text.size();
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + n - 8, 8);
+    if (word != BLANKS) break;
+    n -= 8;
+  }
   while (n > 0 && text[n - 1] == ' ') --n;
   return n;
 }

@@ -45,7 +45,8 @@ struct FixedText {
   std::string_view view() const { return {chars, N}; }
   // The text up to its last non-blank character.
   std::string_view trimmed() const { return {chars, refcif::trimmed_length(view())}; }
-  bool is_blank() const { return refcif::trimmed_length(view()) == 0; }
+  // Scans from the front: a text that is not blank usually shows it at once.
+  bool is_blank() const { return view().find_first_not_of(' ') == std::string_view::npos; }
 };
 
 template <std::size_t N>

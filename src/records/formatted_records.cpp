@@ -297,13 +297,9 @@ ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format, std::span<
     if (element.kind != EditKind::text) continue;
     for (int r = 0; r < element.repeat && next < items.size(); ++r, ++next) {
       const InputItem& item = items[next];
-      std::size_t filled = 0;
-      while (filled < item.length) {
-        const int c = reader->get();
-        if (c == RecordReader::READ_FAILED) return fail(ReadStatus::failed, IoError::read_failure);
-        if (c == RecordReader::END_OF_RECORD) break;
-        item.text[filled++] = static_cast<char>(c);
-      }
+      bool failed = false;
+      const std::size_t filled = reader->read_text(item.text, item.length, failed);
+      if (failed) return fail(ReadStatus::failed, IoError::read_failure);
       std::memset(item.text + filled, ' ', item.length - filled);
     }
   }

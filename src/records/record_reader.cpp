@@ -1,5 +1,6 @@
 #include "records/record_reader.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace refcif {
@@ -92,6 +93,39 @@ int RecordReader::get() {
   }
   ++pos_;
   return c;
+}
+
+std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& failed) {
+  std::size_t copied = 0;
+  while (copied < capacity && in_record_) {
+    if (!fill(1)) {
+      failed = true;
+      in_record_ = false;
+      break;
+    }
+    if (available() == 0) break;
+    const char* start = buffer_ + pos_;
+    if (*start == '\r') {
+      // A carriage return is data unless a line feed follows: `get` decides.
+      const int c = get();
+      if (c == READ_FAILED) failed = true;
+      if (c < 0) break;
+      target[copied++] = static_cast<char>(c);
+      continue;
+    }
+    // Copy up to the line feed, a carriage return, the capacity or the end of the buffer.
+    const std::size_t window = std::min(available(), capacity - copied);
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window));
+    std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - start) : window;
+    if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', n))) {
+      n = static_cast<std::size_t>(cr - start);
+    }
+    std::memcpy(target + copied, start, n);
+    copied += n;
+    pos_ += n;
+    if (lf != nullptr && buffer_[pos_] == '\n') break;  // the line end stays for skip_record
+  }
+  return copied;
 }
 
 void RecordReader::skip_record() {

@@ -30,6 +30,9 @@ class RecordReader {
   int get();
   // The same as `get` without consuming it.
   int peek();
+  // Copies up to `capacity` bytes of the current record into `target` and returns how many; the
+  // line end is left in place. Sets `failed` when the system refuses a read.
+  std::size_t read_text(char* target, std::size_t capacity, bool& failed);
   // Skips the rest of the current record.
   void skip_record();
   bool in_record() const { return in_record_; }
