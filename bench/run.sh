@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# Benchmark of refcif against a floor program that writes the same records and does nothing else.
+#
+#   bench/run.sh [BLOCKS...]          default: 10000 100000 1000000
+#
+# For each size: generates a multiple-REF file of BLOCKS blocks (10 to 100 atom lines each), converts
+# it with refcif (standard output to /dev/null) and has bench/floor.cpp write the identical records,
+# one write() each; reports wall time, blocks per second, write calls per output record and peak
+# memory of both, and the ratio refcif/floor. Then the peak memory for one 1 GiB atom line, one
+# 1 GiB title line and one block of 2,000,000 atom lines. Big files are deleted after each step.
+#
+# Environment:
+#   REFCIF=path        the binary to measure (default: build it in build-bench, Release)
+#   BENCH_DIR=dir      scratch folder (default /tmp/refcif-bench); needs ~13 GB for 10^6 blocks
+#   MIN_ATOMS=10 MAX_ATOMS=100   atom lines per block
+#   REPEATS=n          timed runs of each program per size, alternating, best kept (default 3 up
+#                      to 10^5 blocks, else 2)
+#   STRACE_MAX_BLOCKS=n   sizes up to n are also counted with strace -c (default 10000: strace
+#                      costs ~50 us per call here); every size is counted with perf's write tracepoint
+#   FLOOR_COUNT_MAX_BLOCKS=n   larger sizes take the floor's own count of its write calls instead
+#                      of a counting run of it (default 100000)
+#   BIG_LINE_BYTES=n   length of the long lines (default 1073741824); BIG_LINE_BYTES=0 skips them
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+work=${BENCH_DIR:-/tmp/refcif-bench}
+min_atoms=${MIN_ATOMS:-10}
+max_atoms=${MAX_ATOMS:-100}
+strace_max=${STRACE_MAX_BLOCKS:-10000}
+floor_count_max=${FLOOR_COUNT_MAX_BLOCKS:-100000}
+big_bytes=${BIG_LINE_BYTES:-1073741824}
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
+
+say() { echo "[bench $(date +%H:%M:%S)] $*" >&2; }
+die() { echo "bench: $*" >&2; exit 1; }
+
+# --- tools -------------------------------------------------------------------------------------
+need_packages=()
+[ -x /usr/bin/time ] || need_packages+=(time)
+command -v strace >/dev/null || need_packages+=(strace)
+command -v g++ >/dev/null || need_packages+=(g++)
+if [ ${#need_packages[@]} -gt 0 ]; then
+  [ "$(id -u)" = 0 ] || die "missing: ${need_packages[*]} (install them, or run as root)"
+  say "installing ${need_packages[*]}"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need_packages[@]}" >/dev/null
+fi
+
+mkdir -p "$work"
+if [ -z "${REFCIF:-}" ]; then
+  say "building refcif (Release) in $root/build-bench"
+  cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build-bench" --target refcif >/dev/null
+  REFCIF=$root/build-bench/refcif
+fi
+refcif=$(realpath "$REFCIF")
+g++ -O2 -std=c++20 -o "$work/generate" "$here/generate.cpp"
+g++ -O2 -std=c++20 -o "$work/floor" "$here/floor.cpp"
+
+# perf counts write calls at the kernel's tracepoint, at almost no cost; strace stops at each.
+perf_ok=false
+if command -v perf >/dev/null &&
+   perf stat -x, -e syscalls:sys_enter_write -o "$work/perf-probe" -- echo probe >/dev/null 2>&1 &&
+   [ "$(awk -F, '$3 ~ /sys_enter_write$/ { print $1 }' "$work/perf-probe")" = 1 ]; then
+  perf_ok=true
+fi
+
+# --- helpers -----------------------------------------------------------------------------------
+# Fields of a /usr/bin/time -v report: wall seconds, peak resident kilobytes.
+wall_of() {
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0
+               for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$1"
+}
+rss_of() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
+
+# Write calls (write, writev, pwrite*) from perf stat -x, or from strace -c.
+perf_writes() { awk -F, '$3 ~ /sys_enter_(write|writev|pwrite64|pwritev|pwritev2)$/ { s += $1 } END { print s + 0 }' "$1"; }
+strace_writes() { awk '$NF ~ /^(write|writev|pwrite64|pwritev|pwritev2)$/ { s += $4 } END { print s + 0 }' "$1"; }
+
+lines_of() { wc -l < "$1" | tr -d ' '; }
+# The smaller and the larger of a number and a best so far (empty at first).
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+most() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : b }'; }
+
+# refcif on NAME in the folder, answering the prompts as a user would; stdout to $2.
+run_refcif() {  # name stdout-file [wrapper...]
+  local name=$1 out=$2
+  shift 2
+  rm -f "$name.cif" "$name.err"
+  sync
+  printf '%s\ny\n' "$name" | "$@" "$refcif" > "$out"
+}
+run_floor() {  # name stdout-file [wrapper...]
+  local name=$1 out=$2
+  shift 2
+  rm -f "floor.cif" "floor.err"
+  sync
+  "$@" "$work/floor" "$name.cif" "$name.err" floor.cif floor.err > "$out" 2> floor-report.txt
+}
+
+check_space() {  # bytes needed
+  local avail
+  avail=$(df -B1 --output=avail "$work" | tail -1 | tr -d ' ')
+  [ "$avail" -gt "$1" ] ||
+    die "$work has $((avail >> 20)) MiB free, this size needs about $(($1 >> 20)) MiB: give BENCH_DIR elsewhere, or fewer blocks or atom lines"
+}
+
+results=$work/results.md
+log=$work/runs.log
+: > "$log"
+{
+  echo "refcif benchmark, $(date '+%Y-%m-%d %H:%M %Z')"
+  echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r), $(df --output=fstype "$work" | tail -1) at $work"
+  echo "atom lines per block: $min_atoms to $max_atoms; refcif: $refcif; standard output of both programs: /dev/null (counting runs: a file)"
+  echo
+  echo "| blocks | atom lines | .ref MiB | output records | refcif s | blocks/s | floor s | floor write-only s | refcif/floor | refcif/floor write-only | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+} > "$results"
+
+cd "$work"
+# --- sizes -------------------------------------------------------------------------------------
+for blocks in "${sizes[@]}"; do
+  avg=$(( (min_atoms + max_atoms) / 2 ))
+  check_space $(( blocks * (avg * (42 + 2 * 82) + 2500) ))
+  name=b$blocks
+  say "$blocks blocks: generating $name.ref"
+  "$work/generate" "$blocks" "$min_atoms" "$max_atoms" > "$name.ref" 2> generate-report.txt
+  atom_lines=$(sed -n 's/.* atom_lines=\([0-9]*\).*/\1/p' generate-report.txt)
+  ref_mib=$(( $(stat -c %s "$name.ref") >> 20 ))
+  repeats=${REPEATS:-$([ "$blocks" -le 100000 ] && echo 3 || echo 2)}
+
+  best_refcif="" best_floor="" best_floor_write="" rss_refcif="" rss_floor=""
+  for ((r = 1; r <= repeats; r++)); do
+    say "$blocks blocks: refcif, run $r of $repeats"
+    run_refcif "$name" /dev/null /usr/bin/time -v -o time-refcif.txt
+    t=$(wall_of time-refcif.txt) m=$(rss_of time-refcif.txt)
+    echo "$blocks refcif run $r: ${t} s, ${m} KiB" >> "$log"
+    best_refcif=$(least "$t" "$best_refcif")
+    rss_refcif=$(most "$m" "$rss_refcif")
+
+    say "$blocks blocks: floor, run $r of $repeats"
+    run_floor "$name" /dev/null /usr/bin/time -v -o time-floor.txt
+    t=$(wall_of time-floor.txt) m=$(rss_of time-floor.txt)
+    w=$(sed -n 's/.* write_s=\([0-9.]*\).*/\1/p' floor-report.txt)
+    echo "$blocks floor run $r: ${t} s, ${m} KiB; $(cat floor-report.txt)" >> "$log"
+    best_floor=$(least "$t" "$best_floor")
+    best_floor_write=$(least "$w" "$best_floor_write")
+    rss_floor=$(most "$m" "$rss_floor")
+  done
+  cmp -s "$name.cif" floor.cif && cmp -s "$name.err" floor.err || die "$blocks blocks: the floor's files differ from refcif's"
+  rm -f floor.cif floor.err
+
+  # Write calls per output record, in runs of their own (counting slows a run down).
+  cif_records=$(lines_of "$name.cif")
+  err_records=$(lines_of "$name.err")
+  writes_refcif="" writes_floor=""
+  if $perf_ok; then
+    say "$blocks blocks: counting write calls (perf tracepoint)"
+    run_refcif "$name" stdout-refcif.txt perf stat -x, -o perf-refcif.txt \
+      -e syscalls:sys_enter_write,syscalls:sys_enter_writev,syscalls:sys_enter_pwrite64 --
+    writes_refcif=$(perf_writes perf-refcif.txt)
+    if [ "$blocks" -le "$floor_count_max" ]; then
+      run_floor "$name" stdout-floor.txt perf stat -x, -o perf-floor.txt \
+        -e syscalls:sys_enter_write,syscalls:sys_enter_writev,syscalls:sys_enter_pwrite64 --
+      writes_floor=$(perf_writes perf-floor.txt)
+    else
+      # The floor counts its own write calls; its report line on stderr is one more.
+      writes_floor=$(( $(sed -n 's/.* writes=\([0-9]*\).*/\1/p' floor-report.txt) + 1 ))
+      cp stdout-refcif.txt stdout-floor.txt  # not compared at this size
+    fi
+    echo "$blocks perf: refcif $writes_refcif writes, floor $writes_floor writes" >> "$log"
+  fi
+  if [ "$blocks" -le "$strace_max" ]; then
+    say "$blocks blocks: counting write calls (strace -c)"
+    run_refcif "$name" stdout-refcif.txt strace -c -o strace-refcif.txt
+    run_floor "$name" stdout-floor.txt strace -c -o strace-floor.txt
+    s_refcif=$(strace_writes strace-refcif.txt) s_floor=$(strace_writes strace-floor.txt)
+    echo "$blocks strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
+    if [ -n "$writes_refcif" ] && { [ "$s_refcif" != "$writes_refcif" ] || [ "$s_floor" != "$writes_floor" ]; }; then
+      die "$blocks blocks: strace -c and perf disagree on the write calls"
+    fi
+    writes_refcif=$s_refcif writes_floor=$s_floor
+  fi
+  if [ -n "$writes_refcif" ]; then
+    cmp -s stdout-refcif.txt stdout-floor.txt || die "$blocks blocks: the floor's standard output differs"
+    # The name prompt is a record without a line end, so it shares a line with the first echo.
+    out_records=$(( $(lines_of stdout-refcif.txt) + 1 ))
+  else
+    out_records=$(( err_records + 1 ))
+  fi
+  records=$(( cif_records + err_records + out_records ))
+  per() { [ -n "$1" ] && awk -v w="$1" -v r="$records" 'BEGIN { printf "%.4f", w / r }' || echo "n/a"; }
+  echo "$blocks records: .cif $cif_records, .err $err_records, stdout $out_records" >> "$log"
+
+  awk -v b="$blocks" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" \
+      -v tr="$best_refcif" -v tf="$best_floor" -v tw="$best_floor_write" \
+      -v wr="$(per "$writes_refcif")" -v wf="$(per "$writes_floor")" -v mr="$rss_refcif" -v mf="$rss_floor" \
+      'BEGIN { printf "| %d | %d | %d | %d | %.2f | %.0f | %.2f | %.2f | %.3f | %.3f | %s | %s | %d | %d |\n",
+               b, al, mib, rec, tr, b / tr, tf, tw, tr / tf, tr / tw, wr, wf, mr, mf }' >> "$results"
+  tail -1 "$results" >&2
+  rm -f "$name.ref" "$name.cif" "$name.err" stdout-*.txt
+done
+
+# --- long lines and long blocks: peak memory only ----------------------------------------------
+memory_case() {  # label name
+  run_refcif "$2" /dev/null /usr/bin/time -v -o time-case.txt
+  local status shape
+  status=$(awk -F': ' '/Exit status/ { print $2 }' time-case.txt)
+  # Records of the .cif and the longest one, its CR LF included: the long line must come out cut.
+  shape=$(awk '{ if (length($0) + 1 > m) m = length($0) + 1 } END { printf "%d | %d", NR, m }' "$2.cif")
+  echo "| $1 | $(( $(stat -c %s "$2.ref") >> 20 )) | $(awk -v s="$(wall_of time-case.txt)" 'BEGIN { printf "%.2f", s }') | $(rss_of time-case.txt) | $status | $shape |" >> "$results"
+  tail -1 "$results" >&2
+  rm -f "$2.ref" "$2.cif" "$2.err"
+}
+{
+  echo
+  echo "| memory case | .ref MiB | refcif s | peak RSS refcif KiB | exit status | .cif records | longest .cif record, bytes |"
+  echo "|---|---:|---:|---:|---:|---:|---:|"
+} >> "$results"
+if [ "$big_bytes" -gt 0 ]; then
+  check_space $(( 2 * big_bytes ))
+  say "one atom line of $big_bytes bytes"
+  { printf 'Long atom line\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\nNa1 4 a 0 0 0 1 0.0120 '
+    head -c "$big_bytes" /dev/zero | tr '\0' 'x'
+    printf '\nCl1 4 b 0.5 0.5 0.5 1 0.0110\n'; } > long-atom.ref
+  memory_case "one atom line of $big_bytes bytes" long-atom
+  say "one title line of $big_bytes bytes"
+  { head -c "$big_bytes" /dev/zero | tr '\0' 't'
+    printf '\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\nNa1 4 a 0 0 0 1 0.0120\n'; } > long-title.ref
+  memory_case "one title line of $big_bytes bytes" long-title
+fi
+say "one block of 2000000 atom lines"
+"$work/generate" 1 2000000 2000000 > long-block.ref 2>> "$log"
+memory_case "one block of 2000000 atom lines" long-block
+
+rm -f floor-report.txt generate-report.txt time-*.txt perf-*.txt strace-*.txt perf-probe
+say "results in $results, every run in $log"
+cat "$results"
