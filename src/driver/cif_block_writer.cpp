@@ -135,14 +135,16 @@ void CifBlockWriter::write_atom_loop_header() {
 }
 
 void CifBlockWriter::write_atom_line(const FixedText<80>& atom_line) {
-  const std::size_t kept = without_cut_character(atom_line).size();
-  if (atom_line[79] == ' ' || kept == 80) {
-    write_line(unit, atom_line.view());
-    return;
+  // Only a line full to its 80th column can end in half a character left by the cut; it gets
+  // blanks in their place, so that the line keeps its 80 columns.
+  if (atom_line[79] != ' ') {
+    const std::size_t kept = without_cut_character(atom_line).size();
+    if (kept < 80) {
+      write_line(unit, FixedText<80>(atom_line.view().substr(0, kept)).view());
+      return;
+    }
   }
-  // Blanks in place of half a character, so that the line keeps its 80 columns.
-  FixedText<80> line(atom_line.view().substr(0, kept));
-  write_line(unit, line.view());
+  write_line(unit, atom_line.view());
 }
 
 void CifBlockWriter::quoted_line(std::string_view tag, const FixedText<80>& value) {
