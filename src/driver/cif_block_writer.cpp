@@ -5,7 +5,6 @@
 #include <span>
 
 #include "common/utf8_cut.hpp"
-
 #include "records/formatted_records.hpp"
 #include "records/record_format.hpp"
 

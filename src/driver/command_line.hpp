@@ -33,6 +33,7 @@ std::string_view usage_text();
 
 // Runs what the command line asks for and returns the process status: the status of the first
 // name whose run failed, 0 when none did.
-std::uint32_t run_command(const CommandLine& command, bool input_is_terminal, bool errors_are_terminal);
+std::uint32_t run_command(const CommandLine& command, bool input_is_terminal,
+                          bool errors_are_terminal);
 
 }  // namespace refcif

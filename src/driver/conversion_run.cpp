@@ -93,7 +93,7 @@ bool ConversionRun::may_replace_output(OverwritePolicy policy) {
       return false;
     case OverwritePolicy::refuse:
       write_error_line("refcif: " + output_name +
-                  " exists; give -y to replace it or -n to skip it");
+                       " exists; give -y to replace it or -n to skip it");
       status = RUN_NOT_REPLACED;
       return false;
   }

@@ -8,7 +8,8 @@ int main(int argc, char** argv) {
   platform::start();
   const CommandLine command =
       parse_command_line(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
-  const std::uint32_t status = run_command(command, platform::is_terminal(platform::standard_input()),
-                                           platform::is_terminal(platform::standard_error()));
+  const std::uint32_t status =
+      run_command(command, platform::is_terminal(platform::standard_input()),
+                  platform::is_terminal(platform::standard_error()));
   return platform::exit_code(status);
 }

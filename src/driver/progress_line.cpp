@@ -31,11 +31,13 @@ void ProgressLine::block_done() {
   next_draw_ = now + REDRAW_INTERVAL;
   const std::uint64_t position = input_.reader.position();
   const unsigned percent =
-      input_size_ > 0 ? static_cast<unsigned>(std::min<std::uint64_t>(100, position * 100 / input_size_))
-                      : 0;
+      input_size_ > 0
+          ? static_cast<unsigned>(std::min<std::uint64_t>(100, position * 100 / input_size_))
+          : 0;
   char text[160];
-  const int n = std::snprintf(text, sizeof text, "refcif: %llu blocks converted, %u%% of the input read",
-                              static_cast<unsigned long long>(blocks_), percent);
+  const int n =
+      std::snprintf(text, sizeof text, "refcif: %llu blocks converted, %u%% of the input read",
+                    static_cast<unsigned long long>(blocks_), percent);
   if (n > 0) show_status_line({text, static_cast<std::size_t>(std::min<int>(n, sizeof text - 1))});
 }
 

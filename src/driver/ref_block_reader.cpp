@@ -13,7 +13,9 @@ LineOutcome RefBlockReader::read_title(RefBlock& block) {
   return LineOutcome::text;
 }
 
-void RefBlockReader::read_formula_line(RefBlock& block) { read_line(unit, block.formula_text, false); }
+void RefBlockReader::read_formula_line(RefBlock& block) {
+  read_line(unit, block.formula_text, false);
+}
 
 void RefBlockReader::read_cell(RefBlock& block) {
   UnitCell& cell = block.cell;

@@ -203,7 +203,8 @@ double ten_power(int k) {
   return result;
 }
 
-FormulaStatus parse_formula(FormulaText& text, std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries) {
+FormulaStatus parse_formula(FormulaText& text,
+                            std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries) {
   ScanState s;
   normalise(text);
 

@@ -24,10 +24,10 @@ struct FormulaEntry {
 using FormulaStatus = std::int32_t;
 
 inline constexpr FormulaStatus FORMULA_EMPTY = 0;
-inline constexpr FormulaStatus FORMULA_LAYOUT_BROKEN = -1;      // fields touch that must not
+inline constexpr FormulaStatus FORMULA_LAYOUT_BROKEN = -1;  // fields touch that must not
 inline constexpr FormulaStatus FORMULA_BAD_CHARACTER = -2;
-inline constexpr FormulaStatus FORMULA_UNKNOWN_SYMBOL = -3;     // or three letters in one field
-inline constexpr FormulaStatus FORMULA_UNBALANCED = -4;         // or more than 24 groups open
+inline constexpr FormulaStatus FORMULA_UNKNOWN_SYMBOL = -3;  // or three letters in one field
+inline constexpr FormulaStatus FORMULA_UNBALANCED = -4;      // or more than 24 groups open
 inline constexpr FormulaStatus FORMULA_SECOND_POINT = -5;
 inline constexpr FormulaStatus FORMULA_TOO_MANY_ELEMENTS = -6;
 
@@ -42,6 +42,7 @@ double ten_power(int k);
 // before a digit or a point), whatever the status, then parses it from right to left. On a
 // positive status the first `status` entries hold C, H, O, N, S, P (those present) and then the
 // other elements in table order; otherwise `entries` are not touched. Writes nothing.
-FormulaStatus parse_formula(FormulaText& text, std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries);
+FormulaStatus parse_formula(FormulaText& text,
+                            std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries);
 
 }  // namespace refcif

@@ -63,7 +63,8 @@ struct RecordBuilder {
   }
   void advance_written(std::size_t width, const char* field) {
     if (position + width > RECORD_CAPACITY) {
-      if (position < RECORD_CAPACITY) std::memcpy(line + position, field, RECORD_CAPACITY - position);
+      if (position < RECORD_CAPACITY)
+        std::memcpy(line + position, field, RECORD_CAPACITY - position);
     }
     blank_gap();
     position += width;
@@ -131,7 +132,8 @@ void edit_item(const LayoutElement& element, const OutputItem& item, char* field
       return;
     case EditKind::fixed:
       if (item.kind == ItemKind::real || item.kind == ItemKind::integer) {
-        const float value = item.kind == ItemKind::real ? item.real : static_cast<float>(item.integer);
+        const float value =
+            item.kind == ItemKind::real ? item.real : static_cast<float>(item.integer);
         edit_fixed(value, element.width, element.decimals, field);
       } else {
         std::memset(field, '*', width);
@@ -266,7 +268,8 @@ void run_output(const RecordFormat& format, std::span<const OutputItem> items, R
 
 }  // namespace
 
-void write_formatted(TextUnit& unit, const RecordFormat& format, std::span<const OutputItem> items) {
+void write_formatted(TextUnit& unit, const RecordFormat& format,
+                     std::span<const OutputItem> items) {
   UnitSink sink(unit);
   run_output(format, items, sink);
 }
@@ -277,8 +280,8 @@ void write_internal(char* target, std::size_t length, const RecordFormat& format
   run_output(format, items, sink);
 }
 
-ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format, std::span<const InputItem> items,
-                          bool handles_failure) {
+ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
+                          std::span<const InputItem> items, bool handles_failure) {
   RecordReader* reader = input_records(unit, handles_failure);
   if (reader == nullptr) return ReadStatus::failed;
   const auto fail = [&](ReadStatus status, IoError error) {

@@ -51,8 +51,8 @@ void write_formatted(TextUnit& unit, const RecordFormat& format, std::span<const
 
 // Reads exactly one record. Without `handles_failure` the end of the file or a failed read ends
 // the run with the fatal report; with it, the condition is returned and nothing is reported.
-ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format, std::span<const InputItem> items,
-                          bool handles_failure);
+ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
+                          std::span<const InputItem> items, bool handles_failure);
 
 // Writes one record into a text in memory, blank-filled first.
 void write_internal(char* target, std::size_t length, const RecordFormat& format,

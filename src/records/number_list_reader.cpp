@@ -20,27 +20,17 @@ constexpr std::uint64_t REPEAT_LIMIT = 1'000'000'000;
 // Doubles from this magnitude on round to infinity as floats (the tie above FLT_MAX goes up).
 constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
 
-bool is_blank(int c) {
-  return c == ' ' || c == '\t';
-}
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-bool is_sign(int c) {
-  return c == '+' || c == '-';
-}
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_sign(int c) { return c == '+' || c == '-'; }
 bool is_exponent_letter(int c) {
   return c == 'E' || c == 'D' || c == 'Q' || c == 'e' || c == 'd' || c == 'q';
 }
-bool is_truth_letter(int c) {
-  return c == 'T' || c == 't' || c == 'F' || c == 'f';
-}
+bool is_truth_letter(int c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
 bool ends_word(int c) {
   return is_blank(c) || c == ',' || c == '/' || c == ')' || c == END_OF_RECORD;
 }
-bool ends_number(int c) {
-  return ends_word(c) || c == '*';
-}
+bool ends_number(int c) { return ends_word(c) || c == '*'; }
 
 enum class Conversion { done, bad_form, out_of_range };
 

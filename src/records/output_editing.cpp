@@ -45,8 +45,9 @@ void edit_fixed(float value, int width, int decimals, char* field) {
   // even digit (0.125 -> 0.12, 0.375 -> 0.38). A float converts to double exactly.
   const int exact_decimals = std::min(decimals, FLOAT_EXACT_DECIMALS);
   char digits[FLOAT_INTEGER_DIGITS + 1 + FLOAT_EXACT_DECIMALS + 8];
-  const std::to_chars_result result = std::to_chars(
-      digits, digits + sizeof digits, std::fabs(double{value}), std::chars_format::fixed, exact_decimals);
+  const std::to_chars_result result =
+      std::to_chars(digits, digits + sizeof digits, std::fabs(double{value}),
+                    std::chars_format::fixed, exact_decimals);
   if (result.ec != std::errc{}) {
     asterisks(field, width);
     return;

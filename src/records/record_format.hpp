@@ -36,7 +36,9 @@ struct RecordFormat {
 namespace layout {
 constexpr LayoutElement lit(std::string_view text) { return {EditKind::literal, 1, 0, 0, text}; }
 constexpr LayoutElement A(int repeat = 1) { return {EditKind::text, repeat}; }
-constexpr LayoutElement Aw(int width, int repeat = 1) { return {EditKind::text_width, repeat, width}; }
+constexpr LayoutElement Aw(int width, int repeat = 1) {
+  return {EditKind::text_width, repeat, width};
+}
 constexpr LayoutElement F(int width, int decimals, int repeat = 1) {
   return {EditKind::fixed, repeat, width, decimals};
 }

@@ -53,7 +53,8 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   unit.path = platform::full_path(prepared_name(file_name));
   if (mode == ConnectMode::read) {
     const platform::Opened opened = platform::open_for_reading(unit.path);
-    if (opened.error != platform::OpenError::none) fatal_report(report_for(opened.error, mode), unit);
+    if (opened.error != platform::OpenError::none)
+      fatal_report(report_for(opened.error, mode), unit);
     attach(unit, opened.handle, std::move(unit.path), true);
     return;
   }
@@ -61,7 +62,8 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   if (opened.error == platform::OpenError::access_denied) {
     // Writing refused: the file is connected for reading only, and the first write reports it.
     opened = platform::open_for_reading(unit.path);
-    if (opened.error != platform::OpenError::none) fatal_report(report_for(opened.error, mode), unit);
+    if (opened.error != platform::OpenError::none)
+      fatal_report(report_for(opened.error, mode), unit);
     attach(unit, opened.handle, std::move(unit.path), true);
     return;
   }
