@@ -17,7 +17,7 @@
 
 #include "driver/conversion_run.hpp"
 #include "fuzz_support.hpp"
-#include "records/io_error.hpp"
+#include "records/fatal_report.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "records/io_error.hpp"
+#include "records/fatal_report.hpp"
 #include "records/number_list_reader.hpp"
 #include "records/text_unit.hpp"
 

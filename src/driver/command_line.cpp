@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "records/error_stream.hpp"
-#include "records/platform.hpp"
+#include "platform/platform.hpp"
 
 #ifndef REFCIF_VERSION
 #define REFCIF_VERSION "unknown"

@@ -22,8 +22,6 @@ struct CommandLine {
   std::string error;  // for usage_error
 };
 
-inline constexpr std::uint32_t USAGE_ERROR_STATUS = 2;
-
 CommandLine parse_command_line(std::span<const char* const> arguments);
 
 // A NAME is a base name, or the path of the input itself ending in ".ref".

@@ -9,6 +9,7 @@
 #include "formula/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
 #include "records/error_stream.hpp"
+#include "records/fatal_report.hpp"
 #include "records/formatted_records.hpp"
 
 namespace refcif {
@@ -26,13 +27,6 @@ void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& 
          FixedText<N>& answer) {
   write_formatted(console_output, prompt, {});
   read_line(console_input, answer, false);
-}
-
-void report_no_real_volume(std::string_view label) {
-  std::string line = "refcif: sqrt: domain error (6201): cell of data_new";
-  line += label;
-  line += " has no real volume";
-  write_error_line(line);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/fixed_text.hpp"
 #include "driver/block_label.hpp"
 #include "driver/ref_block_reader.hpp"
+#include "records/exit_status.hpp"
 #include "records/text_unit.hpp"
 
 namespace refcif {
@@ -17,11 +18,6 @@ inline constexpr std::int64_t BLOCK_NUMBER_BASE = 7000000;
 inline constexpr int INPUT_UNIT = 25;
 inline constexpr int DIAGNOSTICS_UNIT = 26;
 inline constexpr int OUTPUT_UNIT = 27;
-
-// Run statuses besides the file layer's fatal ones.
-inline constexpr std::uint32_t RUN_OK = 0;
-inline constexpr std::uint32_t RUN_NOT_REPLACED = 1;
-inline constexpr std::uint32_t RUN_NO_REAL_VOLUME = 3;
 
 // What to do when the output file exists already.
 enum class OverwritePolicy {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "records/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace refcif {
 namespace {

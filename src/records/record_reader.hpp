@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "records/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace refcif {
 

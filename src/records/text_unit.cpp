@@ -117,18 +117,4 @@ RecordReader* input_records(TextUnit& unit, bool handles_failure) {
   return &unit.reader;
 }
 
-void fatal_report(IoError error, const TextUnit& unit) {
-  std::string line = "refcif: severe (";
-  char digits[16];
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(error)).ptr);
-  line += "): ";
-  line += io_error_text(error);
-  line += ", unit ";
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, unit.number).ptr);
-  line += ", file ";
-  line += unit.path;
-  write_error_line(line);
-  throw RunEnd{fatal_status(error)};
-}
-
 }  // namespace refcif

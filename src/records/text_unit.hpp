@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/io_error.hpp"
-#include "records/platform.hpp"
+#include "records/fatal_report.hpp"
+#include "platform/platform.hpp"
 #include "records/record_reader.hpp"
 
 namespace refcif {
@@ -66,8 +66,5 @@ void send_record(TextUnit& unit, const char* bytes, std::size_t count);
 // The unit's input records; a unit not yet connected is connected to its default file first.
 // Returns nullptr when that fails and `handles_failure` is set.
 RecordReader* input_records(TextUnit& unit, bool handles_failure);
-
-// Writes "refcif: severe (N): <message>, unit U, file F" to the error stream and ends the run.
-[[noreturn]] void fatal_report(IoError error, const TextUnit& unit);
 
 }  // namespace refcif

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/io_error.hpp"
+#include "records/fatal_report.hpp"
 #include "records/text_unit.hpp"
 #include "support/scratch_files.hpp"
 
@@ -306,7 +306,7 @@ TEST_F(FormattedRecords, WriteToUnitConnectedForReadingEndsTheRun) {
   const OutputItem items[] = {text_item("line")};
   const Ended end = run_to_end([&] { write_formatted(unit, RecordFormat{LINE}, items); });
   EXPECT_TRUE(end.ended);
-  EXPECT_EQ(end.status, 3221225472u + 47u);
+  EXPECT_EQ(end.status, fatal_status(IoError::write_to_read_only));
   EXPECT_EQ(end.report, "refcif: severe (47): write to READONLY file, unit 25, file " + path_ + "\n");
   EXPECT_EQ(written(), "kept\n");
 }
@@ -347,7 +347,7 @@ TEST(ConsoleReports, ConsoleUnitsReportTheirOwnNames) {
     const StreamSwap unreadable_input(STDIN_FILENO, "/dev/null", O_WRONLY);
     connect_console_input(console);
     const Ended end = run_to_end([&] { read_formatted(console, RecordFormat{LINE}, items, false); });
-    EXPECT_EQ(end.status, 3221225472u + 39u);
+    EXPECT_EQ(end.status, fatal_status(IoError::read_failure));
     EXPECT_EQ(end.report, "refcif: severe (39): error during read, unit -4, file CONIN$\n");
   }
   {
@@ -360,7 +360,7 @@ TEST(ConsoleReports, ConsoleUnitsReportTheirOwnNames) {
       const OutputItem line[] = {text_item("echo")};
       end = run_to_end([&] { write_formatted(console, RecordFormat{LINE}, line); });
     }
-    EXPECT_EQ(end.status, 3221225472u + 38u);
+    EXPECT_EQ(end.status, fatal_status(IoError::write_failure));
     EXPECT_EQ(end.report, "refcif: severe (38): error during write, unit -1, file CONOUT$\n");
   }
 }

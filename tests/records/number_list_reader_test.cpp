@@ -271,7 +271,7 @@ TEST_F(ReadList, FailuresEndTheRunWithTheirReport) {
   for (const FailureCase& c : cases) {
     const Outcome got = read_six(c.input);
     ASSERT_TRUE(got.ended) << "input '" << c.input << "' did not fail";
-    EXPECT_EQ(got.status, 3221225472u + static_cast<std::uint32_t>(c.error))
+    EXPECT_EQ(got.status, fatal_status(c.error))
         << "input '" << c.input << "': " << got.report;
     EXPECT_EQ(got.report, report_line(c.error)) << "input '" << c.input << "'";
   }

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "records/platform.hpp"
+#include "platform/platform.hpp"
 #include "support/scratch_files.hpp"
 
 namespace refcif {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/platform.hpp"
+#include "platform/platform.hpp"
 #include "support/scratch_files.hpp"
 
 namespace refcif {
@@ -65,11 +65,14 @@ class TextUnitTest : public testing::Test {
   std::optional<std::string> saved_[3];
 };
 
+// Windows shows a report's status whole: 3221225472 + n, as the manual says.
+static_assert(fatal_status(IoError::file_not_found) == 3221225472u + 29u);
+
 TEST_F(TextUnitTest, ReadingAMissingFileReports29AndCreatesNothing) {
   TextUnit unit(25);
   const Ended end = run_to_end([&] { connect(unit, "missing.ref", ConnectMode::read); });
   EXPECT_TRUE(end.ended);
-  EXPECT_EQ(end.status, 3221225472u + 29u);
+  EXPECT_EQ(end.status, fatal_status(IoError::file_not_found));
   EXPECT_EQ(end.report, report(29, "file not found", 25, in_dir("missing.ref")));
   EXPECT_FALSE(unit.connected);
   EXPECT_FALSE(fs::exists(dir_ / "missing.ref"));
@@ -119,7 +122,7 @@ TEST_F(TextUnitTest, DevicesAreWrittenAsTheyAre) {
   connect(full_unit, "/dev/full", ConnectMode::write);  // connecting succeeds
   const Ended end = run_to_end([&] { send(full_unit, "line\r\n"); });
   EXPECT_TRUE(end.ended);
-  EXPECT_EQ(end.status, 3221225472u + 38u);
+  EXPECT_EQ(end.status, fatal_status(IoError::write_failure));
   EXPECT_EQ(end.report, report(38, "error during write", 26, "/dev/full"));
 }
 
@@ -150,7 +153,7 @@ TEST_F(TextUnitTest, ReadOnlyFileConnectsAndItsFirstWriteReports47) {
   EXPECT_TRUE(unit.connected);
   EXPECT_EQ(test_support::read_file(dir_ / "locked.cif"), "old content\r\n");
   const Ended end = run_to_end([&] { send(unit, "new\r\n"); });
-  EXPECT_EQ(end.status, 3221225472u + 47u);
+  EXPECT_EQ(end.status, fatal_status(IoError::write_to_read_only));
   EXPECT_EQ(end.report, report(47, "write to READONLY file", 27, in_dir("locked.cif")));
   EXPECT_EQ(test_support::read_file(dir_ / "locked.cif"), "old content\r\n");
 }
@@ -162,7 +165,7 @@ TEST_F(TextUnitTest, UnreadableFileReports9) {
   for (const ConnectMode mode : {ConnectMode::read, ConnectMode::write}) {
     TextUnit unit(25);
     const Ended end = run_to_end([&] { connect(unit, "secret.ref", mode); });
-    EXPECT_EQ(end.status, 3221225472u + 9u);
+    EXPECT_EQ(end.status, fatal_status(IoError::permission_denied));
     EXPECT_EQ(end.report, report(9, "permission to access file denied", 25, in_dir("secret.ref")));
   }
 }
@@ -182,7 +185,7 @@ TEST_F(TextUnitTest, UnopenableNamesReport30) {
   for (const Case& c : cases) {
     TextUnit unit(27);
     const Ended end = run_to_end([&] { connect(unit, c.name, c.mode); });
-    EXPECT_EQ(end.status, 3221225472u + 30u) << c.name;
+    EXPECT_EQ(end.status, fatal_status(IoError::open_failure)) << c.name;
     EXPECT_EQ(end.report, report(30, "open failure", 27, c.path)) << c.name;
     EXPECT_FALSE(unit.connected) << c.name;
   }
@@ -241,7 +244,7 @@ TEST_F(TextUnitTest, FullPathWithoutAWorkingDirectory) {
   EXPECT_EQ(platform::full_path("/abs/./name"), "/abs/name");
   TextUnit unit(27);
   const Ended end = run_to_end([&] { connect(unit, name, ConnectMode::write); });
-  EXPECT_EQ(end.status, 3221225472u + 30u);
+  EXPECT_EQ(end.status, fatal_status(IoError::open_failure));
   EXPECT_EQ(end.report.find("file /"), std::string::npos) << end.report;
 
   fs::current_path(dir_);
@@ -272,7 +275,7 @@ TEST_F(TextUnitTest, DefaultReadOfAMissingFile) {
 
   TextUnit unhandled(25);
   const Ended end = run_to_end([&] { input_records(unhandled, false); });
-  EXPECT_EQ(end.status, 3221225472u + 29u);
+  EXPECT_EQ(end.status, fatal_status(IoError::file_not_found));
   EXPECT_EQ(end.report, report(29, "file not found", 25, in_dir("fort.25")));
 
   EXPECT_TRUE(fs::is_empty(dir_)) << "a default read created a file";

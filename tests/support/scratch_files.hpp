@@ -14,7 +14,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "records/io_error.hpp"
+#include "records/fatal_report.hpp"
 
 namespace refcif::test_support {
 

@@ -1,7 +1,7 @@
 #include <span>
 
 #include "driver/command_line.hpp"
-#include "records/platform.hpp"
+#include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
   using namespace refcif;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace refcif::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace refcif::platform {
 namespace {

@@ -1,0 +1,47 @@
+#include "records/fatal_report.hpp"
+
+#include <charconv>
+#include <string>
+
+#include "records/error_stream.hpp"
+#include "records/text_unit.hpp"
+
+namespace refcif {
+
+std::string_view io_error_text(IoError error) {
+  switch (error) {
+    case IoError::permission_denied: return "permission to access file denied";
+    case IoError::end_of_file: return "end-of-file during read";
+    case IoError::file_not_found: return "file not found";
+    case IoError::open_failure: return "open failure";
+    case IoError::write_failure: return "error during write";
+    case IoError::read_failure: return "error during read";
+    case IoError::write_to_read_only: return "write to READONLY file";
+    case IoError::list_syntax: return "list-directed I/O syntax error";
+    case IoError::input_conversion: return "input conversion error";
+  }
+  return "unknown error";
+}
+
+void fatal_report(IoError error, const TextUnit& unit) {
+  std::string line = "refcif: severe (";
+  char digits[16];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(error)).ptr);
+  line += "): ";
+  line += io_error_text(error);
+  line += ", unit ";
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, unit.number).ptr);
+  line += ", file ";
+  line += unit.path;
+  write_error_line(line);
+  throw RunEnd{fatal_status(error)};
+}
+
+void report_no_real_volume(std::string_view label) {
+  std::string line = "refcif: sqrt: domain error (6201): cell of data_new";
+  line += label;
+  line += " has no real volume";
+  write_error_line(line);
+}
+
+}  // namespace refcif

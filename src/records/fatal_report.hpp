@@ -1,0 +1,48 @@
+// The one way a run ends early: a report line on the error stream, then the RunEnd exception,
+// which only the top of a run catches (ConversionRun::run, and the test and fuzz harnesses) to
+// close the units and return the status. Nothing else in the program throws. The square-root
+// report, which does not end the run, is written here too, so that every report text of the
+// program stands in one file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "records/exit_status.hpp"
+
+namespace refcif {
+
+struct TextUnit;
+
+// The run-time errors of the file layer, by the numbers their reports show.
+enum class IoError : int {
+  permission_denied = 9,
+  end_of_file = 24,
+  file_not_found = 29,
+  open_failure = 30,
+  write_failure = 38,
+  read_failure = 39,
+  write_to_read_only = 47,
+  list_syntax = 59,
+  input_conversion = 64,
+};
+
+// The message text of a report, without its unit and file.
+std::string_view io_error_text(IoError error);
+
+constexpr std::uint32_t fatal_status(IoError error) {
+  return FATAL_STATUS_BASE + static_cast<std::uint32_t>(error);
+}
+
+struct RunEnd {
+  std::uint32_t status;
+};
+
+// Writes "refcif: severe (N): <message>, unit U, file F" to the error stream and throws RunEnd.
+[[noreturn]] void fatal_report(IoError error, const TextUnit& unit);
+
+// Writes "refcif: sqrt: domain error (6201): cell of data_new<label> has no real volume". The run
+// goes on; it ends with RUN_NO_REAL_VOLUME.
+void report_no_real_volume(std::string_view label);
+
+}  // namespace refcif
