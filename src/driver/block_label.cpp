@@ -2,12 +2,14 @@
 
 #include <charconv>
 
-#include "records/formatted_records.hpp"
+#include "records/format_control.hpp"
+#include "records/layout_check.hpp"
 
 namespace refcif {
 namespace {
 
 constexpr LayoutElement LABEL_ELEMENTS[] = {layout::I(7)};
+static_assert(edits_fit(LABEL_ELEMENTS, {ItemKind::integer}));
 constexpr RecordFormat LABEL_FORMAT{LABEL_ELEMENTS};
 
 }  // namespace

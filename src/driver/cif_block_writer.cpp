@@ -5,7 +5,8 @@
 #include <span>
 
 #include "common/utf8_cut.hpp"
-#include "records/formatted_records.hpp"
+#include "records/format_control.hpp"
+#include "records/layout_check.hpp"
 #include "records/record_format.hpp"
 
 namespace refcif {
@@ -13,15 +14,28 @@ namespace {
 
 using namespace layout;
 
+constexpr ItemKind TEXT = ItemKind::text;
+constexpr ItemKind REAL = ItemKind::real;
+
 constexpr LayoutElement SHIFTED_LINE[] = {lit(" "), A()};
+static_assert(edits_fit(SHIFTED_LINE, {TEXT}));
 constexpr LayoutElement DATA_LINE[] = {A(), A()};
+static_assert(edits_fit(DATA_LINE, {TEXT, TEXT}));
+// The characters of one title line, one item each.
 constexpr LayoutElement TITLE_LINE[] = {Aw(1, TITLE_LINE_LENGTH)};
+static_assert(edits_fit(TITLE_LINE, {TEXT}, TITLE_LINE_LENGTH));
 constexpr LayoutElement SHIFTED_TITLE_LINE[] = {lit(" "), Aw(1, TITLE_LINE_LENGTH)};
+static_assert(edits_fit(SHIFTED_TITLE_LINE, {TEXT}, TITLE_LINE_LENGTH));
 constexpr LayoutElement QUOTED_LINE[] = {A(4)};  // tag, delimiter, value, delimiter
+static_assert(edits_fit(QUOTED_LINE, {TEXT, TEXT, TEXT, TEXT}));
 constexpr LayoutElement LENGTH_LINE[] = {A(), F(9, 4)};
+static_assert(edits_fit(LENGTH_LINE, {TEXT, REAL}));
 constexpr LayoutElement ANGLE_LINE[] = {A(), F(7, 3)};
+static_assert(edits_fit(ANGLE_LINE, {TEXT, REAL}));
 constexpr LayoutElement VOLUME_LINE[] = {A(), F(12, 2)};
+static_assert(edits_fit(VOLUME_LINE, {TEXT, REAL}));
 constexpr LayoutElement UNKNOWN_VOLUME_LINE[] = {A(), Aw(12)};
+static_assert(edits_fit(UNKNOWN_VOLUME_LINE, {TEXT, TEXT}));
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
 

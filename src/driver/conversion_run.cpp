@@ -17,16 +17,18 @@ namespace {
 
 constexpr LayoutElement NAME_PROMPT_ELEMENTS[] = {
     layout::lit(" Enter name of multiple REF (no extension) :"), layout::dollar()};
+static_assert(edits_fit(NAME_PROMPT_ELEMENTS, {}));
 constexpr RecordFormat NAME_PROMPT{NAME_PROMPT_ELEMENTS};
 constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
     layout::lit(" Target .txt file already exists. Overwrite? Y/N [Y]:"), layout::dollar()};
+static_assert(edits_fit(OVERWRITE_PROMPT_ELEMENTS, {}));
 constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
 
 template <std::size_t N>
 void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
          FixedText<N>& answer) {
   write_formatted(console_output, prompt, {});
-  read_line(console_input, answer, false);
+  read_line(console_input, answer, OnFailure::end_run);
 }
 
 }  // namespace

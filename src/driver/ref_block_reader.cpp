@@ -5,8 +5,10 @@
 
 namespace refcif {
 LineOutcome RefBlockReader::read_title(RefBlock& block) {
-  if (read_line(unit, block.title, true) != ReadStatus::ok) return LineOutcome::end_of_input;
-  if (block.title.is_blank() && read_line(unit, block.title, true) != ReadStatus::ok) {
+  if (read_line(unit, block.title, OnFailure::return_status) != ReadStatus::ok)
+    return LineOutcome::end_of_input;
+  if (block.title.is_blank() &&
+      read_line(unit, block.title, OnFailure::return_status) != ReadStatus::ok) {
     return LineOutcome::end_of_input;
   }
   if (block.title.is_blank()) block.title = DEFAULT_TITLE;
@@ -14,7 +16,7 @@ LineOutcome RefBlockReader::read_title(RefBlock& block) {
 }
 
 void RefBlockReader::read_formula_line(RefBlock& block) {
-  read_line(unit, block.formula_text, false);
+  read_line(unit, block.formula_text, OnFailure::end_run);
 }
 
 void RefBlockReader::read_cell(RefBlock& block) {
@@ -25,11 +27,12 @@ void RefBlockReader::read_cell(RefBlock& block) {
 }
 
 void RefBlockReader::read_space_group_line(RefBlock& block) {
-  read_line(unit, block.space_group, false);
+  read_line(unit, block.space_group, OnFailure::end_run);
 }
 
 LineOutcome RefBlockReader::read_atom_line(FixedText<LINE_LENGTH>& atom_line) {
-  if (read_line(unit, atom_line, true) != ReadStatus::ok) return LineOutcome::end_of_input;
+  if (read_line(unit, atom_line, OnFailure::return_status) != ReadStatus::ok)
+    return LineOutcome::end_of_input;
   return atom_line.is_blank() ? LineOutcome::blank : LineOutcome::text;
 }
 

@@ -4,7 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "records/formatted_records.hpp"
+#include "records/format_control.hpp"
+#include "records/layout_check.hpp"
 #include "records/record_format.hpp"
 
 namespace refcif {
@@ -22,6 +23,7 @@ constexpr LayoutElement ECHO_ELEMENTS[] = {
     layout::X(),
     layout::end_group(),
 };
+static_assert(edits_fit(ECHO_ELEMENTS, {ItemKind::text, ItemKind::real}, 2 * FORMULA_ECHO_MAX));
 constexpr RecordFormat ECHO_FORMAT{ECHO_ELEMENTS};
 
 constexpr std::string_view LAYOUT_HINT[] = {

@@ -27,6 +27,10 @@ enum class IoError : int {
   input_conversion = 64,
 };
 
+// What a transfer does when it fails: end the run with the fatal report, or return the
+// condition to a caller that acts on it (and then reports nothing itself).
+enum class OnFailure { end_run, return_status };
+
 // The message text of a report, without its unit and file.
 std::string_view io_error_text(IoError error);
 

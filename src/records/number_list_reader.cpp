@@ -376,9 +376,7 @@ float ListRead::read_pair() {
 }  // namespace
 
 void read_list(TextUnit& unit, std::span<float> targets) {
-  RecordReader* records = input_records(unit, false);
-  if (records == nullptr) fatal_report(IoError::read_failure, unit);
-  ListRead read(unit, *records);
+  ListRead read(unit, *input_records(unit, OnFailure::end_run));
   read.start();
   for (float& target : targets) {
     const Item item = read.next_item();

@@ -1,6 +1,7 @@
 #include "records/output_editing.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -32,10 +33,9 @@ void edit_non_finite(std::string_view text, int width, char* field) {
 
 void edit_fixed(float value, int width, int decimals, char* field) {
   if (width <= 0) return;
-  if (decimals < 0) {  // no layout asks for this; refuse it rather than guess
-    asterisks(field, width);
-    return;
-  }
+  // edits_fit refuses a layout with negative decimals when the program is built.
+  assert(decimals >= 0);
+  decimals = std::max(decimals, 0);
   if (!std::isfinite(value)) {
     edit_non_finite(std::isnan(value) ? "NaN" : value < 0 ? "-Infinity" : "Infinity", width, field);
     return;

@@ -1,7 +1,8 @@
 // Record layouts, fixed when the program is built. A layout is a constant array of elements;
-// nothing is parsed at run time.
+// nothing is parsed at run time, and layout_check.hpp checks each against its items.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -32,6 +33,37 @@ struct LayoutElement {
 struct RecordFormat {
   std::span<const LayoutElement> elements;
 };
+
+// The kinds of item a transfer hands its data edits. `characters` is an array of single
+// characters, which counts as that many text items of one character.
+enum class ItemKind : std::uint8_t { text, characters, real, integer };
+
+constexpr bool is_data_edit(EditKind kind) {
+  return kind == EditKind::text || kind == EditKind::text_width || kind == EditKind::fixed ||
+         kind == EditKind::integer;
+}
+
+// A and Aw take texts, F reals and I integers.
+constexpr bool edit_takes(EditKind edit, ItemKind item) {
+  switch (edit) {
+    case EditKind::text:
+    case EditKind::text_width: return item == ItemKind::text || item == ItemKind::characters;
+    case EditKind::fixed: return item == ItemKind::real;
+    case EditKind::integer: return item == ItemKind::integer;
+    default: return false;
+  }
+}
+
+// Reversion restarts at the last top-level group, or at the first element when there is none.
+constexpr std::size_t reversion_point(std::span<const LayoutElement> elements) {
+  std::size_t point = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i].kind == EditKind::group_begin && depth++ == 0) point = i;
+    if (elements[i].kind == EditKind::group_end && depth > 0) --depth;
+  }
+  return point;
+}
 
 namespace layout {
 constexpr LayoutElement lit(std::string_view text) { return {EditKind::literal, 1, 0, 0, text}; }

@@ -5,8 +5,12 @@
 
 namespace refcif {
 
+RecordReader::RecordReader(std::string_view bytes)
+    : data_(bytes.data()), end_(bytes.size()), at_eof_(true), bytes_read_(bytes.size()) {}
+
 void RecordReader::attach(platform::Handle handle) {
   handle_ = handle;
+  data_ = buffer_;
   pos_ = end_ = 0;
   at_eof_ = failed_ = in_record_ = seen_eof_mark_ = false;
   bytes_read_ = 0;
@@ -17,6 +21,7 @@ void RecordReader::detach() { attach(platform::NO_HANDLE); }
 bool RecordReader::fill(std::size_t count) {
   if (available() >= count) return true;
   if (failed_) return false;
+  if (at_eof_) return true;
   if (pos_ > 0) {
     std::memmove(buffer_, buffer_ + pos_, available());
     end_ -= pos_;
@@ -46,12 +51,12 @@ RecordStart RecordReader::begin_record() {
   // Bytes past a line feed are never waited for: on a console they are the user's next line.
   fill(1);
   if (available() == 0) return failed_ ? RecordStart::failed : RecordStart::end_of_file;
-  if (static_cast<unsigned char>(buffer_[pos_]) == END_OF_FILE_MARK) {
+  if (static_cast<unsigned char>(data_[pos_]) == END_OF_FILE_MARK) {
     fill(2);
-    bool alone = available() == 1 || buffer_[pos_ + 1] == '\n';
-    if (!alone && buffer_[pos_ + 1] == '\r') {
+    bool alone = available() == 1 || data_[pos_ + 1] == '\n';
+    if (!alone && data_[pos_ + 1] == '\r') {
       fill(3);
-      alone = available() >= 3 && buffer_[pos_ + 2] == '\n';
+      alone = available() >= 3 && data_[pos_ + 2] == '\n';
     }
     if (alone) {
       seen_eof_mark_ = true;
@@ -66,13 +71,13 @@ int RecordReader::peek() {
   if (!in_record_) return END_OF_RECORD;
   if (!fill(1)) return READ_FAILED;
   if (available() == 0) return END_OF_RECORD;
-  const char c = buffer_[pos_];
+  const char c = data_[pos_];
   if (c == '\n') return END_OF_RECORD;
   if (c == '\r') {
     // Only a carriage return needs the byte after it.
     fill(2);
     if (available() == 1) return failed_ ? READ_FAILED : '\r';
-    if (buffer_[pos_ + 1] == '\n') return END_OF_RECORD;
+    if (data_[pos_ + 1] == '\n') return END_OF_RECORD;
   }
   return static_cast<unsigned char>(c);
 }
@@ -82,7 +87,7 @@ int RecordReader::get() {
   if (c == END_OF_RECORD) {
     if (in_record_) {
       // Consume the line end: LF, or CR LF.
-      if (available() > 0) pos_ += buffer_[pos_] == '\r' ? 2 : 1;
+      if (available() > 0) pos_ += data_[pos_] == '\r' ? 2 : 1;
       in_record_ = false;
     }
     return END_OF_RECORD;
@@ -104,7 +109,7 @@ std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& fa
       break;
     }
     if (available() == 0) break;
-    const char* start = buffer_ + pos_;
+    const char* start = data_ + pos_;
     if (*start == '\r') {
       // A carriage return is data unless a line feed follows: `get` decides.
       const int c = get();
@@ -123,7 +128,7 @@ std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& fa
     std::memcpy(target + copied, start, n);
     copied += n;
     pos_ += n;
-    if (lf != nullptr && buffer_[pos_] == '\n') break;  // the line end stays for skip_record
+    if (lf != nullptr && data_[pos_] == '\n') break;  // the line end stays for skip_record
   }
   return copied;
 }
@@ -139,9 +144,9 @@ void RecordReader::skip_record() {
       in_record_ = false;
       return;
     }
-    const void* lf = std::memchr(buffer_ + pos_, '\n', available());
+    const void* lf = std::memchr(data_ + pos_, '\n', available());
     if (lf != nullptr) {
-      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_) + 1;
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data_) + 1;
       in_record_ = false;
       return;
     }

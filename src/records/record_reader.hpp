@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
@@ -19,6 +20,14 @@ class RecordReader {
   static constexpr int READ_FAILED = -2;
   static constexpr unsigned char END_OF_FILE_MARK = 26;
 
+  RecordReader() = default;
+  // Records in memory: the bytes are all there is, as in a file that ends after them. They must
+  // outlive the reader.
+  explicit RecordReader(std::string_view bytes);
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // Reads from the handle from now on, from its current position.
   void attach(platform::Handle handle);
   void detach();
 
@@ -45,6 +54,8 @@ class RecordReader {
   std::size_t available() const { return end_ - pos_; }
 
   platform::Handle handle_ = platform::NO_HANDLE;
+  // The bytes at hand: the buffer, or the memory the reader was made over.
+  const char* data_ = buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool at_eof_ = false;

@@ -27,6 +27,14 @@ IoError report_for(platform::OpenError error, ConnectMode mode) {
 
 }  // namespace
 
+TextUnit::TextUnit(int unit_number, std::string_view bytes, std::string name)
+    : number(unit_number),
+      kind(UnitKind::memory),
+      connected(true),
+      read_only(true),
+      path(std::move(name)),
+      reader(bytes) {}
+
 TextUnit::~TextUnit() { close(*this); }
 
 void connect_console_input(TextUnit& unit) {
@@ -84,9 +92,9 @@ std::string default_file_name(int unit_number) {
   return "fort." + number;
 }
 
-bool connect_default(TextUnit& unit, ConnectMode mode, bool handles_failure) {
+bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure) {
   const std::string name = default_file_name(unit.number);
-  if (mode == ConnectMode::read && handles_failure &&
+  if (mode == ConnectMode::read && on_failure == OnFailure::return_status &&
       !platform::path_exists(platform::full_path(prepared_name(name)))) {
     return false;
   }
@@ -112,8 +120,8 @@ void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
   if (!platform::write_all(unit.handle, bytes, count)) fatal_report(IoError::write_failure, unit);
 }
 
-RecordReader* input_records(TextUnit& unit, bool handles_failure) {
-  if (!unit.connected && !connect_default(unit, ConnectMode::read, handles_failure)) return nullptr;
+RecordReader* input_records(TextUnit& unit, OnFailure on_failure) {
+  if (!unit.connected && !connect_default(unit, ConnectMode::read, on_failure)) return nullptr;
   return &unit.reader;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/fatal_report.hpp"
 #include "platform/platform.hpp"
+#include "records/fatal_report.hpp"
 #include "records/record_reader.hpp"
 
 namespace refcif {
@@ -15,7 +15,7 @@ namespace refcif {
 inline constexpr int CONSOLE_INPUT_UNIT = -4;
 inline constexpr int CONSOLE_OUTPUT_UNIT = -1;
 
-enum class UnitKind { console_input, console_output, file };
+enum class UnitKind { console_input, console_output, file, memory };
 
 // How a file is connected. `read` wants an existing file and never creates or changes one;
 // `write` ("unknown") opens or creates the file for reading and writing, empties a regular file,
@@ -24,6 +24,9 @@ enum class ConnectMode { read, write };
 
 struct TextUnit {
   explicit TextUnit(int unit_number) : number(unit_number) {}
+  // An input unit over bytes in memory, connected from the start, with `name` standing for its
+  // file in reports; the bytes must outlive the unit. Tests of input use it in place of files.
+  TextUnit(int unit_number, std::string_view bytes, std::string name);
   TextUnit(const TextUnit&) = delete;
   TextUnit& operator=(const TextUnit&) = delete;
   ~TextUnit();
@@ -49,9 +52,9 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode);
 
 // The default file of a unit: the value of FORTnn when set, else fort.nn.
 std::string default_file_name(int unit_number);
-// Connects a unit to its default file. For `read` a missing file ends the run with report 29
-// unless `handles_failure`, when false is returned and nothing is created.
-bool connect_default(TextUnit& unit, ConnectMode mode, bool handles_failure = false);
+// Connects a unit to its default file. For `read` a missing file ends the run with report 29,
+// or with OnFailure::return_status gives false and creates nothing.
+bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure = OnFailure::end_run);
 
 // True when a file or directory of that name exists.
 bool file_exists(std::string_view file_name);
@@ -64,7 +67,7 @@ void close(TextUnit& unit);
 void send_record(TextUnit& unit, const char* bytes, std::size_t count);
 
 // The unit's input records; a unit not yet connected is connected to its default file first.
-// Returns nullptr when that fails and `handles_failure` is set.
-RecordReader* input_records(TextUnit& unit, bool handles_failure);
+// Returns nullptr only when that fails with OnFailure::return_status.
+RecordReader* input_records(TextUnit& unit, OnFailure on_failure);
 
 }  // namespace refcif

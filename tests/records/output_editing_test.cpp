@@ -141,7 +141,8 @@ TEST(EditFixed, ExtremeMagnitudes) {
       {47, 45, SMALLEST_DENORMAL, "0.000000000000000000000000000000000000000000001"},
       {48, 45, -SMALLEST_DENORMAL, "-0.000000000000000000000000000000000000000000001"},
       {47, 44, SMALLEST_DENORMAL, " 0.00000000000000000000000000000000000000000000"},
-      {48, 44, -SMALLEST_DENORMAL, "  0.00000000000000000000000000000000000000000000"},  // rounds to zero: no minus
+      {48, 44, -SMALLEST_DENORMAL,
+       "  0.00000000000000000000000000000000000000000000"},  // rounds to zero: no minus
   };
   expect_fixed(cases);
 }
@@ -158,10 +159,8 @@ TEST(EditFixed, DecimalsBeyondTheExactExpansionAreZeros) {
   const std::string without_zero = padded.substr(1);
   const std::string asterisks(152, '*');
   const FixedCase cases[] = {
-      {151, 149, SMALLEST_DENORMAL, exact},
-      {154, 152, SMALLEST_DENORMAL, padded},
-      {155, 152, -SMALLEST_DENORMAL, negative},
-      {153, 152, SMALLEST_DENORMAL, without_zero},
+      {151, 149, SMALLEST_DENORMAL, exact},     {154, 152, SMALLEST_DENORMAL, padded},
+      {155, 152, -SMALLEST_DENORMAL, negative}, {153, 152, SMALLEST_DENORMAL, without_zero},
       {152, 152, SMALLEST_DENORMAL, asterisks},
   };
   expect_fixed(cases);
@@ -190,9 +189,11 @@ TEST(EditFixed, DegenerateFields) {
       {0, 0, 1.0f, ""},
       {-3, 2, 1.0f, ""},
       {0, 2, QUIET_NAN, ""},
-      {5, -1, 1.0f, "*****"},  // no layout has negative decimals
   };
   expect_fixed(cases);
+  // No layout has negative decimals: edits_fit refuses them, and the editor asserts it.
+  char field[5];
+  EXPECT_DEBUG_DEATH(edit_fixed(1.0f, 5, -1, field), "decimals >= 0");
 }
 
 std::string integer(std::int32_t value, int width) {

@@ -1,10 +1,9 @@
 #include "records/record_reader.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,7 +144,10 @@ const std::vector<Case>& record_cases() {
       {"one\n\x1a\ntwo\n", {"one"}},
       {"one\r\n\x1a", {"one"}},
       // Byte 26 with anything else in its record is ordinary text.
-      {"\x1a" "text\n", {"\x1a" "text"}},
+      {"\x1a"
+       "text\n",
+       {"\x1a"
+        "text"}},
       {"\x1a \n", {"\x1a "}},
       {"\x1a\x1a\n", {"\x1a\x1a"}},
       {"\x1a\rx\n", {"\x1a\rx"}},
@@ -170,12 +172,18 @@ std::string shown(std::string_view bytes) {
   return text;
 }
 
-TEST_F(RecordReaderTest, RecordsFromAFile) {
+// The same records from memory and from a file.
+TEST_F(RecordReaderTest, RecordsFromMemoryAndFromAFile) {
   for (const Case& c : record_cases()) {
     for (const std::size_t limit : {SIZE_MAX, std::size_t{1}, std::size_t{0}}) {
-      const Records got = read_records(open(c.bytes), limit);
-      EXPECT_EQ(got.records, prefixes(c.records, limit)) << shown(c.bytes) << " limit " << limit;
-      EXPECT_EQ(got.end, RecordStart::end_of_file) << shown(c.bytes);
+      RecordReader memory(c.bytes);
+      const Records from_memory = read_records(memory, limit);
+      EXPECT_EQ(from_memory.records, prefixes(c.records, limit))
+          << shown(c.bytes) << " limit " << limit;
+      EXPECT_EQ(from_memory.end, RecordStart::end_of_file) << shown(c.bytes);
+      const Records from_file = read_records(open(c.bytes), limit);
+      EXPECT_EQ(from_file.records, from_memory.records) << shown(c.bytes) << " limit " << limit;
+      EXPECT_EQ(from_file.end, from_memory.end) << shown(c.bytes);
     }
   }
 }
@@ -306,7 +314,8 @@ TEST_F(RecordReaderTest, RecordEndsWithoutWaitingForMoreInput) {
     if (answer == "\x1a\n") {
       EXPECT_EQ(got.end, RecordStart::end_of_file);
     } else {
-      EXPECT_EQ(got.records, std::vector<std::string>{answer.substr(0, answer.find_first_of("\r\n"))});
+      EXPECT_EQ(got.records,
+                std::vector<std::string>{answer.substr(0, answer.find_first_of("\r\n"))});
     }
   }
 }

@@ -1,10 +1,9 @@
 #include "records/text_unit.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +28,9 @@ std::string report(int number, std::string_view message, int unit, const std::st
          std::to_string(unit) + ", file " + path + "\n";
 }
 
-void send(TextUnit& unit, std::string_view record) { send_record(unit, record.data(), record.size()); }
+void send(TextUnit& unit, std::string_view record) {
+  send_record(unit, record.data(), record.size());
+}
 
 bool privileged() { return geteuid() == 0; }
 
@@ -146,8 +147,8 @@ TEST_F(TextUnitTest, FifoIsWrittenAsItIs) {
 TEST_F(TextUnitTest, ReadOnlyFileConnectsAndItsFirstWriteReports47) {
   if (privileged()) GTEST_SKIP() << "permission bits do not stop root";
   test_support::write_file(dir_ / "locked.cif", "old content\r\n");
-  fs::permissions(dir_ / "locked.cif", fs::perms::owner_read | fs::perms::group_read |
-                                           fs::perms::others_read);
+  fs::permissions(dir_ / "locked.cif",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   TextUnit unit(27);
   connect(unit, "locked.cif", ConnectMode::write);
   EXPECT_TRUE(unit.connected);
@@ -265,16 +266,16 @@ TEST_F(TextUnitTest, DefaultFileNames) {
 
 TEST_F(TextUnitTest, DefaultReadOfAMissingFile) {
   TextUnit handled(25);
-  EXPECT_FALSE(connect_default(handled, ConnectMode::read, true));
+  EXPECT_FALSE(connect_default(handled, ConnectMode::read, OnFailure::return_status));
   EXPECT_FALSE(handled.connected);
-  EXPECT_EQ(input_records(handled, true), nullptr);
+  EXPECT_EQ(input_records(handled, OnFailure::return_status), nullptr);
 
   setenv("FORT25", "named.ref", 1);
-  EXPECT_FALSE(connect_default(handled, ConnectMode::read, true));
+  EXPECT_FALSE(connect_default(handled, ConnectMode::read, OnFailure::return_status));
   unsetenv("FORT25");
 
   TextUnit unhandled(25);
-  const Ended end = run_to_end([&] { input_records(unhandled, false); });
+  const Ended end = run_to_end([&] { input_records(unhandled, OnFailure::end_run); });
   EXPECT_EQ(end.status, fatal_status(IoError::file_not_found));
   EXPECT_EQ(end.report, report(29, "file not found", 25, in_dir("fort.25")));
 
@@ -285,12 +286,12 @@ TEST_F(TextUnitTest, DefaultReadOfAnExistingFile) {
   test_support::write_file(dir_ / "fort.25", "from fort.25\n");
   test_support::write_file(dir_ / "named.ref", "from FORT25\n");
   TextUnit by_number(25);
-  EXPECT_TRUE(connect_default(by_number, ConnectMode::read, true));
+  EXPECT_TRUE(connect_default(by_number, ConnectMode::read, OnFailure::return_status));
   EXPECT_EQ(by_number.path, in_dir("fort.25"));
 
   setenv("FORT25", "named.ref", 1);
   TextUnit by_variable(25);
-  RecordReader* records = input_records(by_variable, false);
+  RecordReader* records = input_records(by_variable, OnFailure::end_run);
   ASSERT_NE(records, nullptr);
   EXPECT_EQ(by_variable.path, in_dir("named.ref"));
   ASSERT_EQ(records->begin_record(), RecordStart::record);
@@ -342,7 +343,7 @@ TEST_F(TextUnitTest, CloseLeavesTheFileAndCanBeRepeated) {
 
   // Connected again for reading, the same unit reads the records from the start.
   connect(unit, "kept.cif", ConnectMode::read);
-  RecordReader* records = input_records(unit, false);
+  RecordReader* records = input_records(unit, OnFailure::end_run);
   ASSERT_EQ(records->begin_record(), RecordStart::record);
   EXPECT_EQ(records->get(), 'k');
 }

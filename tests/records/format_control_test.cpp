@@ -1,7 +1,4 @@
-#include "records/formatted_records.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "records/format_control.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +13,8 @@
 #include <vector>
 
 #include "records/fatal_report.hpp"
+#include "records/layout_check.hpp"
+#include "records/record_builder.hpp"
 #include "records/text_unit.hpp"
 #include "support/scratch_files.hpp"
 
@@ -31,8 +30,8 @@ constexpr LayoutElement DATA_LINE[] = {A(), A()};
 constexpr LayoutElement LINE[] = {A()};
 constexpr LayoutElement TITLE[] = {Aw(1, 80)};
 constexpr LayoutElement PROMPT[] = {lit(" Enter name of multiple REF (no extension) :"), dollar()};
-constexpr LayoutElement ECHO[] = {lit(" Chemical formula::"), slash(), group(24), Aw(2), X(), F(6, 2),
-                                  X(), end_group()};
+constexpr LayoutElement ECHO[] = {
+    lit(" Chemical formula::"), slash(), group(24), Aw(2), X(), F(6, 2), X(), end_group()};
 constexpr LayoutElement SKIP_BETWEEN[] = {A(), X(), A()};
 constexpr LayoutElement SKIP_FIRST[] = {X(), A()};
 constexpr LayoutElement SKIP_LAST[] = {A(), X()};
@@ -96,13 +95,22 @@ TEST_F(FormattedRecords, WritesExactRecords) {
     std::string expected;
   };
   const Case cases[] = {
-      {"length tag", TAG_LENGTH, {text_item("_cell_length_a       "), real_item(5.4321f)},
+      {"length tag",
+       TAG_LENGTH,
+       {text_item("_cell_length_a       "), real_item(5.4321f)},
        "_cell_length_a          5.4321\r\n"},
-      {"length tag of a half", TAG_LENGTH, {text_item("_cell_length_b       "), real_item(-0.5f)},
+      {"length tag of a half",
+       TAG_LENGTH,
+       {text_item("_cell_length_b       "), real_item(-0.5f)},
        "_cell_length_b         -0.5000\r\n"},
-      {"length too wide", TAG_LENGTH, {text_item("_cell_length_c       "), real_item(12345.0f)},
+      {"length too wide",
+       TAG_LENGTH,
+       {text_item("_cell_length_c       "), real_item(12345.0f)},
        "_cell_length_c       *********\r\n"},
-      {"data line", DATA_LINE, {text_item("data_new"), text_item("7000001")}, "data_new7000001\r\n"},
+      {"data line",
+       DATA_LINE,
+       {text_item("data_new"), text_item("7000001")},
+       "data_new7000001\r\n"},
       {"trailing blanks written", LINE, {text_item(title)}, title + "\r\n"},
       {"prompt", PROMPT, {}, " Enter name of multiple REF (no extension) :"},
       {"formula echo", ECHO, echo3, " Chemical formula::\r\nC   12.00 H   22.00 O   11.00\r\n"},
@@ -111,7 +119,9 @@ TEST_F(FormattedRecords, WritesExactRecords) {
       {"skip before a field", SKIP_FIRST, {text_item("ab")}, " ab\r\n"},
       {"skip after the last field", SKIP_LAST, {text_item("ab")}, "ab\r\n"},
       {"record break", BREAK, {text_item("ab"), text_item("cd")}, "ab\r\ncd\r\n"},
-      {"reversion to the first element", LITERAL_THEN_FIELD, {text_item("1"), text_item("2")},
+      {"reversion to the first element",
+       LITERAL_THEN_FIELD,
+       {text_item("1"), text_item("2")},
        "x=1\r\nx=2\r\n"},
       // The break is carried out before the next field finds no item: an empty record follows.
       {"items run out after a break", BREAK, {text_item("ab")}, "ab\r\n\r\n"},
@@ -163,7 +173,8 @@ TEST_F(FormattedRecords, CharacterItemsMixWithTextItems) {
 // heading.
 TEST_F(FormattedRecords, EchoOfManyEntries) {
   std::vector<std::string> symbols;
-  for (int i = 0; i < 26; ++i) symbols.push_back(std::string(1, static_cast<char>('A' + i)) + "b      ");
+  for (int i = 0; i < 26; ++i)
+    symbols.push_back(std::string(1, static_cast<char>('A' + i)) + "b      ");
 
   std::string full = " Chemical formula::\r\n";
   for (int i = 0; i < 24; ++i) {
@@ -219,15 +230,56 @@ TEST_F(FormattedRecords, OverlongRecordStaysInBounds) {
   EXPECT_EQ(written(), std::string(RECORD_CAPACITY - 2, ' ') + "ab\r\n");
 }
 
+// The check made beside each layout when the program is built.
+constexpr LayoutElement ZERO_GROUP[] = {group(0), A(), end_group()};
+constexpr LayoutElement UNBALANCED[] = {group(2), A()};
+constexpr LayoutElement CLOSED_TWICE[] = {A(), end_group()};
+constexpr LayoutElement NEGATIVE_DECIMALS[] = {F(5, -1)};
+constexpr LayoutElement NO_ROOM_FOR_THE_POINT[] = {F(2, 2)};
+constexpr LayoutElement NO_WIDTH[] = {Aw(0)};
+constexpr LayoutElement NINE_DEEP[] = {
+    group(1),    group(1),    group(1),    group(1),    group(1),    group(1),    group(1),
+    group(1),    group(1),    A(),         end_group(), end_group(), end_group(), end_group(),
+    end_group(), end_group(), end_group(), end_group(), end_group()};
+constexpr ItemKind TEXT = ItemKind::text;
+constexpr ItemKind REAL = ItemKind::real;
+constexpr ItemKind INTEGER = ItemKind::integer;
+// Items that fit: the program's own layouts, and reversion over a layout's items again.
+static_assert(edits_fit(TAG_LENGTH, {TEXT, REAL}));
+static_assert(edits_fit(ECHO, {TEXT, REAL}, 48));
+static_assert(edits_fit(ECHO, {TEXT, REAL}, 52));
+static_assert(edits_fit(ECHO, {}, 0));
+static_assert(edits_fit(TITLE, {ItemKind::characters}, 2000));
+static_assert(edits_fit(LITERAL_THEN_FIELD, {TEXT}, 2));
+static_assert(edits_fit(LABEL, {INTEGER}));
+static_assert(edits_fit(PROMPT, {}));
+// Items an edit cannot take: each would have been a field of asterisks.
+static_assert(!edits_fit(TAG_LENGTH, {TEXT, TEXT}));
+static_assert(!edits_fit(TAG_LENGTH, {REAL, REAL}));
+static_assert(!edits_fit(TAG_LENGTH, {TEXT, INTEGER}));
+static_assert(!edits_fit(LABEL, {REAL}));
+static_assert(!edits_fit(ECHO, {TEXT, REAL, REAL}, 3));
+static_assert(!edits_fit(ECHO, {REAL, TEXT}, 2));
+// Items that no edit takes, and layouts that are not well formed.
+static_assert(!edits_fit(LITERAL_ONLY, {TEXT}));
+static_assert(!edits_fit(PROMPT, {TEXT}));
+static_assert(!edits_fit(ZERO_GROUP, {TEXT}));
+static_assert(edits_fit(ZERO_GROUP, {}));
+static_assert(!edits_fit(UNBALANCED, {TEXT}));
+static_assert(!edits_fit(CLOSED_TWICE, {TEXT}));
+static_assert(!edits_fit(NEGATIVE_DECIMALS, {REAL}));
+static_assert(!edits_fit(NO_ROOM_FOR_THE_POINT, {REAL}));
+static_assert(!edits_fit(NO_WIDTH, {TEXT}));
+static_assert(!edits_fit(NINE_DEEP, {TEXT}));
+
 TEST(WriteInternal, BlockLabel) {
   struct Case {
     std::int32_t value;
     std::string_view expected;
   };
   const Case cases[] = {
-      {7000001, "7000001"}, {1, "      1"},     {0, "      0"},
-      {-1, "     -1"},      {9999999, "9999999"}, {10000000, "*******"},
-      {-999999, "-999999"}, {-1000000, "*******"},
+      {7000001, "7000001"}, {1, "      1"},        {0, "      0"},       {-1, "     -1"},
+      {9999999, "9999999"}, {10000000, "*******"}, {-999999, "-999999"}, {-1000000, "*******"},
   };
   for (const Case& c : cases) {
     char label[7];
@@ -251,118 +303,15 @@ TEST(WriteInternal, TargetIsBlankFilledAndHoldsOneRecord) {
   EXPECT_EQ(std::string_view(small, sizeof small), "abcd");
 }
 
-TEST_F(FormattedRecords, ReadCutsAndPadsLines) {
-  const std::string thirty = "123456789012345678901234567890";
-  TextUnit& unit = input("abc\r\n" + thirty + "\nnext\n\n   \r\n\ttab\nlast");
-  const std::string expected[] = {
-      "abc" + std::string(17, ' '), thirty.substr(0, 20), "next" + std::string(16, ' '),
-      std::string(20, ' '),         std::string(20, ' '), "\ttab" + std::string(16, ' '),
-      "last" + std::string(16, ' '),
-  };
-  for (const std::string& line : expected) {
-    char text[20];
-    std::fill(std::begin(text), std::end(text), '#');
-    const InputItem items[] = {{text, sizeof text}};
-    ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, false), ReadStatus::ok) << line;
-    EXPECT_EQ(std::string_view(text, sizeof text), line);
-  }
-  char text[20];
-  const InputItem items[] = {{text, sizeof text}};
-  EXPECT_EQ(read_formatted(unit, RecordFormat{LINE}, items, true), ReadStatus::end_of_file);
-  EXPECT_EQ(read_formatted(unit, RecordFormat{LINE}, items, true), ReadStatus::end_of_file);
-}
-
-TEST_F(FormattedRecords, ReadOfFourCharacterAnswer) {
-  TextUnit& unit = input("n\r\nYES PLEASE\r\n");
-  char answer[4];
-  const InputItem items[] = {{answer, sizeof answer}};
-  ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, false), ReadStatus::ok);
-  EXPECT_EQ(std::string_view(answer, 4), "n   ");
-  ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, false), ReadStatus::ok);
-  EXPECT_EQ(std::string_view(answer, 4), "YES ");
-}
-
-TEST_F(FormattedRecords, ReadOfByte26EndsTheFile) {
-  TextUnit& unit = input("first\r\n\x1a\r\nhidden\r\n");
-  char text[8];
-  const InputItem items[] = {{text, sizeof text}};
-  ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, true), ReadStatus::ok);
-  EXPECT_EQ(read_formatted(unit, RecordFormat{LINE}, items, true), ReadStatus::end_of_file);
-}
-
-TEST_F(FormattedRecords, EndOfFileNotHandledEndsTheRun) {
-  TextUnit& unit = input("only\n");
-  char text[8];
-  const InputItem items[] = {{text, sizeof text}};
-  ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, false), ReadStatus::ok);
-  const Ended end = run_to_end([&] { read_formatted(unit, RecordFormat{LINE}, items, false); });
-  EXPECT_TRUE(end.ended);
-  EXPECT_EQ(end.status, 3221225496u);
-  EXPECT_EQ(end.report, "refcif: severe (24): end-of-file during read, unit 25, file " + path_ + "\n");
-}
-
 TEST_F(FormattedRecords, WriteToUnitConnectedForReadingEndsTheRun) {
   TextUnit& unit = input("kept\n");
   const OutputItem items[] = {text_item("line")};
   const Ended end = run_to_end([&] { write_formatted(unit, RecordFormat{LINE}, items); });
   EXPECT_TRUE(end.ended);
   EXPECT_EQ(end.status, fatal_status(IoError::write_to_read_only));
-  EXPECT_EQ(end.report, "refcif: severe (47): write to READONLY file, unit 25, file " + path_ + "\n");
+  EXPECT_EQ(end.report,
+            "refcif: severe (47): write to READONLY file, unit 25, file " + path_ + "\n");
   EXPECT_EQ(written(), "kept\n");
-}
-
-// Puts another file in place of a standard stream for the scope.
-class StreamSwap {
- public:
-  StreamSwap(int stream, const char* path, int flags) : stream_(stream), saved_(dup(stream)) {
-    const int replacement = ::open(path, flags);
-    EXPECT_GE(replacement, 0) << path;
-    dup2(replacement, stream_);
-    ::close(replacement);
-  }
-  ~StreamSwap() {
-    dup2(saved_, stream_);
-    ::close(saved_);
-  }
-
- private:
-  int stream_;
-  int saved_;
-};
-
-TEST(ConsoleReports, ConsoleUnitsReportTheirOwnNames) {
-  char text[20];
-  const InputItem items[] = {{text, sizeof text}};
-  {
-    TextUnit console(CONSOLE_INPUT_UNIT);
-    const StreamSwap empty_input(STDIN_FILENO, "/dev/null", O_RDONLY);
-    connect_console_input(console);
-    EXPECT_EQ(read_formatted(console, RecordFormat{LINE}, items, true), ReadStatus::end_of_file);
-    const Ended end = run_to_end([&] { read_formatted(console, RecordFormat{LINE}, items, false); });
-    EXPECT_EQ(end.status, 3221225496u);
-    EXPECT_EQ(end.report, "refcif: severe (24): end-of-file during read, unit -4, file CONIN$\n");
-  }
-  {
-    TextUnit console(CONSOLE_INPUT_UNIT);
-    const StreamSwap unreadable_input(STDIN_FILENO, "/dev/null", O_WRONLY);
-    connect_console_input(console);
-    const Ended end = run_to_end([&] { read_formatted(console, RecordFormat{LINE}, items, false); });
-    EXPECT_EQ(end.status, fatal_status(IoError::read_failure));
-    EXPECT_EQ(end.report, "refcif: severe (39): error during read, unit -4, file CONIN$\n");
-  }
-  {
-    TextUnit console(CONSOLE_OUTPUT_UNIT);
-    Ended end;
-    {
-      // Nothing may be printed while the standard output is swapped.
-      const StreamSwap full_output(STDOUT_FILENO, "/dev/full", O_WRONLY);
-      connect_console_output(console);
-      const OutputItem line[] = {text_item("echo")};
-      end = run_to_end([&] { write_formatted(console, RecordFormat{LINE}, line); });
-    }
-    EXPECT_EQ(end.status, fatal_status(IoError::write_failure));
-    EXPECT_EQ(end.report, "refcif: severe (38): error during write, unit -1, file CONOUT$\n");
-  }
 }
 
 }  // namespace

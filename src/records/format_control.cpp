@@ -1,0 +1,134 @@
+#include "records/format_control.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "records/format_walk.hpp"
+#include "records/output_editing.hpp"
+#include "records/record_builder.hpp"
+
+namespace refcif {
+namespace {
+
+// The items as the fields see them: a character array hands out its characters one at a time,
+// and one with no characters stands for no item.
+class ItemCursor {
+ public:
+  explicit ItemCursor(std::span<const OutputItem> items) : items_(items) { settle(); }
+
+  bool done() const { return index_ == items_.size(); }
+
+  OutputItem next() {
+    OutputItem item = items_[index_];
+    if (item.kind == ItemKind::characters) {
+      item = text_item({item.text + offset_, 1});
+      if (++offset_ < items_[index_].length) return item;
+    }
+    ++index_;
+    offset_ = 0;
+    settle();
+    return item;
+  }
+
+ private:
+  void settle() {
+    while (index_ < items_.size() && items_[index_].kind == ItemKind::characters &&
+           items_[index_].length == 0) {
+      ++index_;
+    }
+  }
+
+  std::span<const OutputItem> items_;
+  std::size_t index_ = 0;
+  std::size_t offset_ = 0;
+};
+
+// Where the records go: a unit, or the one record of a text in memory.
+struct Destination {
+  TextUnit* unit = nullptr;
+  char* memory = nullptr;
+  std::size_t memory_length = 0;
+  bool memory_filled = false;
+};
+
+void send(RecordBuilder& record, Destination& to) {
+  if (to.unit != nullptr) {
+    const std::string_view bytes = record.with_line_end();
+    send_record(*to.unit, bytes.data(), bytes.size());
+  } else if (!to.memory_filled) {
+    const std::string_view text = record.text();
+    std::memcpy(to.memory, text.data(), std::min(text.size(), to.memory_length));
+    to.memory_filled = true;
+  }
+}
+
+// One item into a field of `width` columns. edits_fit has matched the layout to its items where
+// the layout stands, so an edit always meets an item of its kind.
+void edit_item(const LayoutElement& element, const OutputItem& item, char* field,
+               std::size_t width) {
+  assert(edit_takes(element.kind, item.kind));
+  switch (element.kind) {
+    case EditKind::text:
+    case EditKind::text_width:
+      edit_text({item.text, item.length}, static_cast<int>(width), field);
+      return;
+    case EditKind::fixed: edit_fixed(item.real, element.width, element.decimals, field); return;
+    case EditKind::integer: edit_integer(item.integer, element.width, field); return;
+    default: return;
+  }
+}
+
+std::size_t field_width(const LayoutElement& element, const OutputItem& item) {
+  const std::size_t width =
+      element.kind == EditKind::text ? item.length : static_cast<std::size_t>(element.width);
+  return std::min(width, RECORD_CAPACITY);
+}
+
+// Format control's steps for a real transfer.
+struct OutputSteps {
+  ItemCursor items;
+  Destination& to;
+  RecordBuilder record;
+
+  bool items_left() const { return !items.done(); }
+  void edit(const LayoutElement& element) {
+    const OutputItem item = items.next();
+    const std::size_t width = field_width(element, item);
+    edit_item(element, item, record.field(width), width);
+    record.commit(width);
+  }
+  void literal(std::string_view text) { record.place(text); }
+  void skip(int columns) { record.skip(static_cast<std::size_t>(columns)); }
+  void no_line_end() { record.omit_line_end(); }
+  void end_record() {
+    send(record, to);
+    record.begin();
+  }
+};
+
+void run_output(const RecordFormat& format, std::span<const OutputItem> items, Destination& to) {
+  OutputSteps steps{ItemCursor(items), to, {}};
+  steps.record.begin();
+  walk_format(format.elements, steps);
+}
+
+}  // namespace
+
+void write_formatted(TextUnit& unit, const RecordFormat& format,
+                     std::span<const OutputItem> items) {
+  Destination to;
+  to.unit = &unit;
+  run_output(format, items, to);
+}
+
+void write_internal(char* target, std::size_t length, const RecordFormat& format,
+                    std::span<const OutputItem> items) {
+  std::memset(target, ' ', length);
+  Destination to;
+  to.memory = target;
+  to.memory_length = length;
+  run_output(format, items, to);
+}
+
+}  // namespace refcif

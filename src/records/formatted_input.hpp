@@ -1,0 +1,36 @@
+// Input transfers with a layout: one record of a text unit cut into text items.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "common/fixed_text.hpp"
+#include "records/fatal_report.hpp"
+#include "records/line_layout.hpp"
+#include "records/record_format.hpp"
+#include "records/text_unit.hpp"
+
+namespace refcif {
+
+// One input item: a text that a text field fills, blank-padded.
+struct InputItem {
+  char* text;
+  std::size_t length;
+};
+
+enum class ReadStatus { ok, end_of_file, failed };
+
+// Reads exactly one record; its text fields (A) take as many characters as their items are
+// long, blanks past the end of the record. The end of the file or a failed read ends the run
+// with the fatal report, or with OnFailure::return_status is returned without a report.
+ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
+                          std::span<const InputItem> items, OnFailure on_failure);
+
+// Reads one line into a text with the layout (A): cut to its length or padded with blanks.
+template <std::size_t N>
+ReadStatus read_line(TextUnit& unit, FixedText<N>& target, OnFailure on_failure) {
+  const InputItem item{target.data(), N};
+  return read_formatted(unit, LINE_FORMAT, {&item, 1}, on_failure);
+}
+
+}  // namespace refcif
