@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/number_text.hpp"
 #include "formula/element_table.hpp"
 
 namespace refcif {
@@ -14,14 +15,12 @@ constexpr FormulaStatus GO_ON = 1;
 // Rounds a double to single precision. Past the single-precision range round-to-nearest gives
 // an infinity; that case is spelled out so no out-of-range conversion is ever made.
 float to_single(double value) {
-  constexpr double OVERFLOW_THRESHOLD = 0x1.ffffffp127;  // largest float plus half an ulp
-  if (value >= OVERFLOW_THRESHOLD) return std::numeric_limits<float>::infinity();
-  if (value <= -OVERFLOW_THRESHOLD) return -std::numeric_limits<float>::infinity();
+  if (value >= FLOAT_OVERFLOW) return std::numeric_limits<float>::infinity();
+  if (value <= -FLOAT_OVERFLOW) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
 }
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 char to_upper(unsigned char c) {
   return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);

@@ -1,9 +1,32 @@
+// The lists of numbers this reader accepts, as it reads them (blank is a blank or a tab):
+//
+//   list      = item { separator item }                   until every target is dealt with
+//   separator = { blank | record end } [ "," ] { blank | record end }
+//   item      = "," | "/" | value | count "*" [ value | "/" ]
+//   value     = number | truth | "(" number "," number ")"
+//   number    = [ sign ] { digit } [ "." { digit } ] [ exponent ]
+//   exponent  = letter [ sign ] { digit } | sign { digit }    letter: E D Q e d q
+//   truth     = [ "." ] ( "T" | "t" | "F" | "f" ) { character but blank "," "/" ")" }
+//   count     = digit { digit }                            not zero
+//
+// A comma that does not follow a value is a null item: its target keeps what it held. "/" ends
+// the list, as does "r*/"; "r*" alone is r null items. A number ends at a blank, ",", "/", ")",
+// "*" or the record end; with no digits before its exponent it is zero. Blanks and record ends
+// may stand inside "( , )", whose second number is read and dropped.
+// Refused, with report 59 (syntax): in a number, a character other than digits, signs, one
+// point and one exponent letter, or an exponent letter first; an item that begins with ")" or
+// "*"; a count that is not digits alone, is zero or stands twice; a pair of other than two
+// numbers. Refused, with report 64 (conversion): a number whose characters may stand in one but
+// not where they stand (1-2-3, 1E5+, 1e.), a number beyond the single-precision range, and a
+// quoted text. The file ending before the list is complete is report 24.
 #include "records/number_list_reader.hpp"
 
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
+
+#include "common/number_text.hpp"
 
 namespace refcif {
 namespace {
@@ -17,11 +40,8 @@ constexpr std::size_t MAX_KEPT_DIGITS = 800;
 constexpr std::int64_t SCALE_LIMIT = 1'000'000'000'000'000;
 // Repeat counts saturate here: a list never has that many targets.
 constexpr std::uint64_t REPEAT_LIMIT = 1'000'000'000;
-// Doubles from this magnitude on round to infinity as floats (the tie above FLT_MAX goes up).
-constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_sign(int c) { return c == '+' || c == '-'; }
 bool is_exponent_letter(int c) {
   return c == 'E' || c == 'D' || c == 'Q' || c == 'e' || c == 'd' || c == 'q';
@@ -35,7 +55,7 @@ bool ends_number(int c) { return ends_word(c) || c == '*'; }
 enum class Conversion { done, bad_form, out_of_range };
 
 // One number token, fed a character at a time. Characters that may not stand in a number are
-// refused at once; a misplaced character only marks the form as bad, so that a refused
+// refused at once; a misplaced character only marks the form as broken, so that a refused
 // character later in the same token still decides the failure.
 class NumberScan {
  public:
@@ -45,91 +65,92 @@ class NumberScan {
   bool feed(int c);
   Conversion convert(float& value) const;
   // The token as a repeat count: one or more digits and nothing else. 0 when it is not one.
-  std::uint64_t repeat_count() const { return only_digits_ && mantissa_digit_ ? whole_ : 0; }
+  std::uint64_t repeat_count() const {
+    return part_ == Part::whole && length_ == whole_digits_ ? whole_ : 0;
+  }
 
  private:
-  enum class Part { start, after_sign, mantissa, exponent_letter, exponent_sign, exponent_digits };
+  // Where the scan stands in the number's form; `broken` once a character stood out of it.
+  enum class Part { start, sign, whole, fraction, letter, exponent_sign, exponent_digits, broken };
 
   void add_mantissa_digit(int c);
 
   Part part_ = Part::start;
-  bool negative_ = false;
-  bool seen_point_ = false;
-  bool seen_letter_ = false;
-  bool form_ok_ = true;
-  bool only_digits_ = true;
-  bool mantissa_digit_ = false;
-  bool exponent_negative_ = false;
-  bool sticky_ = false;  // a dropped digit was not zero
+  int mantissa_sign_ = 1;
+  int exponent_sign_ = 1;
+  // Points and exponent letters so far: a second of either may not stand in a number.
+  int points_ = 0;
+  int letters_ = 0;
+  std::size_t length_ = 0;        // characters fed
+  std::size_t whole_digits_ = 0;  // digits before the point
+  std::size_t mantissa_digits_ = 0;
+  std::uint64_t whole_ = 0;  // the digits before the point as a number, for a repeat count
   std::int64_t exponent_ = 0;
-  std::int64_t scale_ = 0;  // power of ten applying to the kept digits
-  std::uint64_t whole_ = 0;
+  std::int64_t scale_ = 0;  // the power of ten that applies to the kept digits
+  // The significant digits, and after MAX_KEPT_DIGITS a 1 when a digit dropped was not zero.
   std::size_t kept_ = 0;
-  char digits_[MAX_KEPT_DIGITS];
+  char digits_[MAX_KEPT_DIGITS + 1];
 };
 
 void NumberScan::reset() {
   part_ = Part::start;
-  negative_ = seen_point_ = seen_letter_ = mantissa_digit_ = exponent_negative_ = sticky_ = false;
-  form_ok_ = only_digits_ = true;
-  exponent_ = scale_ = 0;
+  mantissa_sign_ = exponent_sign_ = 1;
+  points_ = letters_ = 0;
+  length_ = whole_digits_ = mantissa_digits_ = kept_ = 0;
   whole_ = 0;
-  kept_ = 0;
+  exponent_ = scale_ = 0;
 }
 
 bool NumberScan::feed(int c) {
+  ++length_;
   if (is_digit(c)) {
     switch (part_) {
       case Part::start:
-      case Part::after_sign:
-      case Part::mantissa:
-        part_ = Part::mantissa;
+      case Part::sign:
+      case Part::whole:
+        part_ = Part::whole;
+        ++whole_digits_;
         add_mantissa_digit(c);
         break;
-      default:
+      case Part::fraction: add_mantissa_digit(c); break;
+      case Part::letter:
+      case Part::exponent_sign:
+      case Part::exponent_digits:
         part_ = Part::exponent_digits;
         exponent_ = exponent_ >= SCALE_LIMIT / 10 ? SCALE_LIMIT : exponent_ * 10 + (c - '0');
         break;
+      case Part::broken: break;
     }
     return true;
   }
   if (c == '.') {
-    if (seen_point_) return false;
-    seen_point_ = true;
-    only_digits_ = false;
-    if (part_ == Part::start || part_ == Part::after_sign) {
-      part_ = Part::mantissa;
-    } else if (part_ != Part::mantissa) {
-      form_ok_ = false;
-    }
+    if (points_++ > 0) return false;
+    const bool in_mantissa = part_ == Part::start || part_ == Part::sign || part_ == Part::whole;
+    part_ = in_mantissa ? Part::fraction : Part::broken;
     return true;
   }
   if (is_exponent_letter(c)) {
-    if (seen_letter_ || part_ == Part::start) return false;
-    seen_letter_ = true;
-    only_digits_ = false;
-    if (part_ == Part::after_sign || part_ == Part::mantissa) {
-      part_ = Part::exponent_letter;
-    } else {
-      form_ok_ = false;
-    }
+    if (letters_++ > 0 || part_ == Part::start) return false;
+    const bool after_mantissa =
+        part_ == Part::sign || part_ == Part::whole || part_ == Part::fraction;
+    part_ = after_mantissa ? Part::letter : Part::broken;
     return true;
   }
   if (is_sign(c)) {
-    only_digits_ = false;
     switch (part_) {
       case Part::start:
-        negative_ = c == '-';
-        part_ = Part::after_sign;
+        mantissa_sign_ = c == '-' ? -1 : 1;
+        part_ = Part::sign;
         break;
       // A sign straight after the mantissa starts an exponent without a letter: 1.5+2.
-      case Part::after_sign:
-      case Part::mantissa:
-      case Part::exponent_letter:
-        exponent_negative_ = c == '-';
+      case Part::sign:
+      case Part::whole:
+      case Part::fraction:
+      case Part::letter:
+        exponent_sign_ = c == '-' ? -1 : 1;
         part_ = Part::exponent_sign;
         break;
-      default: form_ok_ = false; break;
+      default: part_ = Part::broken; break;
     }
     return true;
   }
@@ -137,50 +158,55 @@ bool NumberScan::feed(int c) {
 }
 
 void NumberScan::add_mantissa_digit(int c) {
-  mantissa_digit_ = true;
-  if (!seen_point_) whole_ = whole_ >= REPEAT_LIMIT ? REPEAT_LIMIT : whole_ * 10 + (c - '0');
+  ++mantissa_digits_;
+  const bool fraction = part_ == Part::fraction;
+  if (!fraction) whole_ = whole_ >= REPEAT_LIMIT ? REPEAT_LIMIT : whole_ * 10 + (c - '0');
   if (kept_ == 0 && c == '0') {
     // A leading zero is not significant; after the point it still moves the others down.
-    if (seen_point_ && scale_ > -SCALE_LIMIT) --scale_;
+    if (fraction && scale_ > -SCALE_LIMIT) --scale_;
     return;
   }
   if (kept_ < MAX_KEPT_DIGITS) {
     digits_[kept_++] = static_cast<char>(c);
-    if (seen_point_) --scale_;
+    if (fraction) --scale_;
     return;
   }
-  sticky_ = sticky_ || c != '0';
-  if (!seen_point_ && scale_ < SCALE_LIMIT) ++scale_;
+  if (kept_ == MAX_KEPT_DIGITS && c != '0') {
+    // Stands for every digit dropped: one more digit, 1, with the scale moved to make room.
+    digits_[kept_++] = '1';
+    --scale_;
+  }
+  if (!fraction && scale_ < SCALE_LIMIT) ++scale_;
 }
 
 Conversion NumberScan::convert(float& value) const {
-  if (!form_ok_) return Conversion::bad_form;
-  if (!mantissa_digit_) {
+  if (part_ == Part::broken) return Conversion::bad_form;
+  if (mantissa_digits_ == 0) {
     value = 0.0f;  // a lone sign or point, perhaps with an exponent
     return Conversion::done;
   }
-  const float zero = negative_ ? -0.0f : 0.0f;
+  const bool negative = mantissa_sign_ < 0;
+  const float zero = negative ? -0.0f : 0.0f;
   if (kept_ == 0) {
     value = zero;
     return Conversion::done;
   }
-  // value = digits * 10^power, the digits with a trailing 1 standing for the dropped ones.
-  std::int64_t power = scale_ + (exponent_negative_ ? -exponent_ : exponent_);
-  const std::int64_t count = static_cast<std::int64_t>(kept_) + (sticky_ ? 1 : 0);
-  if (sticky_) --power;
-  // The value lies in [10^(order-1), 10^order).
-  const std::int64_t order = count + power;
+  // value = digits * 10^power, and it lies in [10^(order-1), 10^order).
+  const std::int64_t power = scale_ + exponent_sign_ * exponent_;
+  const std::int64_t order = static_cast<std::int64_t>(kept_) + power;
+  // Safe margins, so that the double conversion below neither overflows nor underflows: from
+  // 10^40 on a value is beyond FLT_MAX (3.4e38) whatever the rounding, and below 10^-50 it is
+  // below half the smallest subnormal float (2^-150, 7e-46) and rounds to zero.
   if (order > 40) return Conversion::out_of_range;
   if (order < -50) {
-    value = zero;  // below half the smallest subnormal float
+    value = zero;
     return Conversion::done;
   }
 
   char text[1 + MAX_KEPT_DIGITS + 1 + 2 + 24];
   char* out = text;
-  if (negative_) *out++ = '-';
+  if (negative) *out++ = '-';
   for (std::size_t i = 0; i < kept_; ++i) *out++ = digits_[i];
-  if (sticky_) *out++ = '1';
   *out++ = 'e';
   out = std::to_chars(out, text + sizeof text, power).ptr;
   double number = 0.0;
@@ -197,10 +223,10 @@ Conversion NumberScan::convert(float& value) const {
   return Conversion::done;
 }
 
-enum class ItemKind { value, null, end_of_list };
+enum class ListItemKind { value, null, end_of_list };
 
-struct Item {
-  ItemKind kind = ItemKind::null;
+struct ListItem {
+  ListItemKind kind = ListItemKind::null;
   float value = 0.0f;
 };
 
@@ -215,7 +241,7 @@ class ListRead {
   void finish() { records_.skip_record(); }
 
   // The item for the next target, taking a pending repetition first.
-  Item next_item();
+  ListItem next_item();
 
  private:
   [[noreturn]] void fail(IoError error) { fatal_report(error, unit_); }
@@ -229,7 +255,7 @@ class ListRead {
   // Skips blanks, tabs and record ends, and returns the character found without consuming it.
   int move_on();
 
-  Item read_item(bool repeated);
+  ListItem read_item(bool repeated);
   float read_truth_value();
   float read_pair();
   // Scans a number token up to its end, which is left unread; fails on a refused character.
@@ -240,7 +266,7 @@ class ListRead {
   RecordReader& records_;
   Seen seen_ = Seen::nothing;
   std::uint64_t pending_ = 0;
-  Item repeated_;
+  ListItem repeated_;
   NumberScan scan_;
 };
 
@@ -266,7 +292,7 @@ int ListRead::move_on() {
   }
 }
 
-Item ListRead::next_item() {
+ListItem ListRead::next_item() {
   if (pending_ > 0) {
     --pending_;
     return repeated_;
@@ -277,33 +303,33 @@ Item ListRead::next_item() {
     // A comma right after a value only separates it from the next one.
     const bool separator = seen_ == Seen::value;
     seen_ = Seen::comma;
-    if (!separator) return Item{ItemKind::null, 0.0f};
+    if (!separator) return ListItem{ListItemKind::null, 0.0f};
   }
   return read_item(false);
 }
 
 // The item that begins at the reader's position, which holds neither a blank nor a comma.
 // `repeated` is set for the item right after a repeat count.
-Item ListRead::read_item(bool repeated) {
+ListItem ListRead::read_item(bool repeated) {
   const int c = peek();
   switch (c) {
-    case '/': return Item{ItemKind::end_of_list, 0.0f};
+    case '/': return ListItem{ListItemKind::end_of_list, 0.0f};
     case '\'':
     case '"': fail(IoError::input_conversion);
     case ')':
     case '*': fail(IoError::list_syntax);
-    case '(': seen_ = Seen::value; return Item{ItemKind::value, read_pair()};
+    case '(': seen_ = Seen::value; return ListItem{ListItemKind::value, read_pair()};
     default: break;
   }
   if (is_truth_letter(c)) {
     seen_ = Seen::value;
-    return Item{ItemKind::value, read_truth_value()};
+    return ListItem{ListItemKind::value, read_truth_value()};
   }
   if (c == '.') {
     advance();
     if (is_truth_letter(peek())) {
       seen_ = Seen::value;
-      return Item{ItemKind::value, read_truth_value()};
+      return ListItem{ListItemKind::value, read_truth_value()};
     }
     scan_.reset();
     scan_.feed('.');
@@ -313,7 +339,7 @@ Item ListRead::read_item(bool repeated) {
   scan_number();
   if (peek() != '*') {
     seen_ = Seen::value;
-    return Item{ItemKind::value, converted()};
+    return ListItem{ListItemKind::value, converted()};
   }
 
   // A repeat count: r*value or r* for r null values. One count per item.
@@ -322,13 +348,13 @@ Item ListRead::read_item(bool repeated) {
   advance();
   seen_ = Seen::value;
   const int after = peek();
-  Item item;
+  ListItem item;
   if (is_blank(after) || after == ',' || after == END_OF_RECORD) {
     if (after != END_OF_RECORD) advance();
     if (after == ',') seen_ = Seen::comma;
   } else {
     item = read_item(true);
-    if (item.kind == ItemKind::end_of_list) return item;
+    if (item.kind == ListItemKind::end_of_list) return item;
   }
   pending_ = count - 1;
   repeated_ = item;
@@ -352,6 +378,8 @@ float ListRead::converted() {
 float ListRead::read_truth_value() {
   const int letter = peek();
   while (!ends_word(peek())) advance();
+  // Inherited: true is stored as -1.0, a logical true (every bit set, the integer -1) put into a
+  // real; files read before must give the same cells, so it stays.
   return letter == 'T' || letter == 't' ? -1.0f : 0.0f;
 }
 
@@ -379,9 +407,9 @@ void read_list(TextUnit& unit, std::span<float> targets) {
   ListRead read(unit, *input_records(unit, OnFailure::end_run));
   read.start();
   for (float& target : targets) {
-    const Item item = read.next_item();
-    if (item.kind == ItemKind::end_of_list) break;
-    if (item.kind == ItemKind::value) target = item.value;
+    const ListItem item = read.next_item();
+    if (item.kind == ListItemKind::end_of_list) break;
+    if (item.kind == ListItemKind::value) target = item.value;
   }
   read.finish();
 }

@@ -15,9 +15,7 @@
 namespace refcif {
 namespace {
 
-constexpr float bits(std::uint32_t pattern) {
-  return std::bit_cast<float>(pattern);
-}
+constexpr float bits(std::uint32_t pattern) { return std::bit_cast<float>(pattern); }
 
 // Marks a target expected to keep the value it had before the read.
 constexpr float KEPT = -12345.0f;
@@ -32,17 +30,16 @@ std::string with_crlf(std::string_view text) {
   return out;
 }
 
-// Each test writes its input to a file of its own and reads it through unit 25.
+// Each test reads its input through unit 25 over the bytes in memory.
 class ReadList : public testing::Test {
  protected:
   void TearDown() override { unit_.reset(); }
 
-  // A fresh unit 25 connected to a file holding `bytes`.
+  // A fresh unit 25 over `bytes`, which it keeps.
   TextUnit& open(std::string_view bytes) {
     unit_.reset();
-    test_support::write_file(path_, bytes);
-    unit_ = std::make_unique<TextUnit>(25);
-    connect(*unit_, path_, ConnectMode::read);
+    bytes_ = bytes;
+    unit_ = std::make_unique<TextUnit>(25, bytes_, path_);
     return *unit_;
   }
 
@@ -72,8 +69,8 @@ class ReadList : public testing::Test {
            "): " + std::string(io_error_text(error)) + ", unit 25, file " + path_ + "\n";
   }
 
-  test_support::ScratchDir scratch_;
-  std::string path_ = scratch_.file("cell.ref");
+  const std::string path_ = "/data/cell.ref";
+  std::string bytes_;
   std::unique_ptr<TextUnit> unit_;
 };
 
@@ -188,13 +185,18 @@ TEST_F(ReadList, RoundsThroughDoubleToSingle) {
                 "long numbers");
 }
 
+// A real file, so that the records pass through the reader's buffer many times over.
 TEST_F(ReadList, LongRecordsAreStreamed) {
   // 24 MiB of blanks before the first value and a number of 8 million digits.
   std::string input(24u << 20, ' ');
   input += "1" + std::string(8'000'000, '0') + "e-8000000 2 3 4 5 6";
   input += ' ' + std::string(4u << 20, 'x');
   input += "\nnext\n";
-  TextUnit& unit = open(input);
+  const test_support::ScratchDir scratch;
+  const std::string path = scratch.file("long.ref");
+  test_support::write_file(path, input);
+  TextUnit unit(25);
+  connect(unit, path, ConnectMode::read);
   float values[6] = {};
   read_list(unit, values);
   const float expected[6] = {1, 2, 3, 4, 5, 6};
@@ -271,8 +273,7 @@ TEST_F(ReadList, FailuresEndTheRunWithTheirReport) {
   for (const FailureCase& c : cases) {
     const Outcome got = read_six(c.input);
     ASSERT_TRUE(got.ended) << "input '" << c.input << "' did not fail";
-    EXPECT_EQ(got.status, fatal_status(c.error))
-        << "input '" << c.input << "': " << got.report;
+    EXPECT_EQ(got.status, fatal_status(c.error)) << "input '" << c.input << "': " << got.report;
     EXPECT_EQ(got.report, report_line(c.error)) << "input '" << c.input << "'";
   }
 }
