@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "formula/element_table.hpp"
-#include "formula/formula_echo.hpp"
+#include "driver/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
 #include "fuzz_support.hpp"
 #include "records/text_unit.hpp"

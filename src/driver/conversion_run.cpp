@@ -6,7 +6,7 @@
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
 #include "driver/progress_line.hpp"
-#include "formula/formula_echo.hpp"
+#include "driver/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"

@@ -1,4 +1,4 @@
-#include "formula/formula_echo.hpp"
+#include "driver/formula_echo.hpp"
 
 #include <algorithm>
 #include <array>
