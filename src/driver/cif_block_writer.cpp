@@ -15,8 +15,8 @@ using namespace layout;
 
 constexpr LayoutElement SHIFTED_LINE[] = {lit(" "), A()};
 constexpr LayoutElement DATA_LINE[] = {A(), A()};
-constexpr LayoutElement TITLE_LINE[] = {Aw(1, TITLE_LINE_LENGTH)};
-constexpr LayoutElement SHIFTED_TITLE_LINE[] = {lit(" "), Aw(1, TITLE_LINE_LENGTH)};
+constexpr LayoutElement TITLE_LINE[] = {Aw(1, LINE_LENGTH)};
+constexpr LayoutElement SHIFTED_TITLE_LINE[] = {lit(" "), Aw(1, LINE_LENGTH)};
 constexpr LayoutElement QUOTED_LINE[] = {A(4)};  // tag, delimiter, value, delimiter
 constexpr LayoutElement LENGTH_LINE[] = {A(), F(9, 4)};
 constexpr LayoutElement ANGLE_LINE[] = {A(), F(7, 3)};
@@ -83,7 +83,7 @@ void CifBlockWriter::write_data_line(std::string_view label) {
   write_items(unit, DATA_LINE, {text_item("data_new"), text_item(label)});
 }
 
-void CifBlockWriter::write_title_section(const FixedText<2000>& title) {
+void CifBlockWriter::write_title_section(const TitleText& title) {
   write_line(unit, "_publ_section_title");
   write_line(unit, TEXT_FIELD_DELIMITER);
   // Cut at every 80th character regardless of words, moved back only so as not to split a UTF-8
@@ -91,7 +91,7 @@ void CifBlockWriter::write_title_section(const FixedText<2000>& title) {
   const std::string_view text = without_cut_character(title);
   std::size_t start = 0;
   do {
-    std::size_t end = std::min(start + TITLE_LINE_LENGTH, text.size());
+    std::size_t end = std::min(start + LINE_LENGTH, text.size());
     if (end < text.size()) end = std::max(utf8_safe_end(text, end), start + 1);
     const std::string_view piece = text.substr(start, end - start);
     const bool shifted = !piece.empty() && piece.front() == ';';
@@ -103,7 +103,7 @@ void CifBlockWriter::write_title_section(const FixedText<2000>& title) {
   write_line(unit, TEXT_FIELD_DELIMITER);
 }
 
-void CifBlockWriter::write_formula_sum(const FixedText<80>& formula_text) {
+void CifBlockWriter::write_formula_sum(const LineText& formula_text) {
   quoted_line(FORMULA_SUM_TAG, formula_text);
 }
 
@@ -125,7 +125,7 @@ void CifBlockWriter::write_volume_line(std::optional<float> volume) {
   }
 }
 
-void CifBlockWriter::write_symmetry_line(const FixedText<80>& space_group) {
+void CifBlockWriter::write_symmetry_line(const LineText& space_group) {
   quoted_line(SPACE_GROUP_TAG, space_group);
 }
 
@@ -133,20 +133,20 @@ void CifBlockWriter::write_atom_loop_header() {
   for (std::string_view line : ATOM_LOOP_HEADER) write_line(unit, line);
 }
 
-void CifBlockWriter::write_atom_line(const FixedText<80>& atom_line) {
+void CifBlockWriter::write_atom_line(const LineText& atom_line) {
   // Only a line full to its 80th column can end in half a character left by the cut; it gets
   // blanks in their place, so that the line keeps its 80 columns.
-  if (atom_line[79] != ' ') {
+  if (atom_line[LINE_LENGTH - 1] != ' ') {
     const std::size_t kept = without_cut_character(atom_line).size();
-    if (kept < 80) {
-      write_line(unit, FixedText<80>(atom_line.view().substr(0, kept)).view());
+    if (kept < LINE_LENGTH) {
+      write_line(unit, LineText(atom_line.view().substr(0, kept)).view());
       return;
     }
   }
   write_line(unit, atom_line.view());
 }
 
-void CifBlockWriter::quoted_line(std::string_view tag, const FixedText<80>& value) {
+void CifBlockWriter::quoted_line(std::string_view tag, const LineText& value) {
   const std::string_view text = without_cut_character(value);
   std::string_view delimiter = "'";
   switch (quote_style(text)) {

@@ -64,7 +64,7 @@ struct ConversionRun {
 
   // The block being converted; reused from block to block.
   RefBlock block;
-  FixedText<LINE_LENGTH> atom_line;
+  LineText atom_line;
   BlockLabel block_label;
 
  private:

@@ -44,13 +44,13 @@ struct ScanState {
   int entry_count = 0;
 };
 
-void normalise(FormulaText& text) {
+void normalise(LineText& text) {
   left_justify(text);
-  FormulaText squeezed;
+  LineText squeezed;
   std::size_t out = 0;
-  for (std::size_t i = 0; i < FORMULA_TEXT_LENGTH; ++i) {
+  for (std::size_t i = 0; i < LINE_LENGTH; ++i) {
     const char c = text[i];
-    const bool keep = c != ' ' || (i + 1 < FORMULA_TEXT_LENGTH && text[i + 1] != ' ' &&
+    const bool keep = c != ' ' || (i + 1 < LINE_LENGTH && text[i + 1] != ' ' &&
                                    !is_number_char(text[i + 1]));
     if (keep) squeezed[out++] = c;
   }
@@ -203,12 +203,12 @@ double ten_power(int k) {
   return result;
 }
 
-FormulaStatus parse_formula(FormulaText& text,
+FormulaStatus parse_formula(LineText& text,
                             std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries) {
   ScanState s;
   normalise(text);
 
-  for (std::size_t i = FORMULA_TEXT_LENGTH; i > 0; --i) {
+  for (std::size_t i = LINE_LENGTH; i > 0; --i) {
     const FormulaStatus status = scan_char(s, static_cast<unsigned char>(text[i - 1]));
     if (status != GO_ON) return status;
   }

@@ -35,7 +35,7 @@ except ImportError as error:
 
 TITLE_WIDTH = 2000
 LINE_WIDTH = 80
-TITLE_LINE_LENGTH = 80
+LINE_LENGTH = 80
 DEFAULT_TITLE = b"unknown"
 FIRST_BLOCK_NUMBER = 7000001
 
@@ -252,7 +252,7 @@ def title_lines(title):
     pieces = []
     start = 0
     while start < len(title):
-        end = min(start + TITLE_LINE_LENGTH, len(title))
+        end = min(start + LINE_LENGTH, len(title))
         if end < len(title):
             end = max(utf8_safe_end(title, end), start + 1)
         pieces.append(title[start:end])

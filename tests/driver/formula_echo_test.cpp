@@ -43,7 +43,7 @@ class FormulaEcho : public testing::Test {
   }
 
   FormulaStatus echo_parsed(const std::string& formula, TextUnit* console) {
-    FormulaText text;
+    LineText text;
     text.assign(formula);
     std::array<FormulaEntry, FORMULA_MAX_ENTRIES> entries;
     const FormulaStatus status = parse_formula(text, entries);
