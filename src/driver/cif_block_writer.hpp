@@ -33,6 +33,7 @@ struct CifBlockWriter {
   void write_cell_lines(const UnitCell& cell);
   // An empty volume (no real cell) is written as the CIF unknown value "?".
   void write_volume_line(std::optional<float> volume);
+  // The space group, under the CIF's "_symmetry_space_group_name_H-M" tag (hence the name).
   void write_symmetry_line(const LineText& space_group);
   void write_atom_loop_header();
   void write_atom_line(const LineText& atom_line);
