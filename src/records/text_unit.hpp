@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/fatal_report.hpp"
 #include "platform/platform.hpp"
+#include "records/fatal_report.hpp"
 #include "records/record_reader.hpp"
 
 namespace refcif {
