@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "formula/element_table.hpp"
-#include "formula/formula_echo.hpp"
+#include "driver/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
 #include "fuzz_support.hpp"
 #include "records/text_unit.hpp"
@@ -48,22 +48,22 @@ int leading_rank(int position) {
   return -1;
 }
 
-bool is_number_char_or_blank_end(const FormulaText& text, std::size_t i) {
-  return i + 1 == FORMULA_TEXT_LENGTH || text[i + 1] == ' ' || is_number_char(text[i + 1]);
+bool is_number_char_or_blank_end(const LineText& text, std::size_t i) {
+  return i + 1 == LINE_LENGTH || text[i + 1] == ' ' || is_number_char(text[i + 1]);
 }
 
-void check_normalised(const FormulaText& before, const FormulaText& after) {
+void check_normalised(const LineText& before, const LineText& after) {
   // Only blanks are dropped, and nothing else moves out of order.
   std::size_t j = 0;
-  for (std::size_t i = 0; i < FORMULA_TEXT_LENGTH; ++i) {
+  for (std::size_t i = 0; i < LINE_LENGTH; ++i) {
     if (before[i] == ' ') continue;
-    while (j < FORMULA_TEXT_LENGTH && after[j] == ' ') ++j;
-    check(j < FORMULA_TEXT_LENGTH && after[j] == before[i], "normalising changed a non-blank character");
+    while (j < LINE_LENGTH && after[j] == ' ') ++j;
+    check(j < LINE_LENGTH && after[j] == before[i], "normalising changed a non-blank character");
     ++j;
   }
-  for (; j < FORMULA_TEXT_LENGTH; ++j) check(after[j] == ' ', "normalising added a character");
+  for (; j < LINE_LENGTH; ++j) check(after[j] == ' ', "normalising added a character");
   if (!after.is_blank()) check(after[0] != ' ', "normalised text is not left-justified");
-  for (std::size_t i = 0; i < FORMULA_TEXT_LENGTH; ++i) {
+  for (std::size_t i = 0; i < LINE_LENGTH; ++i) {
     if (after[i] != ' ' || i >= trimmed_length(after)) continue;
     check(!is_number_char_or_blank_end(after, i),
           "normalised text keeps a double blank or a blank before a number");
@@ -109,9 +109,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FormulaText text;
-  std::memcpy(text.data(), data, size < FORMULA_TEXT_LENGTH ? size : FORMULA_TEXT_LENGTH);
-  const FormulaText original = text;
+  LineText text;
+  std::memcpy(text.data(), data, size < LINE_LENGTH ? size : LINE_LENGTH);
+  const LineText original = text;
 
   Entries entries;
   const FormulaStatus status = parse_formula(text, entries.list);
@@ -121,10 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_entries(entries, status);
 
   // The normalised text is its own normal form, so a second parse repeats the first.
-  FormulaText again = text;
+  LineText again = text;
   Entries second;
   check(parse_formula(again, second.list) == status, "a second parse gives another status");
-  check(std::memcmp(again.data(), text.data(), FORMULA_TEXT_LENGTH) == 0, "normalising is not idempotent");
+  check(std::memcmp(again.data(), text.data(), LINE_LENGTH) == 0, "normalising is not idempotent");
   for (std::size_t e = 0; e < FORMULA_MAX_ENTRIES; ++e) {
     check(same_entry(entries.list[e], second.list[e]), "a second parse gives other entries");
   }

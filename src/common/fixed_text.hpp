@@ -21,7 +21,6 @@ void assign_padded(char* target, std::size_t length, std::string_view source);
 template <std::size_t N>
 struct FixedText {
   static_assert(N > 0);
-  static constexpr std::size_t LENGTH = N;
 
   char chars[N];
 

@@ -22,10 +22,10 @@ static_assert(edits_fit(SHIFTED_LINE, {TEXT}));
 constexpr LayoutElement DATA_LINE[] = {A(), A()};
 static_assert(edits_fit(DATA_LINE, {TEXT, TEXT}));
 // The characters of one title line, one item each.
-constexpr LayoutElement TITLE_LINE[] = {Aw(1, TITLE_LINE_LENGTH)};
-static_assert(edits_fit(TITLE_LINE, {TEXT}, TITLE_LINE_LENGTH));
-constexpr LayoutElement SHIFTED_TITLE_LINE[] = {lit(" "), Aw(1, TITLE_LINE_LENGTH)};
-static_assert(edits_fit(SHIFTED_TITLE_LINE, {TEXT}, TITLE_LINE_LENGTH));
+constexpr LayoutElement TITLE_LINE[] = {Aw(1, LINE_LENGTH)};
+static_assert(edits_fit(TITLE_LINE, {TEXT}, LINE_LENGTH));
+constexpr LayoutElement SHIFTED_TITLE_LINE[] = {lit(" "), Aw(1, LINE_LENGTH)};
+static_assert(edits_fit(SHIFTED_TITLE_LINE, {TEXT}, LINE_LENGTH));
 constexpr LayoutElement QUOTED_LINE[] = {A(4)};  // tag, delimiter, value, delimiter
 static_assert(edits_fit(QUOTED_LINE, {TEXT, TEXT, TEXT, TEXT}));
 constexpr LayoutElement LENGTH_LINE[] = {A(), F(9, 4)};
@@ -97,7 +97,7 @@ void CifBlockWriter::write_data_line(std::string_view label) {
   write_items(unit, DATA_LINE, {text_item("data_new"), text_item(label)});
 }
 
-void CifBlockWriter::write_title_section(const FixedText<2000>& title) {
+void CifBlockWriter::write_title_section(const TitleText& title) {
   write_line(unit, "_publ_section_title");
   write_line(unit, TEXT_FIELD_DELIMITER);
   // Cut at every 80th character regardless of words, moved back only so as not to split a UTF-8
@@ -105,7 +105,7 @@ void CifBlockWriter::write_title_section(const FixedText<2000>& title) {
   const std::string_view text = without_cut_character(title);
   std::size_t start = 0;
   do {
-    std::size_t end = std::min(start + TITLE_LINE_LENGTH, text.size());
+    std::size_t end = std::min(start + LINE_LENGTH, text.size());
     if (end < text.size()) end = std::max(utf8_safe_end(text, end), start + 1);
     const std::string_view piece = text.substr(start, end - start);
     const bool shifted = !piece.empty() && piece.front() == ';';
@@ -117,7 +117,7 @@ void CifBlockWriter::write_title_section(const FixedText<2000>& title) {
   write_line(unit, TEXT_FIELD_DELIMITER);
 }
 
-void CifBlockWriter::write_formula_sum(const FixedText<80>& formula_text) {
+void CifBlockWriter::write_formula_sum(const LineText& formula_text) {
   quoted_line(FORMULA_SUM_TAG, formula_text);
 }
 
@@ -139,7 +139,7 @@ void CifBlockWriter::write_volume_line(std::optional<float> volume) {
   }
 }
 
-void CifBlockWriter::write_symmetry_line(const FixedText<80>& space_group) {
+void CifBlockWriter::write_symmetry_line(const LineText& space_group) {
   quoted_line(SPACE_GROUP_TAG, space_group);
 }
 
@@ -147,20 +147,20 @@ void CifBlockWriter::write_atom_loop_header() {
   for (std::string_view line : ATOM_LOOP_HEADER) write_line(unit, line);
 }
 
-void CifBlockWriter::write_atom_line(const FixedText<80>& atom_line) {
+void CifBlockWriter::write_atom_line(const LineText& atom_line) {
   // Only a line full to its 80th column can end in half a character left by the cut; it gets
   // blanks in their place, so that the line keeps its 80 columns.
-  if (atom_line[79] != ' ') {
+  if (atom_line[LINE_LENGTH - 1] != ' ') {
     const std::size_t kept = without_cut_character(atom_line).size();
-    if (kept < 80) {
-      write_line(unit, FixedText<80>(atom_line.view().substr(0, kept)).view());
+    if (kept < LINE_LENGTH) {
+      write_line(unit, LineText(atom_line.view().substr(0, kept)).view());
       return;
     }
   }
   write_line(unit, atom_line.view());
 }
 
-void CifBlockWriter::quoted_line(std::string_view tag, const FixedText<80>& value) {
+void CifBlockWriter::quoted_line(std::string_view tag, const LineText& value) {
   const std::string_view text = without_cut_character(value);
   std::string_view delimiter = "'";
   switch (quote_style(text)) {

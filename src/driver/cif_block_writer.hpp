@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/fixed_text.hpp"
+#include "common/line_text.hpp"
 #include "common/unit_cell.hpp"
 #include "records/text_unit.hpp"
 
@@ -14,8 +14,6 @@ namespace refcif {
 // Tags of the quoted lines, their three blanks included; the opening delimiter follows them.
 inline constexpr std::string_view FORMULA_SUM_TAG = "_chemical_formula_sum   ";
 inline constexpr std::string_view SPACE_GROUP_TAG = "_symmetry_space_group_name_H-M   ";
-
-inline constexpr std::size_t TITLE_LINE_LENGTH = 80;
 
 // How a value stands on a quoted line. A CIF quoted value ends at its delimiter followed by
 // white space, so a value holding such a pair needs the other delimiter or a text field.
@@ -30,18 +28,19 @@ struct CifBlockWriter {
   // "data_new" followed by the label.
   void write_data_line(std::string_view label);
   // The tag, then the title's trimmed text in 80-character lines between two ";" lines.
-  void write_title_section(const FixedText<2000>& title);
-  void write_formula_sum(const FixedText<80>& formula_text);
+  void write_title_section(const TitleText& title);
+  void write_formula_sum(const LineText& formula_text);
   void write_cell_lines(const UnitCell& cell);
   // An empty volume (no real cell) is written as the CIF unknown value "?".
   void write_volume_line(std::optional<float> volume);
-  void write_symmetry_line(const FixedText<80>& space_group);
+  // The space group, under the CIF's "_symmetry_space_group_name_H-M" tag (hence the name).
+  void write_symmetry_line(const LineText& space_group);
   void write_atom_loop_header();
-  void write_atom_line(const FixedText<80>& atom_line);
+  void write_atom_line(const LineText& atom_line);
 
   // The tag followed by the trimmed value between delimiters, never cut; an all-blank value
   // gives the tag and two apostrophes.
-  void quoted_line(std::string_view tag, const FixedText<80>& value);
+  void quoted_line(std::string_view tag, const LineText& value);
 };
 
 }  // namespace refcif

@@ -5,8 +5,8 @@
 #include "cell/cell_volume.hpp"
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
+#include "driver/formula_echo.hpp"
 #include "driver/progress_line.hpp"
-#include "formula/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
@@ -19,6 +19,7 @@ constexpr LayoutElement NAME_PROMPT_ELEMENTS[] = {
     layout::lit(" Enter name of multiple REF (no extension) :"), layout::dollar()};
 static_assert(edits_fit(NAME_PROMPT_ELEMENTS, {}));
 constexpr RecordFormat NAME_PROMPT{NAME_PROMPT_ELEMENTS};
+// The question says ".txt" although the output is the .cif: users and scripts know it as it is.
 constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
     layout::lit(" Target .txt file already exists. Overwrite? Y/N [Y]:"), layout::dollar()};
 static_assert(edits_fit(OVERWRITE_PROMPT_ELEMENTS, {}));
@@ -34,18 +35,18 @@ void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& 
 }  // namespace
 
 ConversionRun::ConversionRun() {
-  connect_console_input(console_input);
-  connect_console_output(console_output);
+  connect_console_input(console_input_);
+  connect_console_output(console_output_);
 }
 
 std::uint32_t ConversionRun::run(const RunRequest& request) {
   try {
     if (set_up(request)) convert_blocks(request);
   } catch (const RunEnd& end) {
-    status = end.status;
+    status_ = end.status;
   }
   close_all();
-  return status;
+  return status_;
 }
 
 bool ConversionRun::set_up(const RunRequest& request) {
@@ -53,101 +54,100 @@ bool ConversionRun::set_up(const RunRequest& request) {
   if (request.base_name) {
     base = *request.base_name;
   } else {
-    ask(console_output, console_input, NAME_PROMPT, base_name);
-    if (base_name == std::string_view("0") || base_name.is_blank()) {
+    ask(console_output_, console_input_, NAME_PROMPT, base_name_);
+    if (base_name_ == std::string_view("0") || base_name_.is_blank()) {
       // No name: the default files of the three units, the input first, as it must exist.
-      connect_default(input, ConnectMode::read);
-      connect_default(output, ConnectMode::write);
-      connect_default(diagnostics, ConnectMode::write);
-      block_number = BLOCK_NUMBER_BASE;
+      connect_default(input_, ConnectMode::read);
+      connect_default(output_, ConnectMode::write);
+      connect_default(diagnostics_, ConnectMode::write);
+      block_number_ = BLOCK_NUMBER_BASE;
       return true;
     }
-    base = base_name.trimmed();
+    base = base_name_.trimmed();
   }
-  input_name.assign(base).append(".ref");
-  output_name.assign(base).append(".cif");
-  diagnostics_name.assign(base).append(".err");
+  input_name_.assign(base).append(".ref");
+  output_name_.assign(base).append(".cif");
+  diagnostics_name_.assign(base).append(".err");
 
-  connect(input, input_name, ConnectMode::read);
-  output_exists = file_exists(output_name);
-  if (output_exists && !may_replace_output(request.overwrite)) return false;
-  connect(output, output_name, ConnectMode::write);
-  connect(diagnostics, diagnostics_name, ConnectMode::write);
-  block_number = BLOCK_NUMBER_BASE;
+  connect(input_, input_name_, ConnectMode::read);
+  if (file_exists(output_name_) && !may_replace_output(request.overwrite)) return false;
+  connect(output_, output_name_, ConnectMode::write);
+  connect(diagnostics_, diagnostics_name_, ConnectMode::write);
+  block_number_ = BLOCK_NUMBER_BASE;
   return true;
 }
 
 bool ConversionRun::may_replace_output(OverwritePolicy policy) {
   switch (policy) {
     case OverwritePolicy::ask:
-      ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer);
-      return !(overwrite_answer == std::string_view("N   ") ||
-               overwrite_answer == std::string_view("n   "));
+      ask(console_output_, console_input_, OVERWRITE_PROMPT, overwrite_answer_);
+      return !(overwrite_answer_ == std::string_view("N   ") ||
+               overwrite_answer_ == std::string_view("n   "));
     case OverwritePolicy::replace: return true;
     case OverwritePolicy::keep:
-      write_error_line("refcif: " + output_name + " exists; skipped (--no-clobber)");
+      write_error_line("refcif: " + output_name_ + " exists; skipped (--no-clobber)");
       return false;
     case OverwritePolicy::refuse:
-      write_error_line("refcif: " + output_name +
+      write_error_line("refcif: " + output_name_ +
                        " exists; give -y to replace it or -n to skip it");
-      status = RUN_NOT_REPLACED;
+      status_ = RUN_NOT_REPLACED;
       return false;
   }
   return false;
 }
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
-  ProgressLine progress(request.progress, input);
-  RefBlockReader reader{input};
-  CifBlockWriter writer{output};
+  ProgressLine progress(request.progress, input_);
+  RefBlockReader reader{input_};
+  CifBlockWriter writer{output_};
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
   for (;;) {
-    ++block_number;
-    make_block_label(block_number, block_label);
-    if (reader.read_title(block) == LineOutcome::end_of_input) return;
+    ++block_number_;
+    make_block_label(block_number_, block_label_);
+    if (reader.read_title(block_) == LineOutcome::end_of_input) return;
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
-    writer.write_data_line(block_label.trimmed());
-    writer.write_title_section(block.title);
+    writer.write_data_line(block_label_.trimmed());
+    writer.write_title_section(block_.title);
 
-    reader.read_formula_line(block);
-    const FormulaStatus formula_status = parse_formula(block.formula_text, entries);
-    echo_formula(request.quiet ? nullptr : &console_output, diagnostics, entries, formula_status);
-    writer.write_formula_sum(block.formula_text);
+    reader.read_formula_line(block_);
+    const FormulaStatus formula_status = parse_formula(block_.formula_text, entries);
+    echo_formula(request.quiet ? nullptr : &console_output_, diagnostics_, entries, formula_status);
+    writer.write_formula_sum(block_.formula_text);
 
-    reader.read_cell(block);
-    writer.write_cell_lines(block.cell);
-    const std::optional<float> volume = cell_volume(block.cell);
+    reader.read_cell(block_);
+    writer.write_cell_lines(block_.cell);
+    const std::optional<float> volume = cell_volume(block_.cell);
     if (!volume) {
       // An impossible cell spoils its own volume only; the run goes on and ends with status 3.
-      report_no_real_volume(block_label.trimmed());
-      status = RUN_NO_REAL_VOLUME;
+      report_no_real_volume(block_label_.trimmed());
+      status_ = RUN_NO_REAL_VOLUME;
     }
     writer.write_volume_line(volume);
 
-    reader.read_space_group_line(block);
-    writer.write_symmetry_line(block.space_group);
+    reader.read_space_group_line(block_);
+    writer.write_symmetry_line(block_.space_group);
     progress.block_done();
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
     bool loop_written = false;
     for (;;) {
-      const LineOutcome outcome = reader.read_atom_line(atom_line);
+      const LineOutcome outcome = reader.read_atom_line(atom_line_);
       if (outcome == LineOutcome::end_of_input) return;
       if (outcome == LineOutcome::blank) break;
       if (!loop_written) {
         writer.write_atom_loop_header();
         loop_written = true;
       }
-      writer.write_atom_line(atom_line);
+      writer.write_atom_line(atom_line_);
     }
   }
 }
 
 void ConversionRun::close_all() {
-  close(diagnostics);
-  close(input);
-  close(output);
+  close(diagnostics_);
+  close(input_);
+  close(output_);
 }
 
 }  // namespace refcif

@@ -14,6 +14,8 @@
 
 namespace refcif {
 
+// Blocks are numbered from 7000001 (data_new7000001): the labels of files converted before must
+// stay the same, since databases that loaded them refer to blocks by label.
 inline constexpr std::int64_t BLOCK_NUMBER_BASE = 7000000;
 inline constexpr int INPUT_UNIT = 25;
 inline constexpr int DIAGNOSTICS_UNIT = 26;
@@ -40,32 +42,16 @@ struct RunRequest {
 // The longest base name kept from the console line: longer than any path the system can open.
 inline constexpr std::size_t BASE_NAME_CAPACITY = 32768;
 
-struct ConversionRun {
+// One run: the dialogue or a given name, the three files, the block cycle and the end. Its five
+// units hold a 64 KiB read buffer each, so a run lives on the heap (std::make_unique), not on
+// the stack.
+class ConversionRun {
+ public:
   ConversionRun();
 
   // The whole run; returns its status: RUN_OK, RUN_NO_REAL_VOLUME, or the status of the fatal
   // report that ended it. Every unit is closed on return.
   std::uint32_t run(const RunRequest& request = {});
-
-  TextUnit console_input{CONSOLE_INPUT_UNIT};
-  TextUnit console_output{CONSOLE_OUTPUT_UNIT};
-  TextUnit input{INPUT_UNIT};
-  TextUnit diagnostics{DIAGNOSTICS_UNIT};
-  TextUnit output{OUTPUT_UNIT};
-
-  FixedText<BASE_NAME_CAPACITY> base_name;
-  std::string input_name;
-  std::string output_name;
-  std::string diagnostics_name;
-  bool output_exists = false;
-  FixedText<4> overwrite_answer;
-  std::int64_t block_number = 0;
-  std::uint32_t status = RUN_OK;
-
-  // The block being converted; reused from block to block.
-  RefBlock block;
-  FixedText<LINE_LENGTH> atom_line;
-  BlockLabel block_label;
 
  private:
   // False when the run is to end without converting (the answer N at the overwrite question).
@@ -73,6 +59,26 @@ struct ConversionRun {
   bool may_replace_output(OverwritePolicy policy);
   void convert_blocks(const RunRequest& request);
   void close_all();
+
+  // The run's state, kept from start to end.
+  TextUnit console_input_{CONSOLE_INPUT_UNIT};
+  TextUnit console_output_{CONSOLE_OUTPUT_UNIT};
+  TextUnit input_{INPUT_UNIT};
+  TextUnit diagnostics_{DIAGNOSTICS_UNIT};
+  TextUnit output_{OUTPUT_UNIT};
+  std::string input_name_;
+  std::string output_name_;
+  std::string diagnostics_name_;
+  std::int64_t block_number_ = 0;
+  std::uint32_t status_ = RUN_OK;
+
+  // Scratch: the answers typed at the console, and the block being converted, reused from block
+  // to block.
+  FixedText<BASE_NAME_CAPACITY> base_name_;
+  FixedText<4> overwrite_answer_;
+  RefBlock block_;
+  LineText atom_line_;
+  BlockLabel block_label_;
 };
 
 }  // namespace refcif

@@ -30,7 +30,7 @@ void RefBlockReader::read_space_group_line(RefBlock& block) {
   read_line(unit, block.space_group, OnFailure::end_run);
 }
 
-LineOutcome RefBlockReader::read_atom_line(FixedText<LINE_LENGTH>& atom_line) {
+LineOutcome RefBlockReader::read_atom_line(LineText& atom_line) {
   if (read_line(unit, atom_line, OnFailure::return_status) != ReadStatus::ok)
     return LineOutcome::end_of_input;
   return atom_line.is_blank() ? LineOutcome::blank : LineOutcome::text;

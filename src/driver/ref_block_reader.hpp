@@ -4,21 +4,19 @@
 
 #include <string_view>
 
-#include "common/fixed_text.hpp"
+#include "common/line_text.hpp"
 #include "common/unit_cell.hpp"
 #include "records/text_unit.hpp"
 
 namespace refcif {
 
-inline constexpr std::size_t TITLE_LENGTH = 2000;
-inline constexpr std::size_t LINE_LENGTH = 80;
 inline constexpr std::string_view DEFAULT_TITLE = "unknown";
 
 struct RefBlock {
-  FixedText<TITLE_LENGTH> title;
-  FixedText<LINE_LENGTH> formula_text;
+  TitleText title;
+  LineText formula_text;
   UnitCell cell;  // kept from the block before when a cell line omits values
-  FixedText<LINE_LENGTH> space_group;
+  LineText space_group;
 };
 
 enum class LineOutcome { text, blank, end_of_input };
@@ -34,7 +32,7 @@ struct RefBlockReader {
   void read_cell(RefBlock& block);
   void read_space_group_line(RefBlock& block);
   // `blank` ends the block; the blank line is consumed.
-  LineOutcome read_atom_line(FixedText<LINE_LENGTH>& atom_line);
+  LineOutcome read_atom_line(LineText& atom_line);
 };
 
 }  // namespace refcif

@@ -10,7 +10,8 @@ namespace refcif {
 // An element is named by its 1-based position in `ElementTable`; 0 names none.
 struct ElementTable {
   static constexpr int SIZE = 106;
-  // The search starts at O, not at the middle of the table.
+  // The search starts at O, not at the middle of the table, as it always has: the result does
+  // not depend on it, and O, the commonest element of mineral formulas, takes one probe.
   static constexpr int FIRST_PROBE = 65;
 
   // Upper case, a one-letter symbol padded with a blank, strictly ascending as unsigned bytes.

@@ -1,16 +1,42 @@
 #include "formula/formula_parser.hpp"
 
+#include <cstdint>
 #include <limits>
 #include <utility>
 
 #include "common/number_text.hpp"
 #include "formula/element_table.hpp"
 
+// The formula is scanned from its last character to its first, as the format was designed: a
+// count stands right of its symbol and a group's multiplier right of its ")", so each number is
+// read before what it multiplies, and a group opens at ")" and closes at "(".
 namespace refcif {
 
 namespace {
 
-constexpr FormulaStatus GO_ON = 1;
+// The outcome of one step of the scan: go on, or the fault that ends it.
+enum class Step : std::uint8_t {
+  go_on,
+  layout_broken,
+  bad_character,
+  unknown_symbol,
+  unbalanced,
+  second_point,
+  too_many_elements,
+};
+
+FormulaStatus status_of(Step fault) {
+  switch (fault) {
+    case Step::go_on: break;
+    case Step::layout_broken: return FORMULA_LAYOUT_BROKEN;
+    case Step::bad_character: return FORMULA_BAD_CHARACTER;
+    case Step::unknown_symbol: return FORMULA_UNKNOWN_SYMBOL;
+    case Step::unbalanced: return FORMULA_UNBALANCED;
+    case Step::second_point: return FORMULA_SECOND_POINT;
+    case Step::too_many_elements: return FORMULA_TOO_MANY_ELEMENTS;
+  }
+  return FORMULA_EMPTY;
+}
 
 // Rounds a double to single precision. Past the single-precision range round-to-nearest gives
 // an infinity; that case is spelled out so no out-of-range conversion is ever made.
@@ -28,13 +54,20 @@ char to_upper(unsigned char c) {
 char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 struct ScanState {
-  float pending_count = 1.0f;
-  int places = 0;
-  int point_place = 0;
-  int letter_count = 0;
+  // The number being read, right to left; it belongs to the symbol met next.
+  float count_for_next_symbol = 1.0f;
+  // Digits and point of that number read so far, and how many of them up to and including its
+  // point (0 while no point was met): digit k from the right stands for 10^(k - that).
+  int number_chars_read = 0;
+  int chars_through_point = 0;
+  // Letters of the symbol being read; the second letter read is the symbol's first.
+  int symbol_letters = 0;
   char symbol_buffer[2] = {' ', ' '};
-  bool open_mark = false;
-  bool close_mark = false;
+  // A "(" (the group's left end) or a ")" (its right end) was the last character passed, blanks
+  // aside for ")": what may stand directly left of it is restricted.
+  bool group_start_just_passed = false;
+  bool group_end_just_passed = false;
+  // The multipliers of the groups the scan is inside, innermost last.
   float group_stack[FORMULA_MAX_GROUPS] = {};
   int group_depth = 0;
   // Elements in the order first met, rightmost first.
@@ -43,116 +76,119 @@ struct ScanState {
   int entry_count = 0;
 };
 
-void normalise(FormulaText& text) {
+void normalise(LineText& text) {
   left_justify(text);
-  FormulaText squeezed;
+  LineText squeezed;
   std::size_t out = 0;
-  for (std::size_t i = 0; i < FORMULA_TEXT_LENGTH; ++i) {
+  for (std::size_t i = 0; i < LINE_LENGTH; ++i) {
     const char c = text[i];
-    const bool keep = c != ' ' || (i + 1 < FORMULA_TEXT_LENGTH && text[i + 1] != ' ' &&
-                                   !is_number_char(text[i + 1]));
+    const bool keep =
+        c != ' ' || (i + 1 < LINE_LENGTH && text[i + 1] != ' ' && !is_number_char(text[i + 1]));
     if (keep) squeezed[out++] = c;
   }
   text = squeezed;
 }
 
-FormulaStatus complete_element(ScanState& s) {
+Step complete_element(ScanState& s) {
   const int position = ElementTable::find(s.symbol_buffer[0], s.symbol_buffer[1]);
-  if (position == 0) return FORMULA_UNKNOWN_SYMBOL;
-  double product = s.pending_count;
+  if (position == 0) return Step::unknown_symbol;
+  double product = s.count_for_next_symbol;
   for (int g = 0; g < s.group_depth; ++g) product *= s.group_stack[g];
   int found = 0;
   while (found < s.entry_count && s.positions[found] != position) ++found;
   if (found < s.entry_count) {
     s.counts[found] = to_single(static_cast<double>(s.counts[found]) + product);
   } else {
-    if (s.entry_count == static_cast<int>(FORMULA_MAX_ENTRIES)) return FORMULA_TOO_MANY_ELEMENTS;
+    if (s.entry_count == static_cast<int>(FORMULA_MAX_ENTRIES)) return Step::too_many_elements;
     s.positions[s.entry_count] = position;
     s.counts[s.entry_count] = to_single(product);
     ++s.entry_count;
   }
-  s.letter_count = 0;
-  s.pending_count = 1.0f;
-  return GO_ON;
+  s.symbol_letters = 0;
+  s.count_for_next_symbol = 1.0f;
+  return Step::go_on;
 }
 
 void take_digit(ScanState& s, int digit) {
-  s.pending_count =
-      to_single(ten_power(s.places - s.point_place) * digit + static_cast<double>(s.pending_count));
-  ++s.places;
+  s.count_for_next_symbol =
+      to_single(ten_power(s.number_chars_read - s.chars_through_point) * digit +
+                static_cast<double>(s.count_for_next_symbol));
+  ++s.number_chars_read;
 }
 
 void take_point(ScanState& s) {
-  s.pending_count = to_single(static_cast<double>(s.pending_count) * ten_power(-s.places));
-  ++s.places;
-  s.point_place = s.places;
+  s.count_for_next_symbol =
+      to_single(static_cast<double>(s.count_for_next_symbol) * ten_power(-s.number_chars_read));
+  ++s.number_chars_read;
+  s.chars_through_point = s.number_chars_read;
 }
 
-FormulaStatus scan_char(ScanState& s, unsigned char c) {
+Step scan_char(ScanState& s, unsigned char c) {
   if (c == ' ') {
-    s.open_mark = false;
-    if (s.letter_count > 0) return complete_element(s);
-    return GO_ON;
+    s.group_start_just_passed = false;
+    if (s.symbol_letters > 0) return complete_element(s);
+    return Step::go_on;
   }
   if (c == '(') {
-    if (s.places > 0) return FORMULA_LAYOUT_BROKEN;  // '(2)'
-    if (s.close_mark) return FORMULA_LAYOUT_BROKEN;  // '()'
-    s.open_mark = true;
-    if (s.letter_count > 0) {
+    if (s.number_chars_read > 0) return Step::layout_broken;  // '(2)'
+    if (s.group_end_just_passed) return Step::layout_broken;  // '()'
+    s.group_start_just_passed = true;
+    if (s.symbol_letters > 0) {
       // Still inside the group, so the element gets its multiplier.
-      const FormulaStatus status = complete_element(s);
-      if (status != GO_ON) return status;
+      const Step step = complete_element(s);
+      if (step != Step::go_on) return step;
     }
-    if (s.group_depth == 0) return FORMULA_UNBALANCED;
+    if (s.group_depth == 0) return Step::unbalanced;
     --s.group_depth;
-    return GO_ON;
+    return Step::go_on;
   }
   if (c == ')') {
-    if (s.letter_count > 0) return FORMULA_LAYOUT_BROKEN;  // '(C H3)P'
-    if (s.open_mark) return FORMULA_LAYOUT_BROKEN;         // '(C)(H)'
-    s.places = 0;
-    s.point_place = 0;
-    s.close_mark = true;
-    if (s.group_depth == FORMULA_MAX_GROUPS) return FORMULA_UNBALANCED;
-    s.group_stack[s.group_depth++] = s.pending_count;
-    s.pending_count = 1.0f;
-    return GO_ON;
+    if (s.symbol_letters > 0) return Step::layout_broken;       // '(C H3)P'
+    if (s.group_start_just_passed) return Step::layout_broken;  // '(C)(H)'
+    s.number_chars_read = 0;
+    s.chars_through_point = 0;
+    s.group_end_just_passed = true;
+    if (s.group_depth == FORMULA_MAX_GROUPS) return Step::unbalanced;
+    s.group_stack[s.group_depth++] = s.count_for_next_symbol;
+    s.count_for_next_symbol = 1.0f;
+    return Step::go_on;
   }
   if (c == '.') {
-    if (s.point_place > 0) return FORMULA_SECOND_POINT;
+    if (s.chars_through_point > 0) return Step::second_point;
     take_point(s);
-    return GO_ON;
+    return Step::go_on;
   }
   if (is_digit(c)) {
-    const bool first_digit = s.places == 0 || (s.places == 1 && s.point_place == 1);
+    const bool first_digit =
+        s.number_chars_read == 0 || (s.number_chars_read == 1 && s.chars_through_point == 1);
     if (first_digit) {
-      if (s.letter_count > 0) return FORMULA_LAYOUT_BROKEN;  // 'H2O'
-      if (s.open_mark) return FORMULA_LAYOUT_BROKEN;         // '2(C)'
-      s.pending_count = 0.0f;
+      if (s.symbol_letters > 0) return Step::layout_broken;       // 'H2O'
+      if (s.group_start_just_passed) return Step::layout_broken;  // '2(C)'
+      s.count_for_next_symbol = 0.0f;
     }
     take_digit(s, c - '0');
-    s.close_mark = false;
-    return GO_ON;
+    s.group_end_just_passed = false;
+    return Step::go_on;
   }
   if (is_letter(c)) {
-    if (s.open_mark) return FORMULA_LAYOUT_BROKEN;  // 'C(H)'
-    s.close_mark = false;
-    s.places = 0;
-    s.point_place = 0;
-    ++s.letter_count;
+    if (s.group_start_just_passed) return Step::layout_broken;  // 'C(H)'
+    s.group_end_just_passed = false;
+    s.number_chars_read = 0;
+    s.chars_through_point = 0;
+    ++s.symbol_letters;
     const char letter = to_upper(c);
-    if (s.letter_count == 1) {
+    if (s.symbol_letters == 1) {
       s.symbol_buffer[0] = letter;
       s.symbol_buffer[1] = ' ';
-    } else if (s.letter_count == 2) {
+    } else if (s.symbol_letters == 2) {
       s.symbol_buffer[1] = s.symbol_buffer[0];
       s.symbol_buffer[0] = letter;
     } else {
-      return FORMULA_UNKNOWN_SYMBOL;
+      return Step::unknown_symbol;
     }
-    return GO_ON;
+    return Step::go_on;
   }
-  return FORMULA_BAD_CHARACTER;
+  return Step::bad_character;
 }
 
 void swap_entries(ScanState& s, int i, int j) {
@@ -202,20 +238,19 @@ double ten_power(int k) {
   return result;
 }
 
-FormulaStatus parse_formula(FormulaText& text,
-                            std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries) {
+FormulaStatus parse_formula(LineText& text, std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries) {
   ScanState s;
   normalise(text);
 
-  for (std::size_t i = FORMULA_TEXT_LENGTH; i > 0; --i) {
-    const FormulaStatus status = scan_char(s, static_cast<unsigned char>(text[i - 1]));
-    if (status != GO_ON) return status;
+  for (std::size_t i = LINE_LENGTH; i > 0; --i) {
+    const Step step = scan_char(s, static_cast<unsigned char>(text[i - 1]));
+    if (step != Step::go_on) return status_of(step);
   }
 
   if (s.group_depth > 0) return FORMULA_UNBALANCED;  // ')' without its '('
-  if (s.letter_count > 0) {
-    const FormulaStatus status = complete_element(s);
-    if (status != GO_ON) return status;
+  if (s.symbol_letters > 0) {
+    const Step step = complete_element(s);
+    if (step != Step::go_on) return status_of(step);
   }
   // A count before the first symbol belongs to nothing and is dropped.
   if (s.entry_count == 0) return FORMULA_EMPTY;

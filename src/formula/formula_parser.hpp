@@ -6,14 +6,12 @@
 #include <span>
 
 #include "common/fixed_text.hpp"
+#include "common/line_text.hpp"
 
 namespace refcif {
 
-inline constexpr std::size_t FORMULA_TEXT_LENGTH = 80;
 inline constexpr std::size_t FORMULA_MAX_ENTRIES = 30;
 inline constexpr int FORMULA_MAX_GROUPS = 24;
-
-using FormulaText = FixedText<FORMULA_TEXT_LENGTH>;
 
 struct FormulaEntry {
   FixedText<8> symbol;  // 'Fe' or 'C', blank-padded
@@ -42,7 +40,7 @@ double ten_power(int k);
 // before a digit or a point), whatever the status, then parses it from right to left. On a
 // positive status the first `status` entries hold C, H, O, N, S, P (those present) and then the
 // other elements in table order; otherwise `entries` are not touched. Writes nothing.
-FormulaStatus parse_formula(FormulaText& text,
+FormulaStatus parse_formula(LineText& text,
                             std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries);
 
 }  // namespace refcif

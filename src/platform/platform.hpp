@@ -12,7 +12,8 @@ namespace refcif::platform {
 using Handle = std::intptr_t;
 inline constexpr Handle NO_HANDLE = -1;
 
-enum class OpenError { none, not_found, access_denied, is_directory, other };
+// A directory where a file is wanted is `other`: its report is the same as for any other failure.
+enum class OpenError { none, not_found, access_denied, other };
 
 struct Opened {
   Handle handle = NO_HANDLE;

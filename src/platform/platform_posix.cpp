@@ -21,7 +21,6 @@ OpenError open_error(int error) {
     case EACCES:
     case EPERM:
     case EROFS: return OpenError::access_denied;
-    case EISDIR: return OpenError::is_directory;
     default: return OpenError::other;
   }
 }
@@ -39,7 +38,7 @@ Opened open_path(const std::string& path, int flags) {
   if (descriptor < 0) return {NO_HANDLE, open_error(errno)};
   if (is_directory(descriptor)) {
     ::close(descriptor);
-    return {NO_HANDLE, OpenError::is_directory};
+    return {NO_HANDLE, OpenError::other};
   }
   return {descriptor, OpenError::none};
 }

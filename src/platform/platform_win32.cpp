@@ -35,7 +35,7 @@ OpenError open_error(DWORD error, const std::string& path) {
     case ERROR_PATH_NOT_FOUND: return OpenError::not_found;
     // A directory cannot be opened as a file: the system says "access denied" for it.
     case ERROR_ACCESS_DENIED:
-      return is_directory_path(path) ? OpenError::is_directory : OpenError::access_denied;
+      return is_directory_path(path) ? OpenError::other : OpenError::access_denied;
     case ERROR_WRITE_PROTECT: return OpenError::access_denied;
     default: return OpenError::other;
   }

@@ -38,16 +38,16 @@ TextUnit::TextUnit(int unit_number, std::string_view bytes, std::string name)
 TextUnit::~TextUnit() { close(*this); }
 
 void connect_console_input(TextUnit& unit) {
-  unit.kind = UnitKind::console_input;
+  unit.kind = UnitKind::console;
   attach(unit, platform::standard_input(), "CONIN$", true);
 }
 
 void connect_console_output(TextUnit& unit) {
-  unit.kind = UnitKind::console_output;
+  unit.kind = UnitKind::console;
   attach(unit, platform::standard_output(), "CONOUT$", false);
 }
 
-std::string_view prepared_name(std::string_view file_name) {
+std::string_view without_surrounding_blanks(std::string_view file_name) {
   const std::size_t first = file_name.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   const std::size_t last = file_name.find_last_not_of(' ');
@@ -58,7 +58,7 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   close(unit);
   unit.kind = UnitKind::file;
   // The path is kept before opening so that a failure report can name it.
-  unit.path = platform::full_path(prepared_name(file_name));
+  unit.path = platform::full_path(without_surrounding_blanks(file_name));
   if (mode == ConnectMode::read) {
     const platform::Opened opened = platform::open_for_reading(unit.path);
     if (opened.error != platform::OpenError::none)
@@ -95,7 +95,7 @@ std::string default_file_name(int unit_number) {
 bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure) {
   const std::string name = default_file_name(unit.number);
   if (mode == ConnectMode::read && on_failure == OnFailure::return_status &&
-      !platform::path_exists(platform::full_path(prepared_name(name)))) {
+      !platform::path_exists(platform::full_path(without_surrounding_blanks(name)))) {
     return false;
   }
   connect(unit, name, mode);
@@ -103,7 +103,7 @@ bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure) {
 }
 
 bool file_exists(std::string_view file_name) {
-  return platform::path_exists(platform::full_path(prepared_name(file_name)));
+  return platform::path_exists(platform::full_path(without_surrounding_blanks(file_name)));
 }
 
 void close(TextUnit& unit) {

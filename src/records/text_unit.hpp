@@ -12,10 +12,12 @@
 
 namespace refcif {
 
+// The console units keep the numbers and the Windows device names (CONIN$, CONOUT$) that their
+// reports have always shown, on every platform, so that a report reads the same everywhere.
 inline constexpr int CONSOLE_INPUT_UNIT = -4;
 inline constexpr int CONSOLE_OUTPUT_UNIT = -1;
 
-enum class UnitKind { console_input, console_output, file, memory };
+enum class UnitKind { console, file, memory };
 
 // How a file is connected. `read` wants an existing file and never creates or changes one;
 // `write` ("unknown") opens or creates the file for reading and writing, empties a regular file,
@@ -44,8 +46,8 @@ struct TextUnit {
 void connect_console_input(TextUnit& unit);
 void connect_console_output(TextUnit& unit);
 
-// The name as the file layer uses it: leading and trailing blanks skipped.
-std::string_view prepared_name(std::string_view file_name);
+// The name as the file layer opens it: leading and trailing blanks removed.
+std::string_view without_surrounding_blanks(std::string_view file_name);
 
 // Connects a unit to a named file; a failure ends the run with its report.
 void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode);

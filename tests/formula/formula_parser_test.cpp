@@ -39,7 +39,7 @@ struct Parsed {
 
 Parsed parse(const std::string& input) {
   Parsed p;
-  FormulaText text;
+  LineText text;
   text.assign(input);
   p.status = parse_formula(text, p.entries);
   p.text = std::string(text.view());
@@ -47,7 +47,7 @@ Parsed parse(const std::string& input) {
 }
 
 std::string padded(std::string text) {
-  text.resize(FORMULA_TEXT_LENGTH, ' ');
+  text.resize(LINE_LENGTH, ' ');
   return text;
 }
 
@@ -242,11 +242,11 @@ TEST(ParseFormula, TouchesEntriesOnlyUpToTheStatus) {
     e.count = -7.0f;
   }
   for (const char* text : {"", "2", "C-H", "H2O", "(C H", "C1.5.5", "CH3"}) {
-    FormulaText formula;
+    LineText formula;
     formula.assign(text);
     EXPECT_LE(parse_formula(formula, entries), 0) << text;
   }
-  FormulaText formula;
+  LineText formula;
   formula.assign("C2 H4");
   ASSERT_EQ(parse_formula(formula, entries), 2);
   for (std::size_t i = 2; i < entries.size(); ++i) {
@@ -275,8 +275,8 @@ TEST(ParseFormula, AnyEightyBytesGiveAStatusAndAStableText) {
     return state;
   };
   for (int round = 0; round < 20000; ++round) {
-    FormulaText text;
-    const std::size_t length = next() % (FORMULA_TEXT_LENGTH + 1);
+    LineText text;
+    const std::size_t length = next() % (LINE_LENGTH + 1);
     for (std::size_t i = 0; i < length; ++i) {
       const std::uint64_t r = next();
       text[i] = (r & 15) == 0 ? static_cast<char>(r >> 8) : alphabet[(r >> 8) % alphabet.size()];

@@ -228,8 +228,8 @@ TEST_F(TextUnitTest, FileNameBlanksAreNotPartOfTheName) {
   EXPECT_EQ(test_support::read_file(dir_ / "sub/out.cif"), "x\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "sub"), fs::directory_iterator()), 1);
 
-  EXPECT_EQ(prepared_name("  a b  "), "a b");
-  EXPECT_EQ(prepared_name("      "), "");
+  EXPECT_EQ(without_surrounding_blanks("  a b  "), "a b");
+  EXPECT_EQ(without_surrounding_blanks("      "), "");
 }
 
 // Without a working directory a relative name cannot be made absolute: it must not be taken
