@@ -28,7 +28,7 @@ std::string base_name;
 std::string input_path;
 
 bool allowed_status(std::uint32_t status) {
-  return status == RUN_OK || status == RUN_NO_REAL_VOLUME || status == fatal_status(IoError::end_of_file) ||
+  return status == RUN_OK || status == RUN_WITH_WARNINGS || status == fatal_status(IoError::end_of_file) ||
          status == fatal_status(IoError::list_syntax) || status == fatal_status(IoError::input_conversion);
 }
 

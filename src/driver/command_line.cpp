@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "records/error_stream.hpp"
 #include "platform/platform.hpp"
+#include "records/error_stream.hpp"
 
 #ifndef REFCIF_VERSION
 #define REFCIF_VERSION "unknown"
@@ -31,6 +31,8 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
       command.no_clobber = true;
     } else if (argument == "-q" || argument == "--quiet") {
       command.quiet = true;
+    } else if (argument == "-k" || argument == "--keep-going") {
+      command.keep_going = true;
     } else if (argument == "-h" || argument == "--help") {
       command.action = CommandAction::help;
     } else if (argument == "-V" || argument == "--version") {
@@ -61,6 +63,7 @@ std::string_view usage_text() {
          "  -y, --yes          replace existing .cif and .err files without asking\n"
          "  -n, --no-clobber   never replace: skip a NAME whose .cif exists\n"
          "  -q, --quiet        write the formula echo to the .err file only\n"
+         "  -k, --keep-going   after a cell number that cannot be read, go on with the next block\n"
          "  -h, --help         show this help and exit\n"
          "  -V, --version      show the version and exit\n";
 }
@@ -87,6 +90,7 @@ std::uint32_t run_command(const CommandLine& command, bool input_is_terminal,
 
   RunRequest request;
   request.quiet = command.quiet;
+  request.keep_going = command.keep_going;
   request.progress = command.quiet && errors_are_terminal;
   if (command.yes) {
     request.overwrite = OverwritePolicy::replace;
@@ -103,7 +107,10 @@ std::uint32_t run_command(const CommandLine& command, bool input_is_terminal,
     request.base_name = base_name_of(name);
     // Each name is a run of its own, with its own units and block numbers.
     const std::uint32_t run_status = std::make_unique<ConversionRun>()->run(request);
-    if (status == RUN_OK) status = run_status;
+    // Converted with warnings is no failure: a later name that failed gives the status.
+    if (status == RUN_OK || (status == RUN_WITH_WARNINGS && run_status != RUN_OK)) {
+      status = run_status;
+    }
   }
   return status;
 }

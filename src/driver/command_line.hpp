@@ -19,6 +19,7 @@ struct CommandLine {
   bool yes = false;
   bool no_clobber = false;
   bool quiet = false;
+  bool keep_going = false;
   std::string error;  // for usage_error
 };
 
@@ -30,7 +31,7 @@ std::string_view base_name_of(std::string_view name);
 std::string_view usage_text();
 
 // Runs what the command line asks for and returns the process status: the status of the first
-// name whose run failed, 0 when none did.
+// name whose run failed, else 3 when a run had warnings, else 0.
 std::uint32_t run_command(const CommandLine& command, bool input_is_terminal,
                           bool errors_are_terminal);
 

@@ -8,6 +8,7 @@
 
 #include "common/fixed_text.hpp"
 #include "driver/block_label.hpp"
+#include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "records/exit_status.hpp"
 #include "records/text_unit.hpp"
@@ -37,6 +38,9 @@ struct RunRequest {
   bool quiet = false;
   // A progress line on the error stream (a terminal) while blocks are converted.
   bool progress = false;
+  // After a refused cell number (report 59 or 64) and its location line, the rest of the block is
+  // skipped and the next one converted; a summary line counts the failed blocks at the end.
+  bool keep_going = false;
 };
 
 // The longest base name kept from the console line: longer than any path the system can open.
@@ -49,9 +53,15 @@ class ConversionRun {
  public:
   ConversionRun();
 
-  // The whole run; returns its status: RUN_OK, RUN_NO_REAL_VOLUME, or the status of the fatal
-  // report that ended it. Every unit is closed on return.
+  // The whole run; returns its status: RUN_OK, RUN_WITH_WARNINGS, or the status of the first
+  // report about a failure, the one that ended the run or one that it went on after. Every unit
+  // is closed on return.
   std::uint32_t run(const RunRequest& request = {});
+
+  // Whether every file unit is closed, as it is once run has returned.
+  bool files_closed() const {
+    return !input_.connected && !output_.connected && !diagnostics_.connected;
+  }
 
  private:
   // False when the run is to end without converting (the answer N at the overwrite question).
@@ -59,6 +69,16 @@ class ConversionRun {
   bool may_replace_output(OverwritePolicy policy);
   void convert_blocks(const RunRequest& request);
   void close_all();
+
+  // A report about the input of the block being converted, and its location line.
+  void report_input(IoError error, InputLocation where, std::string_view what, InputPlace place);
+  // The same for a line that the file did not give, then the end of the run.
+  [[noreturn]] void end_at_line(ReadStatus status, InputPlace place);
+  // The warnings for a cell that was read, and its volume line.
+  void check_cell(const ListOutcome& read);
+  void check_volume(const std::optional<float>& volume);
+  BlockInFile block_in_file() const;
+  void note_failure(std::uint32_t status);
 
   // The run's state, kept from start to end.
   TextUnit console_input_{CONSOLE_INPUT_UNIT};
@@ -71,14 +91,19 @@ class ConversionRun {
   std::string diagnostics_name_;
   std::int64_t block_number_ = 0;
   std::uint32_t status_ = RUN_OK;
+  InputMessages messages_{input_};
+  std::uint64_t blocks_read_ = 0;  // blocks whose title was read
+  std::uint64_t failed_blocks_ = 0;
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.
   FixedText<BASE_NAME_CAPACITY> base_name_;
   FixedText<4> overwrite_answer_;
   RefBlock block_;
+  CellNumbers cell_numbers_;
   LineText atom_line_;
   BlockLabel block_label_;
+  std::string message_;
 };
 
 }  // namespace refcif

@@ -1,9 +1,7 @@
 #include "driver/ref_block_reader.hpp"
 
-#include "records/formatted_records.hpp"
-#include "records/number_list_reader.hpp"
-
 namespace refcif {
+
 LineOutcome RefBlockReader::read_title(RefBlock& block) {
   if (read_line(unit, block.title, OnFailure::return_status) != ReadStatus::ok)
     return LineOutcome::end_of_input;
@@ -15,25 +13,36 @@ LineOutcome RefBlockReader::read_title(RefBlock& block) {
   return LineOutcome::text;
 }
 
-void RefBlockReader::read_formula_line(RefBlock& block) {
-  read_line(unit, block.formula_text, OnFailure::end_run);
+ReadStatus RefBlockReader::read_formula_line(RefBlock& block) {
+  return read_line(unit, block.formula_text, OnFailure::return_status);
 }
 
-void RefBlockReader::read_cell(RefBlock& block) {
+ListOutcome RefBlockReader::read_cell(RefBlock& block, CellNumbers& numbers) {
   UnitCell& cell = block.cell;
-  float values[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
-  read_list(unit, values);
-  cell = {values[0], values[1], values[2], values[3], values[4], values[5]};
+  const float before[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
+  for (int i = 0; i < 6; ++i) numbers.targets[i].value = before[i];
+  const ListOutcome outcome = read_list(unit, numbers.targets, OnFailure::return_status);
+  const ListTarget* t = numbers.targets;
+  cell = {t[0].value, t[1].value, t[2].value, t[3].value, t[4].value, t[5].value};
+  return outcome;
 }
 
-void RefBlockReader::read_space_group_line(RefBlock& block) {
-  read_line(unit, block.space_group, OnFailure::end_run);
+ReadStatus RefBlockReader::read_space_group_line(RefBlock& block) {
+  return read_line(unit, block.space_group, OnFailure::return_status);
 }
 
 LineOutcome RefBlockReader::read_atom_line(LineText& atom_line) {
   if (read_line(unit, atom_line, OnFailure::return_status) != ReadStatus::ok)
     return LineOutcome::end_of_input;
   return atom_line.is_blank() ? LineOutcome::blank : LineOutcome::text;
+}
+
+LineOutcome RefBlockReader::skip_rest_of_block(LineText& scratch) {
+  // A read begins at a fresh record, so the rest of the refused number's line goes first.
+  for (;;) {
+    const LineOutcome outcome = read_atom_line(scratch);
+    if (outcome != LineOutcome::text) return outcome;
+  }
 }
 
 }  // namespace refcif

@@ -6,6 +6,8 @@
 
 #include "common/line_text.hpp"
 #include "common/unit_cell.hpp"
+#include "records/formatted_input.hpp"
+#include "records/number_list_reader.hpp"
 #include "records/text_unit.hpp"
 
 namespace refcif {
@@ -19,6 +21,14 @@ struct RefBlock {
   LineText space_group;
 };
 
+// The six cell numbers as the list read left them, a to gamma: where each one's item begins and
+// how it was filled.
+struct CellNumbers {
+  ListTarget targets[6];
+};
+inline constexpr std::string_view CELL_PARAMETER_NAMES[6] = {"a",     "b",    "c",
+                                                             "alpha", "beta", "gamma"};
+
 enum class LineOutcome { text, blank, end_of_input };
 
 // A thin layer over the input unit; it knows block boundaries only through its outcomes.
@@ -27,12 +37,16 @@ struct RefBlockReader {
 
   // Skips one blank line before the title; a blank title becomes DEFAULT_TITLE.
   LineOutcome read_title(RefBlock& block);
-  // These three end the run with the file layer's report when the input ends or fails.
-  void read_formula_line(RefBlock& block);
-  void read_cell(RefBlock& block);
-  void read_space_group_line(RefBlock& block);
+  // These three return the end of the file, a refused read and a refused cell number, with the
+  // reader where it stopped, for the caller to report.
+  ReadStatus read_formula_line(RefBlock& block);
+  ListOutcome read_cell(RefBlock& block, CellNumbers& numbers);
+  ReadStatus read_space_group_line(RefBlock& block);
   // `blank` ends the block; the blank line is consumed.
   LineOutcome read_atom_line(LineText& atom_line);
+  // After a refused cell number: the rest of its line and of the block, up to and with the next
+  // blank line (`blank`), or to the end of the input. `scratch` receives the lines passed over.
+  LineOutcome skip_rest_of_block(LineText& scratch);
 };
 
 }  // namespace refcif

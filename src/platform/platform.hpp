@@ -40,6 +40,9 @@ bool truncate_to_start(Handle handle);
 bool write_all(Handle handle, const char* bytes, std::size_t count);
 // Reads what is available, up to `capacity`: the count, 0 at the end of the file, -1 on failure.
 long read_some(Handle handle, char* buffer, std::size_t capacity);
+// Why the last of the calls above that failed was refused, in the C library's words ("No space
+// left on device"), the same on every system for the common reasons.
+std::string failure_reason();
 
 // True for an existing file or directory.
 bool path_exists(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -14,6 +15,11 @@ namespace refcif::platform {
 namespace {
 
 int fd(Handle handle) { return static_cast<int>(handle); }
+
+// The error number of the last file call that failed, for failure_reason.
+int last_failure = 0;
+
+void note_failure(int error) { last_failure = error; }
 
 OpenError open_error(int error) {
   switch (error) {
@@ -35,9 +41,13 @@ Opened open_path(const std::string& path, int flags) {
   do {
     descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return {NO_HANDLE, open_error(errno)};
+  if (descriptor < 0) {
+    note_failure(errno);
+    return {NO_HANDLE, open_error(errno)};
+  }
   if (is_directory(descriptor)) {
     ::close(descriptor);
+    note_failure(EISDIR);
     return {NO_HANDLE, OpenError::other};
   }
   return {descriptor, OpenError::none};
@@ -94,13 +104,18 @@ std::uint64_t file_size(Handle handle) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-bool truncate_to_start(Handle handle) { return ftruncate(fd(handle), 0) == 0; }
+bool truncate_to_start(Handle handle) {
+  if (ftruncate(fd(handle), 0) == 0) return true;
+  note_failure(errno);
+  return false;
+}
 
 bool write_all(Handle handle, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t written = ::write(fd(handle), bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
+      note_failure(errno);
       return false;
     }
     bytes += written;
@@ -113,9 +128,12 @@ long read_some(Handle handle, char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = ::read(fd(handle), buffer, capacity);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) note_failure(errno);
     return static_cast<long>(got);
   }
 }
+
+std::string failure_reason() { return std::strerror(last_failure); }
 
 bool path_exists(const std::string& path) {
   struct stat status;

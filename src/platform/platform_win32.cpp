@@ -9,8 +9,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -20,6 +22,37 @@ namespace {
 
 // One system call moves at most this many bytes; larger transfers loop.
 constexpr DWORD MAX_TRANSFER = DWORD{1} << 30;
+
+// The last file call that failed, for failure_reason: its system error code, or the C library's
+// error number where the code alone says too little (a directory opened as a file).
+DWORD last_failure = 0;
+int last_failure_errno = 0;
+
+void note_failure(DWORD code, int error = 0) {
+  last_failure = code;
+  last_failure_errno = error;
+}
+
+// The C library's error number for the codes it has words for, so that a reason reads as it does
+// on other systems; 0 for the others, which get the system's own message.
+int errno_for(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return EPIPE;
+    case ERROR_INVALID_HANDLE: return EBADF;
+    default: return 0;
+  }
+}
 
 HANDLE os_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle our_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
@@ -44,7 +77,12 @@ OpenError open_error(DWORD error, const std::string& path) {
 Opened open_path(const std::string& path, DWORD access, DWORD disposition) {
   const HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {NO_HANDLE, open_error(GetLastError(), path)};
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    const OpenError error = open_error(code, path);
+    note_failure(code, code == ERROR_ACCESS_DENIED && error == OpenError::other ? EISDIR : 0);
+    return {NO_HANDLE, error};
+  }
   return {our_handle(handle), OpenError::none};
 }
 
@@ -95,17 +133,27 @@ std::uint64_t file_size(Handle handle) {
 bool truncate_to_start(Handle handle) {
   LARGE_INTEGER zero;
   zero.QuadPart = 0;
-  return SetFilePointerEx(os_handle(handle), zero, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(os_handle(handle));
+  if (SetFilePointerEx(os_handle(handle), zero, nullptr, FILE_BEGIN) &&
+      SetEndOfFile(os_handle(handle))) {
+    return true;
+  }
+  note_failure(GetLastError());
+  return false;
 }
 
 bool write_all(Handle handle, const char* bytes, std::size_t count) {
   if (handle == NO_HANDLE) return count == 0;
   while (count > 0) {
     DWORD written = 0;
-    if (!WriteFile(os_handle(handle), bytes, transfer_size(count), &written, nullptr)) return false;
+    if (!WriteFile(os_handle(handle), bytes, transfer_size(count), &written, nullptr)) {
+      note_failure(GetLastError());
+      return false;
+    }
     // A synchronous write that moves nothing would repeat for ever.
-    if (written == 0) return false;
+    if (written == 0) {
+      note_failure(ERROR_WRITE_FAULT);
+      return false;
+    }
     bytes += written;
     count -= written;
   }
@@ -118,9 +166,27 @@ long read_some(Handle handle, char* buffer, std::size_t capacity) {
   if (!ReadFile(os_handle(handle), buffer, transfer_size(capacity), &got, nullptr)) {
     // A pipe whose writer has gone is at its end, not broken.
     const DWORD error = GetLastError();
-    return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    note_failure(error);
+    return -1;
   }
   return static_cast<long>(got);
+}
+
+std::string failure_reason() {
+  const int error = last_failure_errno != 0 ? last_failure_errno : errno_for(last_failure);
+  if (error != 0) return std::strerror(error);
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                last_failure, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
+                                sizeof text, nullptr);
+  // The message ends with a point and a line end, which a reason in a report does without.
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ' || text[length - 1] == '.')) {
+    --length;
+  }
+  if (length == 0) return "system error " + std::to_string(last_failure);
+  return std::string(text, length);
 }
 
 bool path_exists(const std::string& path) {

@@ -23,7 +23,7 @@ std::string_view io_error_text(IoError error) {
   return "unknown error";
 }
 
-void fatal_report(IoError error, const TextUnit& unit) {
+void write_report_line(IoError error, const TextUnit& unit) {
   std::string line = "refcif: severe (";
   char digits[16];
   line.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(error)).ptr);
@@ -34,7 +34,20 @@ void fatal_report(IoError error, const TextUnit& unit) {
   line += ", file ";
   line += unit.path;
   write_error_line(line);
-  throw RunEnd{fatal_status(error)};
+}
+
+void end_run(IoError error) { throw RunEnd{fatal_status(error)}; }
+
+void fatal_report(IoError error, const TextUnit& unit, std::string_view reason) {
+  write_report_line(error, unit);
+  if (unit.kind == UnitKind::file && !reason.empty()) {
+    std::string line = "refcif: ";
+    line += unit.path;
+    line += ": ";
+    line += reason;
+    write_error_line(line);
+  }
+  end_run(error);
 }
 
 void report_no_real_volume(std::string_view label) {

@@ -42,11 +42,18 @@ struct RunEnd {
   std::uint32_t status;
 };
 
-// Writes "refcif: severe (N): <message>, unit U, file F" to the error stream and throws RunEnd.
-[[noreturn]] void fatal_report(IoError error, const TextUnit& unit);
+// Writes "refcif: severe (N): <message>, unit U, file F" to the error stream.
+void write_report_line(IoError error, const TextUnit& unit);
+
+// Ends the run with the status of the report just written: throws RunEnd.
+[[noreturn]] void end_run(IoError error);
+
+// The report line; then, for a file whose system call failed, the system's reason on a line of
+// its own ("refcif: F: No space left on device"); then the end of the run.
+[[noreturn]] void fatal_report(IoError error, const TextUnit& unit, std::string_view reason = {});
 
 // Writes "refcif: sqrt: domain error (6201): cell of data_new<label> has no real volume". The run
-// goes on; it ends with RUN_NO_REAL_VOLUME.
+// goes on; it ends with RUN_WITH_WARNINGS.
 void report_no_real_volume(std::string_view label);
 
 }  // namespace refcif

@@ -108,8 +108,7 @@ struct OutputSteps {
 };
 
 void run_output(const RecordFormat& format, std::span<const OutputItem> items, Destination& to) {
-  OutputSteps steps{ItemCursor(items), to, {}};
-  steps.record.begin();
+  OutputSteps steps{ItemCursor(items), to, RecordBuilder()};
   walk_format(format.elements, steps);
 }
 

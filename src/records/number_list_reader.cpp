@@ -21,12 +21,14 @@
 // quoted text. The file ending before the list is complete is report 24.
 #include "records/number_list_reader.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <system_error>
 
 #include "common/number_text.hpp"
+#include "records/input_location.hpp"
 
 namespace refcif {
 namespace {
@@ -223,40 +225,90 @@ Conversion NumberScan::convert(float& value) const {
   return Conversion::done;
 }
 
-enum class ListItemKind { value, null, end_of_list };
+// What an item gives the targets it deals with.
+enum class ListItemKind { number, truth_value, null, end_of_list };
 
 struct ListItem {
   ListItemKind kind = ListItemKind::null;
   float value = 0.0f;
+  InputLocation where;
+  ItemText text;
 };
+
+ListItem end_of_list() { return ListItem{ListItemKind::end_of_list, 0.0f, {}, {}}; }
 
 enum class Seen { nothing, value, comma };
 
-// The state of one read_list call.
+// What `peek` gives once the read has failed: it ends every scan and every item.
+constexpr int STOPPED = -3;
+static_assert(STOPPED != END_OF_RECORD && STOPPED != RecordReader::READ_FAILED);
+
+// The end of the text shown for a refused item: unlike a number, it runs past ")", so that
+// "5.6402(3)" is shown whole.
+bool ends_item_text(int c) { return c < 0 || is_blank(c) || c == ',' || c == '/'; }
+
+void keep_byte(ItemText& text, int c) {
+  if (text.length < ItemText::CAPACITY) text.bytes[text.length] = static_cast<char>(c);
+  ++text.length;
+}
+
+// The first bytes of an item, and its length.
+ItemText item_text(std::string_view bytes) {
+  ItemText text;
+  const std::size_t kept = std::min(bytes.size(), ItemText::CAPACITY);
+  std::copy_n(bytes.data(), kept, text.bytes);
+  text.length = bytes.size();
+  return text;
+}
+
+// The state of one read_list call. The first failure is kept, and from then on `peek` gives
+// STOPPED, so that every scan and item ends and the read returns.
 class ListRead {
  public:
-  ListRead(TextUnit& unit, RecordReader& records) : unit_(unit), records_(records) {}
+  ListRead(TextUnit& unit, RecordReader& records, OnFailure on_failure)
+      : unit_(unit), records_(records), on_failure_(on_failure) {}
 
   void start() { next_record(); }
-  void finish() { records_.skip_record(); }
+  // The failure, or what was left unread after a complete list; then the rest of the record
+  // is skipped.
+  void finish(bool complete, ListOutcome& outcome);
 
   // The item for the next target, taking a pending repetition first.
   ListItem next_item();
 
  private:
-  [[noreturn]] void fail(IoError error) { fatal_report(error, unit_); }
+  bool failed() const { return failure_ != ListFailure::none; }
+  void fail(ListFailure failure);
+  ListItem failed_item(ListFailure failure) {
+    fail(failure);
+    return end_of_list();
+  }
   int peek() {
+    if (failed()) return STOPPED;
     const int c = records_.peek();
-    if (c == RecordReader::READ_FAILED) fail(IoError::read_failure);
-    return c;
+    if (c != RecordReader::READ_FAILED) return c;
+    fail(ListFailure::read_refused);
+    return STOPPED;
   }
   void advance() { records_.get(); }
   void next_record();
   // Skips blanks, tabs and record ends, and returns the character found without consuming it.
   int move_on();
+  // Where the next item begins: its first character is the next byte.
+  void begin_item() {
+    item_at_ = next_byte_location(records_);
+    item_start_ = records_.position();
+  }
+  // The item read so far, from its first character. The reader's buffer keeps LOOKBACK bytes
+  // behind the position, so only an item longer than that can have lost its first bytes.
+  std::string_view item_so_far() const { return records_.consumed_since(item_start_); }
+  ListItem item(ListItemKind kind, float value = 0.0f) const {
+    return ListItem{kind, value, item_at_, {}};
+  }
+  void note_unread(ListOutcome& outcome);
 
   ListItem read_item(bool repeated);
-  float read_truth_value();
+  ListItem read_truth_value();
   float read_pair();
   // Scans a number token up to its end, which is left unread; fails on a refused character.
   void scan_number();
@@ -264,19 +316,39 @@ class ListRead {
 
   TextUnit& unit_;
   RecordReader& records_;
+  OnFailure on_failure_;
   Seen seen_ = Seen::nothing;
   std::uint64_t pending_ = 0;
   ListItem repeated_;
   NumberScan scan_;
+  InputLocation item_at_;
+  std::uint64_t item_start_ = 0;
+  ListFailure failure_ = ListFailure::none;
+  InputLocation failure_at_;
+  ItemText refused_;
 };
 
+void ListRead::fail(ListFailure failure) {
+  if (failed()) return;
+  if (failure == ListFailure::end_of_file || failure == ListFailure::read_refused) {
+    failure_at_ = line_reached(records_);
+  } else {
+    // The refused item is shown to the end of its word.
+    while (!ends_item_text(records_.peek())) records_.get();
+    failure_at_ = item_at_;
+    refused_ = item_text(item_so_far());
+  }
+  failure_ = failure;
+  if (on_failure_ == OnFailure::end_run) fatal_report(report_of(failure), unit_);
+}
+
 void ListRead::next_record() {
+  if (failed()) return;
   switch (records_.begin_record()) {
     case RecordStart::record: return;
-    case RecordStart::end_of_file: fail(IoError::end_of_file);
-    case RecordStart::failed: fail(IoError::read_failure);
+    case RecordStart::end_of_file: fail(ListFailure::end_of_file); return;
+    case RecordStart::failed: fail(ListFailure::read_refused); return;
   }
-  fail(IoError::read_failure);
 }
 
 int ListRead::move_on() {
@@ -298,12 +370,15 @@ ListItem ListRead::next_item() {
     return repeated_;
   }
   for (;;) {
-    if (move_on() != ',') break;
+    const int c = move_on();
+    if (c == STOPPED) return end_of_list();
+    begin_item();
+    if (c != ',') break;
     advance();
     // A comma right after a value only separates it from the next one.
     const bool separator = seen_ == Seen::value;
     seen_ = Seen::comma;
-    if (!separator) return ListItem{ListItemKind::null, 0.0f};
+    if (!separator) return item(ListItemKind::null);
   }
   return read_item(false);
 }
@@ -313,74 +388,86 @@ ListItem ListRead::next_item() {
 ListItem ListRead::read_item(bool repeated) {
   const int c = peek();
   switch (c) {
-    case '/': return ListItem{ListItemKind::end_of_list, 0.0f};
+    case STOPPED:
+    case '/': return item(ListItemKind::end_of_list);
     case '\'':
-    case '"': fail(IoError::input_conversion);
+    case '"': return failed_item(ListFailure::quoted_text);
     case ')':
-    case '*': fail(IoError::list_syntax);
-    case '(': seen_ = Seen::value; return ListItem{ListItemKind::value, read_pair()};
+    case '*': return failed_item(ListFailure::syntax);
+    case '(': {
+      seen_ = Seen::value;
+      const float first = read_pair();
+      return failed() ? end_of_list() : item(ListItemKind::number, first);
+    }
     default: break;
   }
-  if (is_truth_letter(c)) {
-    seen_ = Seen::value;
-    return ListItem{ListItemKind::value, read_truth_value()};
-  }
+  if (is_truth_letter(c)) return read_truth_value();
   if (c == '.') {
     advance();
-    if (is_truth_letter(peek())) {
-      seen_ = Seen::value;
-      return ListItem{ListItemKind::value, read_truth_value()};
-    }
+    if (is_truth_letter(peek())) return read_truth_value();
     scan_.reset();
     scan_.feed('.');
   } else {
     scan_.reset();
   }
   scan_number();
+  if (failed()) return end_of_list();
   if (peek() != '*') {
     seen_ = Seen::value;
-    return ListItem{ListItemKind::value, converted()};
+    const float value = converted();
+    return failed() ? end_of_list() : item(ListItemKind::number, value);
   }
 
   // A repeat count: r*value or r* for r null values. One count per item.
   const std::uint64_t count = repeated ? 0 : scan_.repeat_count();
-  if (count == 0) fail(IoError::list_syntax);
+  if (count == 0) return failed_item(ListFailure::syntax);
   advance();
   seen_ = Seen::value;
   const int after = peek();
-  ListItem item;
+  ListItem repeated_item = item(ListItemKind::null);
   if (is_blank(after) || after == ',' || after == END_OF_RECORD) {
     if (after != END_OF_RECORD) advance();
     if (after == ',') seen_ = Seen::comma;
+    repeated_item = item(ListItemKind::null);
   } else {
-    item = read_item(true);
-    if (item.kind == ListItemKind::end_of_list) return item;
+    repeated_item = read_item(true);
+    if (repeated_item.kind == ListItemKind::end_of_list) return repeated_item;
   }
   pending_ = count - 1;
-  repeated_ = item;
-  return item;
+  repeated_ = repeated_item;
+  return repeated_item;
 }
 
 void ListRead::scan_number() {
   for (int c = peek(); !ends_number(c); c = peek()) {
-    if (!scan_.feed(c)) fail(IoError::list_syntax);
+    if (!scan_.feed(c)) {
+      fail(ListFailure::syntax);
+      return;
+    }
     advance();
   }
 }
 
 float ListRead::converted() {
   float value = 0.0f;
-  if (scan_.convert(value) != Conversion::done) fail(IoError::input_conversion);
+  switch (scan_.convert(value)) {
+    case Conversion::done: break;
+    case Conversion::bad_form: fail(ListFailure::form); break;
+    case Conversion::out_of_range: fail(ListFailure::range); break;
+  }
   return value;
 }
 
 // The word runs to its end; only its letter counts, so T, .TRUE. and Tuesday are all true.
-float ListRead::read_truth_value() {
+ListItem ListRead::read_truth_value() {
+  seen_ = Seen::value;
   const int letter = peek();
   while (!ends_word(peek())) advance();
   // Inherited: true is stored as -1.0, a logical true (every bit set, the integer -1) put into a
   // real; files read before must give the same cells, so it stays.
-  return letter == 'T' || letter == 't' ? -1.0f : 0.0f;
+  ListItem truth = item(ListItemKind::truth_value, letter == 'T' || letter == 't' ? -1.0f : 0.0f);
+  truth.text = item_text(item_so_far());
+  return truth;
 }
 
 // (first, second): the target takes the first number; the second must be a number as well.
@@ -389,29 +476,108 @@ float ListRead::read_pair() {
   advance();
   float first = 0.0f;
   for (int part = 0; part < 2; ++part) {
-    const int c = move_on();
-    if (ends_number(c)) fail(IoError::list_syntax);
+    if (ends_number(move_on())) {
+      fail(ListFailure::syntax);
+      return first;
+    }
     scan_.reset();
     scan_number();
-    const float value = converted();
+    const float value = failed() ? 0.0f : converted();
     if (part == 0) first = value;
-    if (move_on() != (part == 0 ? ',' : ')')) fail(IoError::list_syntax);
+    if (move_on() != (part == 0 ? ',' : ')')) {
+      fail(ListFailure::syntax);
+      return first;
+    }
     advance();
   }
   return first;
 }
 
+void ListRead::note_unread(ListOutcome& outcome) {
+  const auto skip_blanks = [&] {
+    int c = records_.peek();
+    for (; is_blank(c); c = records_.peek()) records_.get();
+    return c;
+  };
+  int c = skip_blanks();
+  if (c == ',' && seen_ == Seen::value) {
+    records_.get();
+    c = skip_blanks();
+  }
+  if (c < 0 || c == '/') return;
+  outcome.unread = next_byte_location(records_);
+  // To the end of the record, without its trailing blanks.
+  std::size_t shown = 0;
+  for (c = records_.get(); c >= 0; c = records_.get()) {
+    keep_byte(outcome.unread_text, c);
+    if (!is_blank(c)) shown = outcome.unread_text.length;
+  }
+  outcome.unread_text.length = shown;
+}
+
+void ListRead::finish(bool complete, ListOutcome& outcome) {
+  outcome.failure = failure_;
+  if (failed()) {
+    outcome.where = failure_at_;
+    outcome.refused = refused_;
+  } else if (complete) {
+    note_unread(outcome);
+  }
+  records_.skip_record();
+}
+
 }  // namespace
 
+IoError report_of(ListFailure failure) {
+  switch (failure) {
+    case ListFailure::syntax: return IoError::list_syntax;
+    case ListFailure::form:
+    case ListFailure::range:
+    case ListFailure::quoted_text: return IoError::input_conversion;
+    case ListFailure::end_of_file: return IoError::end_of_file;
+    case ListFailure::none:
+    case ListFailure::read_refused: break;
+  }
+  return IoError::read_failure;
+}
+
+ListOutcome read_list(TextUnit& unit, std::span<ListTarget> targets, OnFailure on_failure) {
+  ListRead read(unit, *input_records(unit, OnFailure::end_run), on_failure);
+  read.start();
+  std::size_t dealt = 0;
+  ListItem item;
+  while (dealt < targets.size()) {
+    item = read.next_item();
+    if (item.kind == ListItemKind::end_of_list) break;
+    ListTarget& target = targets[dealt++];
+    target.item = item.where;
+    target.text = item.text;
+    target.filled = item.kind == ListItemKind::number        ? Filled::number
+                    : item.kind == ListItemKind::truth_value ? Filled::truth_value
+                                                             : Filled::kept;
+    if (target.filled != Filled::kept) target.value = item.value;
+  }
+  // The targets the list did not reach keep their values; their item is the slash or failure.
+  for (std::size_t i = dealt; i < targets.size(); ++i) {
+    targets[i].filled = Filled::kept;
+    targets[i].item = item.where;
+    targets[i].text = item.text;
+  }
+  ListOutcome outcome;
+  read.finish(dealt == targets.size(), outcome);
+  return outcome;
+}
+
 void read_list(TextUnit& unit, std::span<float> targets) {
-  ListRead read(unit, *input_records(unit, OnFailure::end_run));
+  ListRead read(unit, *input_records(unit, OnFailure::end_run), OnFailure::end_run);
   read.start();
   for (float& target : targets) {
     const ListItem item = read.next_item();
     if (item.kind == ListItemKind::end_of_list) break;
-    if (item.kind == ListItemKind::value) target = item.value;
+    if (item.kind != ListItemKind::null) target = item.value;
   }
-  read.finish();
+  ListOutcome ignored;
+  read.finish(false, ignored);
 }
 
 }  // namespace refcif

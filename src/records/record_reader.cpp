@@ -13,19 +13,26 @@ void RecordReader::attach(platform::Handle handle) {
   data_ = buffer_;
   pos_ = end_ = 0;
   at_eof_ = failed_ = in_record_ = seen_eof_mark_ = false;
-  bytes_read_ = 0;
+  bytes_read_ = line_ = record_start_ = 0;
 }
 
 void RecordReader::detach() { attach(platform::NO_HANDLE); }
+
+std::string_view RecordReader::consumed_since(std::uint64_t start) const {
+  const std::uint64_t held_from = bytes_read_ - end_;  // the position of data_[0]
+  const std::uint64_t from = std::max(start, held_from);
+  return {data_ + (from - held_from), static_cast<std::size_t>(position() - from)};
+}
 
 bool RecordReader::fill(std::size_t count) {
   if (available() >= count) return true;
   if (failed_) return false;
   if (at_eof_) return true;
-  if (pos_ > 0) {
-    std::memmove(buffer_, buffer_ + pos_, available());
-    end_ -= pos_;
-    pos_ = 0;
+  if (pos_ > LOOKBACK) {
+    const std::size_t dropped = pos_ - LOOKBACK;
+    std::memmove(buffer_, buffer_ + dropped, end_ - dropped);
+    end_ -= dropped;
+    pos_ = LOOKBACK;
   }
   while (available() < count && !at_eof_) {
     const long got = platform::read_some(handle_, buffer_ + end_, BUFFER_SIZE - end_);
@@ -48,9 +55,14 @@ RecordStart RecordReader::begin_record() {
   // The end-of-file mark lasts, even when the look past it was refused.
   if (seen_eof_mark_) return RecordStart::end_of_file;
   if (failed_) return RecordStart::failed;
+  ++line_;  // the line reached; taken back when the file ends here
   // Bytes past a line feed are never waited for: on a console they are the user's next line.
   fill(1);
-  if (available() == 0) return failed_ ? RecordStart::failed : RecordStart::end_of_file;
+  if (available() == 0) {
+    if (failed_) return RecordStart::failed;
+    --line_;
+    return RecordStart::end_of_file;
+  }
   if (static_cast<unsigned char>(data_[pos_]) == END_OF_FILE_MARK) {
     fill(2);
     bool alone = available() == 1 || data_[pos_ + 1] == '\n';
@@ -60,10 +72,12 @@ RecordStart RecordReader::begin_record() {
     }
     if (alone) {
       seen_eof_mark_ = true;
+      --line_;
       return RecordStart::end_of_file;
     }
   }
   in_record_ = true;
+  record_start_ = position();
   return RecordStart::record;
 }
 

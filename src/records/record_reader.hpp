@@ -15,6 +15,8 @@ enum class RecordStart { record, end_of_file, failed };
 class RecordReader {
  public:
   static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  // Bytes consumed that a refill keeps at the front of the buffer, for consumed_since.
+  static constexpr std::size_t LOOKBACK = 4 * 1024;
   // Values of `get` besides the bytes 0 to 255.
   static constexpr int END_OF_RECORD = -1;
   static constexpr int READ_FAILED = -2;
@@ -47,6 +49,14 @@ class RecordReader {
   bool in_record() const { return in_record_; }
   // Bytes of the file consumed so far.
   std::uint64_t position() const { return bytes_read_ - available(); }
+  // The line reached, counted from 1: the current record, the one whose read was refused, or,
+  // at the end of the file, the last record (0 when there was none).
+  std::uint64_t line() const { return line_; }
+  // The column of the next byte of the current record, counted from 1, in bytes.
+  std::uint64_t column() const { return position() - record_start_ + 1; }
+  // The bytes consumed since `start`, an earlier position(), line ends included; of more than
+  // LOOKBACK bytes, only the last LOOKBACK are sure to be still held.
+  std::string_view consumed_since(std::uint64_t start) const;
 
  private:
   // Makes at least `count` bytes available unless the file ends first; false on a read failure.
@@ -63,6 +73,8 @@ class RecordReader {
   bool in_record_ = false;
   bool seen_eof_mark_ = false;
   std::uint64_t bytes_read_ = 0;
+  std::uint64_t line_ = 0;
+  std::uint64_t record_start_ = 0;  // the position of the current record's first byte
   char buffer_[BUFFER_SIZE];
 };
 

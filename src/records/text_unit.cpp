@@ -13,6 +13,7 @@ void attach(TextUnit& unit, platform::Handle handle, std::string path, bool read
   unit.read_only = read_only;
   unit.handle = handle;
   unit.path = std::move(path);
+  unit.read_only_reason.clear();
   unit.reader.attach(handle);
 }
 
@@ -62,24 +63,28 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   if (mode == ConnectMode::read) {
     const platform::Opened opened = platform::open_for_reading(unit.path);
     if (opened.error != platform::OpenError::none)
-      fatal_report(report_for(opened.error, mode), unit);
+      fatal_report(report_for(opened.error, mode), unit, platform::failure_reason());
     attach(unit, opened.handle, std::move(unit.path), true);
     return;
   }
   platform::Opened opened = platform::open_for_writing(unit.path);
   if (opened.error == platform::OpenError::access_denied) {
-    // Writing refused: the file is connected for reading only, and the first write reports it.
+    // Writing refused: the file is connected for reading only, and the first write reports it,
+    // with the reason the system gave now.
+    std::string refused = platform::failure_reason();
     opened = platform::open_for_reading(unit.path);
     if (opened.error != platform::OpenError::none)
-      fatal_report(report_for(opened.error, mode), unit);
+      fatal_report(report_for(opened.error, mode), unit, refused);
     attach(unit, opened.handle, std::move(unit.path), true);
+    unit.read_only_reason = std::move(refused);
     return;
   }
-  if (opened.error != platform::OpenError::none) fatal_report(report_for(opened.error, mode), unit);
+  if (opened.error != platform::OpenError::none)
+    fatal_report(report_for(opened.error, mode), unit, platform::failure_reason());
   attach(unit, opened.handle, std::move(unit.path), false);
   // Each run's files hold exactly its own records. Devices and pipes are written as they are.
   if (platform::is_regular_file(unit.handle) && !platform::truncate_to_start(unit.handle)) {
-    fatal_report(IoError::write_failure, unit);
+    fatal_report(IoError::write_failure, unit, platform::failure_reason());
   }
 }
 
@@ -116,8 +121,9 @@ void close(TextUnit& unit) {
 
 void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
   if (!unit.connected) connect_default(unit, ConnectMode::write);
-  if (unit.read_only) fatal_report(IoError::write_to_read_only, unit);
-  if (!platform::write_all(unit.handle, bytes, count)) fatal_report(IoError::write_failure, unit);
+  if (unit.read_only) fatal_report(IoError::write_to_read_only, unit, unit.read_only_reason);
+  if (!platform::write_all(unit.handle, bytes, count))
+    fatal_report(IoError::write_failure, unit, platform::failure_reason());
 }
 
 RecordReader* input_records(TextUnit& unit, OnFailure on_failure) {

@@ -39,6 +39,8 @@ struct TextUnit {
   bool read_only = false;
   platform::Handle handle = platform::NO_HANDLE;
   std::string path;  // full path name, for reports
+  // Why the system refused to open the file for writing, when it is connected for reading only.
+  std::string read_only_reason;
   RecordReader reader;
 };
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The disk filling up in the middle of the output file and in the middle of the diagnostics file.
 # As root, a small tmpfs is mounted for the file; elsewhere /dev/full stands in for it (then the
-# very first record fails). Each run must end with report 38 for the unit and its file, leave in
-# the file a prefix of what a full run writes, and touch no file but its three.
+# very first record fails). Each run must end with report 38 for the unit and its file and the
+# system's reason, leave in the file a prefix of what a full run writes, and touch no file but
+# its three.
 #
 #   disk_full.sh REFCIF EXAMPLE_REF
 set -u
@@ -46,7 +47,8 @@ for unit in 27 26; do
     >/dev/null 2>"$work/stderr")
   status=$?
   [ $status = 38 ] || fail "unit $unit on $how: exit status $status, not 38"
-  expected="refcif: severe (38): error during write, unit $unit, file $target"
+  expected="refcif: severe (38): error during write, unit $unit, file $target
+refcif: $target: No space left on device"
   [ "$(cat "$work/stderr")" = "$expected" ] || fail "unit $unit: report '$(cat "$work/stderr")'"
   if [ -n "$mounted" ]; then
     size=$(stat -c %s "$target")

@@ -23,9 +23,12 @@ namespace {
 using test_support::Ended;
 using test_support::run_to_end;
 
-std::string report(int number, std::string_view message, int unit, const std::string& path) {
+// The report line, and the line with the system's reason that follows it for a file.
+std::string report(int number, std::string_view message, int unit, const std::string& path,
+                   std::string_view reason) {
   return "refcif: severe (" + std::to_string(number) + "): " + std::string(message) + ", unit " +
-         std::to_string(unit) + ", file " + path + "\n";
+         std::to_string(unit) + ", file " + path + "\nrefcif: " + path + ": " +
+         std::string(reason) + "\n";
 }
 
 void send(TextUnit& unit, std::string_view record) {
@@ -74,7 +77,8 @@ TEST_F(TextUnitTest, ReadingAMissingFileReports29AndCreatesNothing) {
   const Ended end = run_to_end([&] { connect(unit, "missing.ref", ConnectMode::read); });
   EXPECT_TRUE(end.ended);
   EXPECT_EQ(end.status, fatal_status(IoError::file_not_found));
-  EXPECT_EQ(end.report, report(29, "file not found", 25, in_dir("missing.ref")));
+  EXPECT_EQ(end.report,
+            report(29, "file not found", 25, in_dir("missing.ref"), "No such file or directory"));
   EXPECT_FALSE(unit.connected);
   EXPECT_FALSE(fs::exists(dir_ / "missing.ref"));
 }
@@ -124,7 +128,8 @@ TEST_F(TextUnitTest, DevicesAreWrittenAsTheyAre) {
   const Ended end = run_to_end([&] { send(full_unit, "line\r\n"); });
   EXPECT_TRUE(end.ended);
   EXPECT_EQ(end.status, fatal_status(IoError::write_failure));
-  EXPECT_EQ(end.report, report(38, "error during write", 26, "/dev/full"));
+  EXPECT_EQ(end.report,
+            report(38, "error during write", 26, "/dev/full", "No space left on device"));
 }
 
 TEST_F(TextUnitTest, FifoIsWrittenAsItIs) {
@@ -155,7 +160,8 @@ TEST_F(TextUnitTest, ReadOnlyFileConnectsAndItsFirstWriteReports47) {
   EXPECT_EQ(test_support::read_file(dir_ / "locked.cif"), "old content\r\n");
   const Ended end = run_to_end([&] { send(unit, "new\r\n"); });
   EXPECT_EQ(end.status, fatal_status(IoError::write_to_read_only));
-  EXPECT_EQ(end.report, report(47, "write to READONLY file", 27, in_dir("locked.cif")));
+  EXPECT_EQ(end.report,
+            report(47, "write to READONLY file", 27, in_dir("locked.cif"), "Permission denied"));
   EXPECT_EQ(test_support::read_file(dir_ / "locked.cif"), "old content\r\n");
 }
 
@@ -167,7 +173,8 @@ TEST_F(TextUnitTest, UnreadableFileReports9) {
     TextUnit unit(25);
     const Ended end = run_to_end([&] { connect(unit, "secret.ref", mode); });
     EXPECT_EQ(end.status, fatal_status(IoError::permission_denied));
-    EXPECT_EQ(end.report, report(9, "permission to access file denied", 25, in_dir("secret.ref")));
+    EXPECT_EQ(end.report, report(9, "permission to access file denied", 25, in_dir("secret.ref"),
+                                 "Permission denied"));
   }
 }
 
@@ -177,17 +184,19 @@ TEST_F(TextUnitTest, UnopenableNamesReport30) {
     const char* name;
     ConnectMode mode;
     std::string path;
+    const char* reason;
   };
   const Case cases[] = {
-      {"folder.cif", ConnectMode::read, in_dir("folder.cif")},
-      {"folder.cif", ConnectMode::write, in_dir("folder.cif")},
-      {"no_such_dir/out.cif", ConnectMode::write, in_dir("no_such_dir/out.cif")},
+      {"folder.cif", ConnectMode::read, in_dir("folder.cif"), "Is a directory"},
+      {"folder.cif", ConnectMode::write, in_dir("folder.cif"), "Is a directory"},
+      {"no_such_dir/out.cif", ConnectMode::write, in_dir("no_such_dir/out.cif"),
+       "No such file or directory"},
   };
   for (const Case& c : cases) {
     TextUnit unit(27);
     const Ended end = run_to_end([&] { connect(unit, c.name, c.mode); });
     EXPECT_EQ(end.status, fatal_status(IoError::open_failure)) << c.name;
-    EXPECT_EQ(end.report, report(30, "open failure", 27, c.path)) << c.name;
+    EXPECT_EQ(end.report, report(30, "open failure", 27, c.path, c.reason)) << c.name;
     EXPECT_FALSE(unit.connected) << c.name;
   }
   EXPECT_FALSE(fs::exists(dir_ / "no_such_dir"));
@@ -277,7 +286,8 @@ TEST_F(TextUnitTest, DefaultReadOfAMissingFile) {
   TextUnit unhandled(25);
   const Ended end = run_to_end([&] { input_records(unhandled, OnFailure::end_run); });
   EXPECT_EQ(end.status, fatal_status(IoError::file_not_found));
-  EXPECT_EQ(end.report, report(29, "file not found", 25, in_dir("fort.25")));
+  EXPECT_EQ(end.report,
+            report(29, "file not found", 25, in_dir("fort.25"), "No such file or directory"));
 
   EXPECT_TRUE(fs::is_empty(dir_)) << "a default read created a file";
 }
