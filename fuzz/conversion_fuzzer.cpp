@@ -2,8 +2,9 @@
 // with the output replaced and the formula echo kept off the console.
 //
 // A fatal report (one line on stderr, run with -close_fd_mask=2 to keep it quiet) is normal
-// behaviour. Checked: the run ends with a status an input file can cause, closes its units,
-// leaks no descriptor, writes nothing to the console, and writes records ended by CR LF.
+// behaviour. Inputs whose first byte is odd are converted with keep_going (-k). Checked: the run
+// ends with a status an input file can cause, closes its units, leaks no descriptor, writes
+// nothing to the console, and writes records ended by CR LF.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,10 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     const auto run = std::make_unique<ConversionRun>();
     const std::uint32_t status =
-        run->run(RunRequest{.base_name = base_name, .overwrite = OverwritePolicy::replace, .quiet = true});
+        run->run(RunRequest{.base_name = base_name,
+                            .overwrite = OverwritePolicy::replace,
+                            .quiet = true,
+                            .keep_going = size > 0 && (data[0] & 1) != 0});
     check(allowed_status(status), "the run ended with a status an input file cannot cause");
-    check(!run->input.connected && !run->output.connected && !run->diagnostics.connected,
-          "a file unit is still connected after the run");
+    check(run->files_closed(), "a file unit is still connected after the run");
   }
 
   check(console_bytes() == console_before, "a quiet run wrote to the console");

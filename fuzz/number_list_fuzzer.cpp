@@ -5,6 +5,9 @@
 // double beyond the single-precision range must be a conversion failure.
 // Second pass: lists of varying length read one after another until the run ends, as the cell
 // reads of consecutive blocks do; targets only ever hold finite values.
+// Third pass: the same lists read with their failures returned. Every list must give the same
+// values and end with the same failure as in the second pass, write nothing, and place every
+// item, refused item and unread value on a line of the file, at a column of it.
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -132,6 +135,47 @@ void check_consecutive_lists(const std::uint8_t* data, std::size_t size) {
   fuzz::fail("more list reads succeeded than the file has records");
 }
 
+void check_returned_failures(std::size_t records) {
+  connect(unit, input_path, ConnectMode::read);
+  TextUnit again{25};
+  connect(again, input_path, ConnectMode::read);
+  float plain[7];
+  ListTarget targets[7];
+  for (int i = 0; i < 7; ++i) plain[i] = targets[i].value = UNTOUCHED;
+  for (std::size_t call = 0; call <= records; ++call) {
+    const std::size_t length = LIST_LENGTHS[call % std::size(LIST_LENGTHS)];
+    const std::optional<std::uint32_t> status = read({plain, length});
+    const ListOutcome outcome = read_list(again, {targets, length}, OnFailure::return_status);
+    for (std::size_t i = 0; i < length; ++i) {
+      check(std::memcmp(&plain[i], &targets[i].value, sizeof plain[i]) == 0,
+            "a returned failure left other values than a reported one");
+    }
+    if (outcome.failure == ListFailure::none) {
+      check(!status, "a list failed when reported and not when returned");
+      for (std::size_t i = 0; i < length; ++i) {
+        check(targets[i].item.line >= 1 && targets[i].item.line <= records &&
+                  targets[i].item.column >= 1,
+              "a target's item stands on no line of the file");
+      }
+      if (outcome.unread.line != 0) {
+        check(outcome.unread.line <= records && outcome.unread.column >= 1 &&
+                  outcome.unread_text.length > 0,
+              "values left unread stand nowhere");
+      }
+      continue;
+    }
+    check(status == fatal_status(report_of(outcome.failure)),
+          "a returned failure is not the one reported");
+    const bool item = outcome.failure != ListFailure::end_of_file &&
+                      outcome.failure != ListFailure::read_refused;
+    check(outcome.where.line <= records && (outcome.where.column >= 1) == item &&
+              (outcome.refused.length > 0) == item,
+          "a failure stands nowhere, or an end of the file at a column");
+    break;
+  }
+  close(again);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -144,6 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file(input_path, data, size);
   check_first_value(data, size);
   check_consecutive_lists(data, size);
+  std::size_t records = 1;
+  for (std::size_t i = 0; i < size; ++i) records += data[i] == '\n' ? 1 : 0;
+  check_returned_failures(records);
   close(unit);
   check(fuzz::lowest_free_descriptor() == free_descriptor, "a descriptor leaked or was closed twice");
   return 0;

@@ -252,12 +252,14 @@ void keep_byte(ItemText& text, int c) {
   ++text.length;
 }
 
-// The first bytes of an item, and its length.
+// The first bytes of an item, and its length. A pair may go on over record ends: each shows
+// as one blank, whichever line end the file has.
 ItemText item_text(std::string_view bytes) {
   ItemText text;
-  const std::size_t kept = std::min(bytes.size(), ItemText::CAPACITY);
-  std::copy_n(bytes.data(), kept, text.bytes);
-  text.length = bytes.size();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    keep_byte(text, bytes[i] == '\n' ? ' ' : bytes[i]);
+  }
   return text;
 }
 

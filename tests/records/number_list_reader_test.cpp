@@ -332,5 +332,153 @@ TEST_F(ReadList, EachReadStartsAtAFreshRecord) {
   EXPECT_EQ(next_record(unit), "<end>");
 }
 
+// What the read tells the caller about each target: how it was filled, and where its item begins.
+TEST_F(ReadList, TargetsSayWhereTheirItemsBegin) {
+  using enum Filled;
+  struct Expected {
+    Filled filled;
+    std::uint64_t line;
+    std::uint64_t column;
+  };
+  struct TargetCase {
+    std::string_view input;
+    Expected targets[6];
+  };
+  const TargetCase cases[] = {
+      {"1 2,3\n\t4 , 5 6\n",
+       {{number, 1, 1},
+        {number, 1, 3},
+        {number, 1, 5},
+        {number, 2, 2},
+        {number, 2, 6},
+        {number, 2, 8}}},
+      {",2 3*7 T\n",
+       {{kept, 1, 1},
+        {number, 1, 2},
+        {number, 1, 4},
+        {number, 1, 4},
+        {number, 1, 4},
+        {truth_value, 1, 8}}},
+      {"2*T 2* .f 9\n",
+       {{truth_value, 1, 1},
+        {truth_value, 1, 1},
+        {kept, 1, 5},
+        {kept, 1, 5},
+        {truth_value, 1, 8},
+        {number, 1, 11}}},
+      {"1 2 /\n",
+       {{number, 1, 1}, {number, 1, 3}, {kept, 1, 5}, {kept, 1, 5}, {kept, 1, 5}, {kept, 1, 5}}},
+      // A pair begins where its parenthesis stands, whatever lines it goes on over.
+      {"\n(1,\n2) 3\n 4 5 6 7\n",
+       {{number, 2, 1},
+        {number, 3, 4},
+        {number, 4, 2},
+        {number, 4, 4},
+        {number, 4, 6},
+        {number, 4, 8}}},
+  };
+  for (const TargetCase& c : cases) {
+    for (const bool crlf : {false, true}) {
+      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      ListTarget targets[6];
+      const ListOutcome outcome = read_list(open(input), targets, OnFailure::return_status);
+      EXPECT_EQ(outcome.failure, ListFailure::none) << input;
+      for (int i = 0; i < 6; ++i) {
+        const Expected& want = c.targets[i];
+        EXPECT_EQ(targets[i].filled, want.filled) << "target " << i << " of '" << input << "'";
+        EXPECT_EQ(targets[i].item.line, want.line) << "target " << i << " of '" << input << "'";
+        EXPECT_EQ(targets[i].item.column, want.column) << "target " << i << " of '" << input << "'";
+      }
+    }
+  }
+  ListTarget targets[6];
+  read_list(open("1 2 3 4 .TRUE. 2*F\n"), targets, OnFailure::return_status);
+  EXPECT_EQ(targets[4].text.kept(), ".TRUE.");
+  EXPECT_EQ(targets[5].text.kept(), "2*F");
+}
+
+// Text after the value of the last target, on its line: values the list did not need.
+TEST_F(ReadList, ValuesLeftUnreadOnTheLastLine) {
+  struct UnreadCase {
+    std::string_view input;
+    std::uint64_t column;  // 0: nothing left unread
+    std::string_view text;
+  };
+  const std::string long_tail = "1 2 3 4 5 6 " + std::string(50, 'z') + "  \n";
+  const std::string forty(40, 'z');
+  const UnreadCase cases[] = {
+      {"1 2 3 4 5 6\n", 0, ""},
+      {"1 2 3 4 5 6 \t \n", 0, ""},
+      {"1 2 3 4 5 6,\n", 0, ""},             // the comma after the last value only separates
+      {"1 2 3 4 5 6 / a comment\n", 0, ""},  // a slash ends the list and what follows it
+      {"4*1 4*2\n", 0, ""},                  // repetitions beyond the list are dropped
+      {"1 2 3\n4 5 6\n7\n", 0, ""},          // the next line is the caller's
+      {"1 2 3 / 4 5 6\n", 0, ""},            // ended by the slash before its last target
+      {"1 2 3 4 5 6 7\n", 13, "7"},
+      {"1 2 3 4 5 6 , 7  \n", 15, "7"},
+      {"1 2 3 4 5 6,,\n", 13, ","},
+      {"5,64 5,64 5,64 90 90 90\n", 16, "90 90 90"},
+      {"6*1 2\n", 5, "2"},
+      {long_tail, 13, forty},
+  };
+  for (const UnreadCase& c : cases) {
+    for (const bool crlf : {false, true}) {
+      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      ListTarget targets[6];
+      const ListOutcome outcome = read_list(open(input), targets, OnFailure::return_status);
+      EXPECT_EQ(outcome.unread.line, c.column == 0 ? 0u : 1u) << "'" << input << "'";
+      EXPECT_EQ(outcome.unread.column, c.column) << "'" << input << "'";
+      EXPECT_EQ(outcome.unread_text.kept(), c.text) << "'" << input << "'";
+    }
+  }
+  ListTarget targets[6];
+  EXPECT_EQ(read_list(open(long_tail), targets, OnFailure::return_status).unread_text.length, 50u);
+}
+
+// A failure returned instead of reported: its kind, the refused item and where it begins, or the
+// line reached; the targets before it are filled.
+TEST_F(ReadList, FailuresReturnedWithTheirPlace) {
+  struct ReturnedCase {
+    std::string_view input;
+    ListFailure failure;
+    std::uint64_t line;
+    std::uint64_t column;
+    std::string_view refused;
+  };
+  const ReturnedCase cases[] = {
+      {"1 2 x3 4\n", ListFailure::syntax, 1, 5, "x3"},
+      {"1 2 5.6402(3) 4\n", ListFailure::syntax, 1, 5, "5.6402(3)"},
+      {"1 2\n 3*x 4\n", ListFailure::syntax, 2, 2, "3*x"},
+      {"1e39,2\n", ListFailure::range, 1, 1, "1e39"},
+      {"1 1-2-3/\n", ListFailure::form, 1, 3, "1-2-3"},
+      {"'a b'\n", ListFailure::quoted_text, 1, 1, "'a"},
+      {"1 (2 3) 4\n", ListFailure::syntax, 1, 3, "(2 3)"},
+      {"1 2\n", ListFailure::end_of_file, 1, 0, ""},
+      {"1 2\n\n  \n", ListFailure::end_of_file, 3, 0, ""},
+      {"", ListFailure::end_of_file, 0, 0, ""},
+  };
+  for (const ReturnedCase& c : cases) {
+    for (const bool crlf : {false, true}) {
+      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      ListTarget targets[6];
+      targets[0].value = -1.0f;
+      TextUnit& unit = open(input);
+      testing::internal::CaptureStderr();
+      const ListOutcome outcome = read_list(unit, targets, OnFailure::return_status);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a returned failure is reported";
+      EXPECT_EQ(outcome.failure, c.failure) << "'" << input << "'";
+      EXPECT_EQ(outcome.where.line, c.line) << "'" << input << "'";
+      EXPECT_EQ(outcome.where.column, c.column) << "'" << input << "'";
+      EXPECT_EQ(outcome.refused.kept(), c.refused) << "'" << input << "'";
+    }
+  }
+  ListTarget targets[6];
+  targets[2].value = -1.0f;
+  read_list(open("1 2 x3\n"), targets, OnFailure::return_status);
+  EXPECT_EQ(targets[0].value, 1.0f);
+  EXPECT_EQ(targets[1].value, 2.0f);
+  EXPECT_EQ(targets[2].value, -1.0f);
+}
+
 }  // namespace
 }  // namespace refcif

@@ -333,5 +333,79 @@ TEST_F(RecordReaderTest, PositionCountsConsumedBytes) {
   EXPECT_EQ(reader.position(), 7u);
 }
 
+// The line and column of each record's first byte and of a byte within it, and the line reached
+// at the end; the same for both line ends, and from memory and from a file.
+TEST_F(RecordReaderTest, LinesAndColumns) {
+  struct LineCase {
+    std::string bytes;
+    std::uint64_t last_line;  // the line reached once the file has ended
+  };
+  const LineCase cases[] = {
+      {"", 0},
+      {"ab\n", 1},
+      {"ab\n\ncd", 3},
+      {"ab\n\n\n", 3},
+      {"ab\n\x1a\nhidden\n", 1},  // the mark is no line of its own
+      {"a\rb\nc\n", 2},           // a carriage return inside a line is a byte of it
+  };
+  for (const LineCase& c : cases) {
+    for (const bool crlf : {false, true}) {
+      std::string bytes = c.bytes;
+      if (crlf) {
+        for (std::size_t at = bytes.find('\n'); at != std::string::npos;
+             at = bytes.find('\n', at + 2))
+          bytes.insert(at, 1, '\r');
+      }
+      RecordReader memory(bytes);
+      for (RecordReader* reader : {&memory, &open(bytes)}) {
+        std::uint64_t line = 0;
+        while (reader->begin_record() == RecordStart::record) {
+          ++line;
+          EXPECT_EQ(reader->line(), line) << shown(bytes);
+          EXPECT_EQ(reader->column(), 1u) << shown(bytes);
+          if (reader->get() >= 0) {
+            EXPECT_EQ(reader->column(), 2u) << shown(bytes);
+          }
+        }
+        EXPECT_EQ(reader->line(), c.last_line) << shown(bytes);
+        EXPECT_EQ(reader->begin_record(), RecordStart::end_of_file);
+        EXPECT_EQ(reader->line(), c.last_line) << shown(bytes) << " at a second look";
+      }
+    }
+  }
+}
+
+// A refused read names the line it was reaching.
+TEST_F(RecordReaderTest, RefusedReadNamesTheLineReached) {
+  const int descriptor = ::open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(descriptor, 0);
+  handles_.push_back(descriptor);
+  reader_->attach(descriptor);
+  EXPECT_EQ(reader_->begin_record(), RecordStart::failed);
+  EXPECT_EQ(reader_->line(), 1u);
+  EXPECT_EQ(reader_->begin_record(), RecordStart::failed);
+  EXPECT_EQ(reader_->line(), 1u);
+}
+
+// The bytes behind the position, across a refill of the buffer and across line ends.
+TEST_F(RecordReaderTest, ConsumedBytesStayBehindThePosition) {
+  const std::size_t before = RecordReader::BUFFER_SIZE - 10;
+  const std::string bytes = std::string(before, 'a') + "\r\n0123456789abcdefghijklmnopqrst\n";
+  RecordReader& reader = open(bytes);
+  ASSERT_EQ(reader.begin_record(), RecordStart::record);
+  for (std::size_t i = 0; i < before - 3; ++i) reader.get();
+  const std::uint64_t start = reader.position();
+  ASSERT_EQ(reader.begin_record(), RecordStart::record);  // past the refill
+  for (int i = 0; i < 25; ++i) reader.get();
+  EXPECT_EQ(reader.consumed_since(start), "aaa\r\n0123456789abcdefghijklmno");
+  EXPECT_EQ(reader.column(), 26u);
+  EXPECT_EQ(reader.line(), 2u);
+
+  RecordReader memory("x y\n");
+  ASSERT_EQ(memory.begin_record(), RecordStart::record);
+  memory.get();
+  EXPECT_EQ(memory.consumed_since(0), "x");
+}
+
 }  // namespace
 }  // namespace refcif

@@ -1,0 +1,278 @@
+#include "driver/conversion_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/scratch_files.hpp"
+
+namespace refcif {
+namespace {
+
+// A good block, which gives no line on the error stream wherever it stands.
+constexpr std::string_view GOOD = "Good block\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\n";
+
+std::string with_crlf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+struct Converted {
+  std::uint32_t status;
+  std::string errors;  // the input's path written as F
+  std::string cif;
+};
+
+// Converts `input` as x.ref in a fresh directory, the .cif replaced and the echo kept quiet.
+Converted convert(std::string_view input, bool keep_going = false) {
+  const test_support::ScratchDir scratch;
+  const std::string base = scratch.file("x");
+  test_support::write_file(base + ".ref", input);
+  RunRequest request;
+  request.base_name = base;
+  request.overwrite = OverwritePolicy::replace;
+  request.quiet = true;
+  request.keep_going = keep_going;
+  testing::internal::CaptureStderr();
+  const std::uint32_t status = std::make_unique<ConversionRun>()->run(request);
+  std::string errors = testing::internal::GetCapturedStderr();
+  const std::string path = base + ".ref";
+  for (std::size_t at = errors.find(path); at != std::string::npos; at = errors.find(path, at)) {
+    errors.replace(at, path.size(), "F");
+  }
+  return {status, errors, test_support::read_file(base + ".cif")};
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+  std::vector<std::string> errors;
+  std::uint32_t status;
+};
+
+// Each case runs with both line ends: the columns count bytes of the line, which a CR at its end
+// does not change.
+void expect_runs(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::string expected;
+    for (const std::string& line : c.errors) expected += line + "\n";
+    for (const bool crlf : {false, true}) {
+      const Converted run = convert(crlf ? with_crlf(c.input) : c.input);
+      EXPECT_EQ(run.errors, expected) << c.name << (crlf ? " (CR LF)" : "");
+      EXPECT_EQ(run.status, c.status) << c.name << (crlf ? " (CR LF)" : "");
+    }
+  }
+}
+
+constexpr std::uint32_t S59 = 3221225472u + 59;
+constexpr std::uint32_t S64 = 3221225472u + 64;
+constexpr std::uint32_t S24 = 3221225472u + 24;
+const std::string R59 = "refcif: severe (59): list-directed I/O syntax error, unit 25, file F";
+const std::string R64 = "refcif: severe (64): input conversion error, unit 25, file F";
+const std::string R24 = "refcif: severe (24): end-of-file during read, unit 25, file F";
+
+TEST(ConversionRun, BrokenInputsSayWhere) {
+  const std::string good(GOOD);
+  expect_runs({
+      {"a letter O for a zero",
+       good + "\nTypo block\nC\n5.64 5.64 5.64 90 90 9O\nP 1\n",
+       {R59,
+        "refcif: F:8:22: '9O' is not a number, in the cell numbers of block 2 "
+        "(data_new7000002, \"Typo block\")"},
+       S59},
+      {"beyond single precision",
+       "T\nC\n1E39 1 1 90 90 90\n",
+       {R64,
+        "refcif: F:3:1: '1E39' is beyond the single-precision range, in the cell numbers "
+        "of block 1 (data_new7000001, \"T\")"},
+       S64},
+      {"two points",
+       "T\nC\n5 5 5 90.0.0 90 90\n",
+       {R59,
+        "refcif: F:3:7: '90.0.0' is not a number, in the cell numbers of block 1 "
+        "(data_new7000001, \"T\")"},
+       S59},
+      {"a standard uncertainty",
+       "T\nC\n5.6402(3) 5.6402(3) 5.6402(3) 90 90 90\n",
+       {R59,
+        "refcif: F:3:1: '5.6402(3)' is not a number, in the cell numbers of block 1 "
+        "(data_new7000001, \"T\")"},
+       S59},
+      {"signs out of the form",
+       "T\nC\n1 2 1-2-3 90 90 90\n",
+       {R64,
+        "refcif: F:3:5: '1-2-3' is not a number, in the cell numbers of block 1 "
+        "(data_new7000001, \"T\")"},
+       S64},
+      {"a quoted text",
+       "T\nC\n1 2 3 'ninety' 90 90\n",
+       {R64,
+        "refcif: F:3:7: ''ninety'' is a quoted text, not a number, in the cell numbers of "
+        "block 1 (data_new7000001, \"T\")"},
+       S64},
+      {"a repeat count of zero",
+       "T\nC\n0*5 90 90 90\n",
+       {R59,
+        "refcif: F:3:1: '0*5' is not a number, in the cell numbers of block 1 "
+        "(data_new7000001, \"T\")"},
+       S59},
+      {"a long item and a long title, cut",
+       "A title of more than forty characters, cut\nC\n1 2 3 90 90 9" + std::string(50, 'x') + "\n",
+       {R59,
+        "refcif: F:3:13: '9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not a number, "
+        "in the cell numbers of block 1 (data_new7000001, \"A title of more than forty "
+        "characters, c...\")"},
+       S59},
+      {"a pair that goes on over the next line",
+       "T\nC\n(1,\n2x) 2 3 90 90 90\n",
+       {R59,
+        "refcif: F:3:1: '(1, 2x)' is not a number, in the cell numbers of block 1 "
+        "(data_new7000001, \"T\")"},
+       S59},
+      {"the space group read as the sixth number",
+       "T\nC\n1 2 3 90 90\nP 21/c\n",
+       {R59,
+        "refcif: F:4:1: 'P' is not a number, in the cell numbers of block 1 "
+        "(data_new7000001, \"T\")"},
+       S59},
+      {"the file ends after the title",
+       good + "\nOnly a title\n",
+       {R24,
+        "refcif: F:6: the file ends at the formula line of block 2 (data_new7000002, "
+        "\"Only a title\")"},
+       S24},
+      {"the file ends after the formula",
+       "T\nC\n",
+       {R24, "refcif: F:2: the file ends in the cell numbers of block 1 (data_new7000001, \"T\")"},
+       S24},
+      {"the file ends inside the cell numbers",
+       "T\nC\n1 2 3\n\n",
+       {R24, "refcif: F:4: the file ends in the cell numbers of block 1 (data_new7000001, \"T\")"},
+       S24},
+      {"the file ends after the cell numbers",
+       "T\nC\n1 2 3 90 90 90\n",
+       {R24,
+        "refcif: F:3: the file ends at the space-group line of block 1 (data_new7000001, "
+        "\"T\")"},
+       S24},
+      {"the file ends after the space group: the block is complete", good, {}, RUN_OK},
+  });
+}
+
+TEST(ConversionRun, CertainlyWrongCellsWarnAndConvert) {
+  const std::string good(GOOD);
+  const auto warning = [](std::string_view at, std::string_view text) {
+    return "refcif: F:" + std::string(at) + ": warning: " + std::string(text) +
+           " (data_new7000001)";
+  };
+  const std::string volume_zero = "the cell volume is 0.00";
+  expect_runs({
+      {"five numbers and a space group beginning with F",
+       "T\nC\n5.64 5.64 5.64 90 90\nF m -3 m\nNa1 4 a 0 0 0 1 0.01\n\n" + good,
+       {warning("4:1", "gamma was read from the truth value 'F', as 0: a cell number is missing"),
+        warning("4:3", "'m -3 m' after the sixth cell number is not read"),
+        warning("4:1", "cell angle gamma = 0 is not between 0 and 180"),
+        warning("3:1", volume_zero)},
+       RUN_WITH_WARNINGS},
+      {"a truth value written out",
+       "T\nC\n5 5 5 90 .TRUE. 90\nP 1\n\n" + good,
+       {warning("3:10",
+                "beta was read from the truth value '.TRUE.', as -1: a cell number is "
+                "missing"),
+        warning("3:10", "cell angle beta = -1 is not between 0 and 180")},
+       RUN_WITH_WARNINGS},
+      {"decimal commas",
+       "T\nC\n5,64 5,64 5,64 90 90 90\nF m -3 m\n\n" + good,
+       {warning("3:16", "'90 90 90' after the sixth cell number is not read")},
+       RUN_WITH_WARNINGS},
+      {"a seventh number",
+       "T\nC\n5 5 5 90 90 90 7 \nP 1\n\n" + good,
+       {warning("3:16", "'7' after the sixth cell number is not read")},
+       RUN_WITH_WARNINGS},
+      {"a slash after three numbers in the first block",
+       "T\nC\n3 4 5 /\nP 1\n\n" + good,
+       {warning("3:7", "cell angle alpha = 0 is not between 0 and 180"),
+        warning("3:7", "cell angle beta = 0 is not between 0 and 180"),
+        warning("3:7", "cell angle gamma = 0 is not between 0 and 180"),
+        warning("3:1", volume_zero)},
+       RUN_WITH_WARNINGS},
+      {"angles of 200 and -90",
+       "T\nC\n5 5 5 200 -90 90\nP 1\n\n" + good,
+       {warning("3:7", "cell angle alpha = 200 is not between 0 and 180"),
+        warning("3:11", "cell angle beta = -90 is not between 0 and 180")},
+       RUN_WITH_WARNINGS},
+      {"a length of 0",
+       "T\nC\n5 0 5 90 90 90\nP 1\n\n" + good,
+       {warning("3:3", "cell length b = 0 is not above 0"), warning("3:1", volume_zero)},
+       RUN_WITH_WARNINGS},
+      {"a negative length, in a pair that goes on over the next line",
+       "T\nC\n(-1,\n2) 2 3 90 90 90\nP 1\n\n" + good,
+       {warning("3:1", "cell length a = -1 is not above 0")},
+       RUN_WITH_WARNINGS},
+      {"a volume too small to show",
+       "T\nC\n0.01 0.01 0.01 90 90 90\nP 1\n\n" + good,
+       {warning("3:1", volume_zero)},
+       RUN_WITH_WARNINGS},
+      {"no real volume: the report, and where the cell numbers begin",
+       "T\nC\n\n1 1 1\n30 60 90\nP 1\n\n" + good,
+       {"refcif: sqrt: domain error (6201): cell of data_new7000001 has no real volume",
+        "refcif: F:4:1: the angles 30, 60 and 90 give no real volume, in the cell numbers of "
+        "block 1 (data_new7000001, \"T\")"},
+       RUN_WITH_WARNINGS},
+      {"good cells: separators after the sixth number, repeats, two lines",
+       "T\nC\n5 5 5 90 90 90,\nP 1\n\nU\nC\n5 5 5 90 90 90 / a comment\nP 1\n\nV\nC\n3*5 "
+       "3*90\nP 1\n\nW\nC\n5 5 5\n 90 90 90\t \nP 1\n",
+       {},
+       RUN_OK},
+  });
+}
+
+// After a refused cell number the block is given up and the next one converted.
+TEST(ConversionRun, KeepGoingAfterARefusedCellNumber) {
+  const std::string input = std::string(GOOD) +
+                            "\nFirst typo\nC\n1 2 3 9O 90 90\nP 1\nC1 1 a 0 0 0 1 "
+                            "0.01\n\n" +
+                            std::string(GOOD) + "\nSecond typo\nC\n1E39 2 3 90 90 90\n\n" +
+                            std::string(GOOD);
+  const Converted run = convert(input, true);
+  EXPECT_EQ(run.errors,
+            R59 +
+                "\nrefcif: F:8:7: '9O' is not a number, in the cell numbers of block 2 "
+                "(data_new7000002, \"First typo\")\n" +
+                R64 +
+                "\nrefcif: F:19:1: '1E39' is beyond the single-precision range, in the cell "
+                "numbers of block 4 (data_new7000004, \"Second typo\")\n"
+                "refcif: F: 2 of 5 blocks failed\n");
+  EXPECT_EQ(run.status, S59);  // the first report's
+  // What was written of a failed block stays; the next block follows with the next number.
+  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\ndata_new7000003\r\n"), std::string::npos);
+  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\ndata_new7000005\r\n"), std::string::npos);
+  EXPECT_EQ(run.cif.find("C1 1 a"), std::string::npos);
+  EXPECT_NE(run.cif.find("data_new7000005"), std::string::npos);
+
+  // The end of the file still ends the run, and is counted as a failed block.
+  const Converted ended = convert("T\nC\nx\n\nU\nC\n1 2\n", true);
+  EXPECT_EQ(ended.errors,
+            R59 +
+                "\nrefcif: F:3:1: 'x' is not a number, in the cell numbers of block 1 "
+                "(data_new7000001, \"T\")\n" +
+                R24 +
+                "\nrefcif: F:7: the file ends in the cell numbers of block 2 "
+                "(data_new7000002, \"U\")\nrefcif: F: 2 of 2 blocks failed\n");
+  EXPECT_EQ(ended.status, S59);
+
+  // Without -k the first report ends the run.
+  const Converted stopped = convert(input, false);
+  EXPECT_EQ(stopped.status, S59);
+  EXPECT_EQ(stopped.cif.find("data_new7000003"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace refcif
