@@ -3,14 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "cell/cell_checks.hpp"
 #include "cell/cell_volume.hpp"
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
 #include "driver/formula_echo.hpp"
 #include "driver/progress_line.hpp"
 #include "formula/formula_parser.hpp"
-#include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
 #include "records/formatted_records.hpp"
@@ -48,12 +46,8 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
   } catch (const RunEnd& end) {
     note_failure(end.status);
   }
-  if (request.keep_going && failed_blocks_ > 0) {
-    message_ = "refcif: " + input_.path + ": ";
-    message_ += std::to_string(failed_blocks_) + " of " + std::to_string(blocks_read_);
-    message_ += blocks_read_ == 1 ? " block failed" : " blocks failed";
-    write_error_line(message_);
-  }
+  if (request.keep_going && failed_blocks_ > 0)
+    messages_.failed_blocks(failed_blocks_, blocks_read_);
   close_all();
   if (status_ == RUN_OK && messages_.warnings() > 0) status_ = RUN_WITH_WARNINGS;
   return status_;
@@ -129,33 +123,20 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
 
     const ListOutcome cell = reader.read_cell(block_, cell_numbers_);
     if (cell.failure != ListFailure::none) {
-      const IoError error = report_of(cell.failure);
-      message_.clear();
-      switch (cell.failure) {
-        case ListFailure::end_of_file: message_ = "the file ends"; break;
-        case ListFailure::read_refused:
-          message_ = "the read was refused (" + platform::failure_reason() + "),";
-          break;
-        default:
-          append_shown(message_, cell.refused.kept(), cell.refused.length);
-          message_ += cell.failure == ListFailure::range ? " is beyond the single-precision range,"
-                      : cell.failure == ListFailure::quoted_text
-                          ? " is a quoted text, not a number,"
-                          : " is not a number,";
-          break;
-      }
-      report_input(error, cell.where, message_, InputPlace::cell_numbers);
-      const bool refused = error == IoError::list_syntax || error == IoError::input_conversion;
-      if (!request.keep_going || !refused) end_run(error);
-      // The block is given up: what was written of it stays, and the next one is converted.
-      note_failure(fatal_status(error));
+      report_input(report_of(cell.failure));
+      messages_.cell_not_read(cell, block_in_file());
+      const bool refused =
+          cell.failure != ListFailure::end_of_file && cell.failure != ListFailure::read_refused;
+      if (!request.keep_going || !refused) end_run(report_of(cell.failure));
+      // With -k only the block is given up: what was written of it stays, the next one follows.
       if (reader.skip_rest_of_block(atom_line_) == LineOutcome::end_of_input) return;
       continue;
     }
-    check_cell(cell);
+    messages_.check_cell(cell_numbers_, cell, block_label_.trimmed());
     writer.write_cell_lines(block_.cell);
+    // An impossible cell spoils its own volume only: the run goes on and ends with status 3.
     const std::optional<float> volume = cell_volume(block_.cell);
-    check_volume(volume);
+    messages_.check_volume(volume, block_.cell, cell_numbers_.targets[0].item, block_in_file());
     writer.write_volume_line(volume);
 
     const ReadStatus space_group = reader.read_space_group_line(block_);
@@ -182,75 +163,18 @@ BlockInFile ConversionRun::block_in_file() const {
   return {block_number_ - BLOCK_NUMBER_BASE, block_label_.trimmed(), block_.title.trimmed()};
 }
 
-void ConversionRun::report_input(IoError error, InputLocation where, std::string_view what,
-                                 InputPlace place) {
+void ConversionRun::report_input(IoError error) {
   write_report_line(error, input_);
-  messages_.locate(where, what, place, block_in_file());
+  note_failure(fatal_status(error));
   ++failed_blocks_;
 }
 
 void ConversionRun::end_at_line(ReadStatus status, InputPlace place) {
-  const InputLocation reached = line_reached(input_.reader);
-  if (status == ReadStatus::end_of_file) {
-    report_input(IoError::end_of_file, reached, "the file ends", place);
-    end_run(IoError::end_of_file);
-  }
-  message_ = "the read was refused (" + platform::failure_reason() + "),";
-  report_input(IoError::read_failure, reached, message_, place);
-  end_run(IoError::read_failure);
-}
-
-void ConversionRun::check_cell(const ListOutcome& read) {
-  const std::string_view label = block_label_.trimmed();
-  const ListTarget* targets = cell_numbers_.targets;
-  for (int i = 0; i < 6; ++i) {
-    const ListTarget& target = targets[i];
-    if (target.filled != Filled::truth_value) continue;
-    // A cell number is never a truth value: the list ran on into the line after the numbers.
-    message_ = CELL_PARAMETER_NAMES[i];
-    message_ += " was read from the truth value ";
-    append_shown(message_, target.text.kept(), target.text.length);
-    message_ += ", as ";
-    append_number(message_, target.value);
-    message_ += ": a cell number is missing";
-    messages_.warn(target.item, message_, label);
-  }
-  if (read.unread.line > 0) {
-    message_.clear();
-    append_shown(message_, read.unread_text.kept(), read.unread_text.length);
-    message_ += " after the sixth cell number is not read";
-    messages_.warn(read.unread, message_, label);
-  }
-  for (int i = 0; i < 6; ++i) {
-    const bool length = i < 3;
-    const float value = targets[i].value;
-    if (length ? length_is_possible(value) : angle_is_possible(value)) continue;
-    message_ = length ? "cell length " : "cell angle ";
-    message_ += CELL_PARAMETER_NAMES[i];
-    message_ += " = ";
-    append_number(message_, value);
-    message_ += length ? " is not above 0" : " is not between 0 and 180";
-    messages_.warn(targets[i].item, message_, label);
-  }
-}
-
-void ConversionRun::check_volume(const std::optional<float>& volume) {
-  // Both point where the cell numbers begin.
-  const InputLocation cell = cell_numbers_.targets[0].item;
-  if (!volume) {
-    // An impossible cell spoils its own volume only; the run goes on and ends with status 3.
-    const UnitCell& c = block_.cell;
-    message_ = "the angles ";
-    append_number(message_, c.alpha);
-    message_ += ", ";
-    append_number(message_, c.beta);
-    message_ += " and ";
-    append_number(message_, c.gamma);
-    message_ += " give no real volume,";
-    messages_.no_real_volume(cell, message_, block_in_file());
-  } else if (volume_shows_zero(*volume)) {
-    messages_.warn(cell, "the cell volume is 0.00", block_label_.trimmed());
-  }
+  const IoError error =
+      status == ReadStatus::end_of_file ? IoError::end_of_file : IoError::read_failure;
+  report_input(error);
+  messages_.line_not_read(status, line_reached(input_.reader), place, block_in_file());
+  end_run(error);
 }
 
 void ConversionRun::note_failure(std::uint32_t status) {

@@ -70,13 +70,10 @@ class ConversionRun {
   void convert_blocks(const RunRequest& request);
   void close_all();
 
-  // A report about the input of the block being converted, and its location line.
-  void report_input(IoError error, InputLocation where, std::string_view what, InputPlace place);
-  // The same for a line that the file did not give, then the end of the run.
+  // The report line about the input of the block being converted, which fails the block.
+  void report_input(IoError error);
+  // The report and location line for a line that the file did not give, then the end of the run.
   [[noreturn]] void end_at_line(ReadStatus status, InputPlace place);
-  // The warnings for a cell that was read, and its volume line.
-  void check_cell(const ListOutcome& read);
-  void check_volume(const std::optional<float>& volume);
   BlockInFile block_in_file() const;
   void note_failure(std::uint32_t status);
 
@@ -103,7 +100,6 @@ class ConversionRun {
   CellNumbers cell_numbers_;
   LineText atom_line_;
   BlockLabel block_label_;
-  std::string message_;
 };
 
 }  // namespace refcif

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cell/cell_checks.hpp"
 #include "common/utf8_cut.hpp"
+#include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
 
@@ -90,10 +92,102 @@ void InputMessages::warn(InputLocation where, std::string_view text, std::string
   ++warnings_;
 }
 
-void InputMessages::no_real_volume(InputLocation where, std::string_view what,
-                                   const BlockInFile& block) {
+void InputMessages::failed_blocks(std::uint64_t failed, std::uint64_t blocks) {
+  line_ = "refcif: ";
+  line_ += input_.path;
+  line_ += ": ";
+  append_integer(line_, failed);
+  line_ += " of ";
+  append_integer(line_, blocks);
+  line_ += blocks == 1 ? " block failed" : " blocks failed";
+  write_error_line(line_);
+}
+
+void InputMessages::line_not_read(ReadStatus status, InputLocation reached, InputPlace place,
+                                  const BlockInFile& block) {
+  if (status == ReadStatus::end_of_file) {
+    locate(reached, "the file ends", place, block);
+    return;
+  }
+  text_ = "the read was refused (" + platform::failure_reason() + "),";
+  locate(reached, text_, place, block);
+}
+
+void InputMessages::cell_not_read(const ListOutcome& read, const BlockInFile& block) {
+  text_.clear();
+  switch (read.failure) {
+    case ListFailure::end_of_file:
+      line_not_read(ReadStatus::end_of_file, read.where, InputPlace::cell_numbers, block);
+      return;
+    case ListFailure::read_refused:
+      line_not_read(ReadStatus::failed, read.where, InputPlace::cell_numbers, block);
+      return;
+    case ListFailure::range:
+      append_shown(text_, read.refused.kept(), read.refused.length);
+      text_ += " is beyond the single-precision range,";
+      break;
+    case ListFailure::quoted_text:
+      append_shown(text_, read.refused.kept(), read.refused.length);
+      text_ += " is a quoted text, not a number,";
+      break;
+    case ListFailure::none:
+    case ListFailure::syntax:
+    case ListFailure::form:
+      append_shown(text_, read.refused.kept(), read.refused.length);
+      text_ += " is not a number,";
+      break;
+  }
+  locate(read.where, text_, InputPlace::cell_numbers, block);
+}
+
+void InputMessages::check_cell(const CellNumbers& numbers, const ListOutcome& read,
+                               std::string_view label) {
+  for (int i = 0; i < 6; ++i) {
+    const ListTarget& target = numbers.targets[i];
+    if (target.filled != Filled::truth_value) continue;
+    // A cell number is never a truth value: the list ran on into the line after the numbers.
+    text_ = CELL_PARAMETER_NAMES[i];
+    text_ += " was read from the truth value ";
+    append_shown(text_, target.text.kept(), target.text.length);
+    text_ += ", as ";
+    append_number(text_, target.value);
+    text_ += ": a cell number is missing";
+    warn(target.item, text_, label);
+  }
+  if (read.unread.line > 0) {
+    text_.clear();
+    append_shown(text_, read.unread_text.kept(), read.unread_text.length);
+    text_ += " after the sixth cell number is not read";
+    warn(read.unread, text_, label);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const bool length = i < 3;
+    const float value = numbers.targets[i].value;
+    if (length ? length_is_possible(value) : angle_is_possible(value)) continue;
+    text_ = length ? "cell length " : "cell angle ";
+    text_ += CELL_PARAMETER_NAMES[i];
+    text_ += " = ";
+    append_number(text_, value);
+    text_ += length ? " is not above 0" : " is not between 0 and 180";
+    warn(numbers.targets[i].item, text_, label);
+  }
+}
+
+void InputMessages::check_volume(const std::optional<float>& volume, const UnitCell& cell,
+                                 InputLocation cell_begins, const BlockInFile& block) {
+  if (volume) {
+    if (volume_shows_zero(*volume)) warn(cell_begins, "the cell volume is 0.00", block.label);
+    return;
+  }
   report_no_real_volume(block.label);
-  locate(where, what, InputPlace::cell_numbers, block);
+  text_ = "the angles ";
+  append_number(text_, cell.alpha);
+  text_ += ", ";
+  append_number(text_, cell.beta);
+  text_ += " and ";
+  append_number(text_, cell.gamma);
+  text_ += " give no real volume,";
+  locate(cell_begins, text_, InputPlace::cell_numbers, block);
   ++warnings_;
 }
 

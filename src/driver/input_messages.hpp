@@ -1,13 +1,17 @@
 // The lines on the error stream that point into the input, all in the form compilers and gemmi
-// use, FILE:LINE:COLUMN: the location line that follows a report about the input, and warnings,
-// which the run counts: a run that converted everything but had a warning ends with status 3.
+// use, FILE:LINE:COLUMN, and all their texts: the location line that follows a report about the
+// input, and warnings, which the run counts (converted with a warning is status 3).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/unit_cell.hpp"
+#include "driver/ref_block_reader.hpp"
 #include "records/input_location.hpp"
+#include "records/number_list_reader.hpp"
 #include "records/text_unit.hpp"
 
 namespace refcif {
@@ -29,17 +33,29 @@ class InputMessages {
  public:
   explicit InputMessages(const TextUnit& input) : input_(input) {}
 
-  // After a report: "refcif: FILE:LINE:COLUMN: WHAT PLACE of block N (data_newL, "TITLE")",
-  // without ":COLUMN" where `where` has none. WHAT ends with its own comma when it needs one.
+  // After report 24 or 39 for a line that could not be read: where the file ended, or the line
+  // the reading had reached.
+  void line_not_read(ReadStatus status, InputLocation reached, InputPlace place,
+                     const BlockInFile& block);
+  // After report 59, 64, 24 or 39 in the cell numbers.
+  void cell_not_read(const ListOutcome& read, const BlockInFile& block);
+  // The warnings about the cell numbers as read: truth values, values left unread, lengths and
+  // angles no cell has.
+  void check_cell(const CellNumbers& numbers, const ListOutcome& read, std::string_view label);
+  // No volume: the square-root report and its location line, which count as a warning; a volume
+  // shown as 0.00: a warning. Both point where the cell numbers begin.
+  void check_volume(const std::optional<float>& volume, const UnitCell& cell,
+                    InputLocation cell_begins, const BlockInFile& block);
+
+  // At the end of a run that went on after failed blocks: "refcif: FILE: F of N blocks failed".
+  void failed_blocks(std::uint64_t failed, std::uint64_t blocks);
+
+  // "refcif: FILE:LINE:COLUMN: WHAT PLACE of block N (data_newL, "TITLE")", without ":COLUMN"
+  // where `where` has none. WHAT ends with its own comma when it needs one.
   void locate(InputLocation where, std::string_view what, InputPlace place,
               const BlockInFile& block);
-
   // "refcif: FILE:LINE:COLUMN: warning: TEXT (data_newL)"; every warning of the run goes here.
   void warn(InputLocation where, std::string_view text, std::string_view label);
-
-  // The square-root report for a cell with no real volume, its location line, and one more in
-  // the count, as it too leaves the run converted with a warning.
-  void no_real_volume(InputLocation where, std::string_view what, const BlockInFile& block);
 
   std::uint64_t warnings() const { return warnings_; }
 
@@ -48,12 +64,13 @@ class InputMessages {
 
   const TextUnit& input_;
   std::string line_;  // reused from message to message
+  std::string text_;
   std::uint64_t warnings_ = 0;
 };
 
-// Appends `text` as a message shows it: between apostrophes, cut to SHOWN_TEXT_LENGTH bytes
-// (never inside a UTF-8 character) with "..." when `length`, the text's full length, is more,
-// and control bytes written as \xNN.
+// Appends `text` as a message shows it: between quotes, cut to SHOWN_TEXT_LENGTH bytes (never
+// inside a UTF-8 character) with "..." when `length`, the text's full length, is more, and
+// control bytes written as \xNN.
 void append_shown(std::string& out, std::string_view text, std::size_t length, char quote = '\'');
 
 // A float in the fewest digits that read back as it: 200, -90, 5.6402, 1e-05.

@@ -51,12 +51,16 @@ TEST(InputMessages, NumbersInTheirShortestForm) {
 TEST(InputMessages, LinesAndTheirCount) {
   TextUnit input(25, "", "/data/x.ref");
   InputMessages messages(input);
+  const UnitCell flat{1, 1, 1, 10, 10, 90};
   testing::internal::CaptureStderr();
-  messages.locate({12, 0}, "the file ends", InputPlace::formula_line, {12, "7000012", "Zinc"});
+  messages.line_not_read(ReadStatus::end_of_file, {12, 0}, InputPlace::formula_line,
+                         {12, "7000012", "Zinc"});
   messages.locate({3, 22}, "'9O' is not a number,", InputPlace::cell_numbers, {3, "7000003", ""});
   messages.warn({4, 1}, "cell length a = 0 is not above 0", "7000004");
-  messages.no_real_volume({5, 2}, "the angles 10, 10 and 90 give no real volume,",
-                          {5, "7000005", "Flat"});
+  messages.check_volume(std::nullopt, flat, {5, 2}, {5, "7000005", "Flat"});
+  messages.check_volume(0.004f, flat, {6, 1}, {6, "7000006", "Tiny"});
+  messages.check_volume(0.006f, flat, {7, 1}, {7, "7000007", "Small"});
+  messages.failed_blocks(2, 7);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "refcif: /data/x.ref:12: the file ends at the formula line of block 12 "
             "(data_new7000012, \"Zinc\")\n"
@@ -65,8 +69,10 @@ TEST(InputMessages, LinesAndTheirCount) {
             "refcif: /data/x.ref:4:1: warning: cell length a = 0 is not above 0 (data_new7000004)\n"
             "refcif: sqrt: domain error (6201): cell of data_new7000005 has no real volume\n"
             "refcif: /data/x.ref:5:2: the angles 10, 10 and 90 give no real volume, in the cell "
-            "numbers of block 5 (data_new7000005, \"Flat\")\n");
-  EXPECT_EQ(messages.warnings(), 2u);
+            "numbers of block 5 (data_new7000005, \"Flat\")\n"
+            "refcif: /data/x.ref:6:1: warning: the cell volume is 0.00 (data_new7000006)\n"
+            "refcif: /data/x.ref: 2 of 7 blocks failed\n");
+  EXPECT_EQ(messages.warnings(), 3u);
 }
 
 }  // namespace
