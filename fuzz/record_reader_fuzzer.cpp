@@ -129,6 +129,9 @@ void read_records(RecordReader& reader, const std::string& bytes, const Model& m
     const RecordStart start = reader.begin_record();
     if (start == RecordStart::failed) {
       check(may_fail, "begin_record failed on a source that does not fail");
+      // The line reached: the next one, or the last one when the look for its end was refused.
+      check(reader.line() == i + 1 || reader.line() == i,
+            "a refused read names another line than the one reached");
       check(i == model.records.size(), "begin_record failed with records left in the buffer");
       check(reader.begin_record() == RecordStart::failed, "a failed reader started a record again");
       return;
@@ -137,6 +140,7 @@ void read_records(RecordReader& reader, const std::string& bytes, const Model& m
       check(i == model.records.size(), "end of file before the last record");
       check(!may_fail || model.end < bytes.size(), "end of file from a source that only fails");
       check(reader.position() == model.end, "position at the end of the file");
+      check(reader.line() == i, "the line at the end of the file is not the last record's");
       check(reader.begin_record() == RecordStart::end_of_file, "end of file did not last");
       check_at_end(reader);
       return;
@@ -145,6 +149,7 @@ void read_records(RecordReader& reader, const std::string& bytes, const Model& m
     const Record& record = model.records[i];
     check(reader.in_record(), "begin_record gave a record but in_record is false");
     check(reader.position() == record.begin, "a record begins at the wrong position");
+    check(reader.line() == i + 1 && reader.column() == 1, "a record begins at another line or column");
 
     // Read the whole record, or a part of it, or nothing, with or without peeking first.
     const std::size_t action = random.below(4);
@@ -173,6 +178,9 @@ void read_records(RecordReader& reader, const std::string& bytes, const Model& m
       }
       check(j < record.length, "the record runs past its line end");
       check(static_cast<unsigned char>(bytes[record.begin + j]) == c, "a byte of the record differs");
+      check(reader.column() == j + 2, "the column is not the count of bytes taken plus one");
+      check(reader.consumed_since(record.begin + j) == bytes.substr(record.begin + j, 1),
+            "the byte just taken is not the one behind the position");
     }
     if (j == limit && random.below(2) == 0) {
       reader.skip_record();
