@@ -57,9 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SettingCandidates named = find_setting_candidates(setting_name(setting).view());
     check(named.count == 1 && named.settings[0] == setting, "a setting's name names another");
     check(setting_number(setting) >= 1 && setting_number(setting) <= 230, "number out of range");
-    const SettingOperations& operations = symmetry.operations[i];
+    const SettingOperations& operations = *symmetry.operations[i];
     check(operations.count >= 1 && operations.count <= MAX_OPERATIONS, "operation count");
-    check(operations.texts[0].view() == "x,y,z", "the first operation is not the identity");
+    check(operations.count == operations.symmetry_count * operations.centring_count,
+          "operations are not each operation under each centring");
+    check(operation_text(operations.operations[0]).view() == "x,y,z",
+          "the first operation is not the identity");
   }
   check(unknown_symbol_warning(symbol.trimmed()).length <= WarningText::CAPACITY, "warning length");
 
@@ -81,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(site.multiplicity > 0, "a site read with no multiplicity");
     const SiteOrbits orbits = site_orbits(symmetry, metric, site.position);
     for (int i = 0; i < candidates.count; ++i) {
-      check(orbits.sizes[i] >= 1 && orbits.sizes[i] <= symmetry.operations[i].count,
+      check(orbits.sizes[i] >= 1 && orbits.sizes[i] <= symmetry.operations[i]->count,
             "orbit out of range");
     }
     tally_site(tally, candidates.count, site.multiplicity, orbits);

@@ -184,11 +184,12 @@ void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {
   quoted_line(HALL_SYMBOL_TAG, hall_symbol);
 }
 
-void CifBlockWriter::write_operations_loop(std::span<const OperationText> operations) {
+void CifBlockWriter::write_operations_loop(const SettingOperations& operations) {
   write_line(unit, "loop_");
   write_line(unit, "_symmetry_equiv_pos_as_xyz");
-  for (const OperationText& operation : operations) {
-    const std::string_view text = operation.view();
+  for (int k = 0; k < operations.count; ++k) {
+    const OperationText spelt = operation_text(operations.operations[k]);
+    const std::string_view text = spelt.view();
     const QuoteStyle style = quote_style(text);
     assert(style != QuoteStyle::text_field);  // an operation holds no quotes at all
     const std::string_view delimiter = delimiter_for(style);

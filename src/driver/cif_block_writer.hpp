@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "common/line_text.hpp"
@@ -47,7 +46,7 @@ struct CifBlockWriter {
   void write_setting_name_line(std::string_view setting_name);
   void write_int_tables_number_line(int number);
   void write_hall_symbol_line(std::string_view hall_symbol);
-  void write_operations_loop(std::span<const OperationText> operations);
+  void write_operations_loop(const SettingOperations& operations);
   // A ninth column of the atom loop, written after write_atom_loop_header, and its value: the
   // atom line without its trailing blanks, one blank, the element symbol ("?" when empty).
   void write_type_symbol_header();

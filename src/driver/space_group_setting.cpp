@@ -249,6 +249,8 @@ SettingName setting_name(SpaceGroupSetting setting) {
   return name;
 }
 
+int setting_table_rows() { return static_cast<int>(TABLE_SIZE); }
+
 int setting_number(SpaceGroupSetting setting) { return table_row(setting).number; }
 
 std::string_view setting_hall(SpaceGroupSetting setting) { return table_row(setting).hall; }

@@ -58,4 +58,7 @@ int setting_number(SpaceGroupSetting setting);
 std::string_view setting_hall(SpaceGroupSetting setting);
 SettingAxes setting_axes(SpaceGroupSetting setting);
 
+// The number of rows of the table (559 in gemmi 0.5): every group in every setting it lists.
+int setting_table_rows();
+
 }  // namespace refcif

@@ -1,5 +1,6 @@
-// The settings a block's space-group text may mean, each with its operations, kept from one
-// block to the next: a run of blocks with the same text looks it up and builds them once.
+// The settings a block's space-group text may mean, each with its operations. What a run has
+// looked up is kept: the operations of every setting met, and the settings of recent symbol
+// texts, so that a symbol seen before costs neither gemmi's lookup nor its operations again.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +12,30 @@
 
 namespace refcif {
 
-struct SymbolSymmetry {
-  LineText symbol;  // the space-group line these settings were found for
-  bool filled = false;
-  SettingCandidates candidates;                          // count 0: no table knows the symbol
-  SettingOperations operations[MAX_SETTING_CANDIDATES];  // one for each candidate, in order
+// The candidates of the last RECENT_SYMBOLS different texts, at most, by a hash of the text.
+inline constexpr int RECENT_SYMBOLS = 128;
+
+struct RecentSymbol {
+  LineText symbol;
+  bool used = false;
+  SettingCandidates candidates;
 };
 
-enum class SymbolLookup : std::uint8_t { kept, looked_up };
+struct SymbolSymmetry {
+  // The block's symbol: its candidates (count 0: no table knows it) and their operations.
+  LineText symbol;
+  bool filled = false;
+  SettingCandidates candidates;
+  const SettingOperations* operations[MAX_SETTING_CANDIDATES] = {};
 
-// Finds the candidates for the space-group line and loads their operations, unless `symmetry`
-// holds that line already. A candidate whose operations cannot be built is left out.
+  KeptOperations kept;
+  RecentSymbol recent[RECENT_SYMBOLS];
+};
+
+enum class SymbolLookup : std::uint8_t { same_symbol, recent_symbol, looked_up };
+
+// Sets the block's candidates and operations for the space-group line. A candidate whose
+// operations cannot be built is left out.
 SymbolLookup look_up_symbol(SymbolSymmetry& symmetry, const LineText& space_group);
 
 // The orbit size of one position under each candidate, in candidate order.

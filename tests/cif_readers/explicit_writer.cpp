@@ -77,8 +77,7 @@ struct Converter {
     writer.write_setting_name_line(name.view());
     writer.write_int_tables_number_line(setting_number(setting));
     writer.write_hall_symbol_line(setting_hall(setting));
-    const SettingOperations& operations = symmetry.operations[choice.candidate];
-    writer.write_operations_loop({operations.texts, static_cast<std::size_t>(operations.count)});
+    writer.write_operations_loop(*symmetry.operations[choice.candidate]);
   }
 
   void convert() {

@@ -21,6 +21,10 @@ TEST(AtomSite, LinesThatGiveASite) {
       {"Si1 3 a 0.4697(3) 0 0.66667(12) 1 0.007", "Si1", 3, 0.4697, 0, 0.66667},
       {"C1 8 a 1e-1 2.5E-1 -3e+0", "C1", 8, 0.1, 0.25, -3.0},
       {"Fe2+ 16 d 0.5 0.5 0.5", "Fe2+", 16, 0.5, 0.5, 0.5},
+      // Beyond 15 significant digits, and with exponents, the standard library reads the number.
+      {"C1 8 a 0.12345678901234567890 -1234567890123456789 -2.5e-3", "C1", 8,
+       0.12345678901234567890, -1234567890123456789.0, -2.5e-3},
+      {"C1 8 a -0 0.000000000000001 -.5", "C1", 8, 0, 1e-15, -0.5},
   };
   for (const auto& c : cases) {
     AtomSite site;

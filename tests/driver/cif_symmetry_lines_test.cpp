@@ -235,7 +235,7 @@ class CifSymmetryLinesTest : public testing::Test {
     writer_.write_setting_name_line(setting_name(setting).view());
     writer_.write_int_tables_number_line(setting_number(setting));
     writer_.write_hall_symbol_line(setting_hall(setting));
-    writer_.write_operations_loop({operations_.texts, static_cast<std::size_t>(operations_.count)});
+    writer_.write_operations_loop(operations_);
   }
 
   test_support::ScratchDir scratch_;

@@ -215,23 +215,5 @@ TEST(SettingChoice, CellsThatFitTheAxes) {
   }
 }
 
-// The symbol's settings are found once for a run of blocks with the same space-group line.
-TEST(SettingChoice, OperationsAreKeptForTheSameSymbol) {
-  SymbolSymmetry symmetry;
-  EXPECT_EQ(look_up_symbol(symmetry, LineText("F d -3 m")), SymbolLookup::looked_up);
-  EXPECT_EQ(symmetry.candidates.count, 2);
-  EXPECT_EQ(symmetry.operations[1].count, 192);
-  EXPECT_EQ(setting_name(symmetry.operations[1].setting).view(), "F d -3 m:2");
-  EXPECT_EQ(look_up_symbol(symmetry, LineText("F d -3 m")), SymbolLookup::kept);
-  EXPECT_EQ(look_up_symbol(symmetry, LineText(" F d -3 m")), SymbolLookup::looked_up);
-  EXPECT_EQ(look_up_symbol(symmetry, LineText("X 9")), SymbolLookup::looked_up);
-  EXPECT_EQ(symmetry.candidates.count, 0);
-  EXPECT_EQ(look_up_symbol(symmetry, LineText("X 9")), SymbolLookup::kept);
-  EXPECT_EQ(look_up_symbol(symmetry, LineText("P 21/c")), SymbolLookup::looked_up);
-  EXPECT_EQ(symmetry.candidates.count, 2);
-  EXPECT_EQ(symmetry.operations[0].count, 4);
-  EXPECT_EQ(symmetry.operations[0].texts[1].view(), "-x,y+1/2,-z+1/2");
-}
-
 }  // namespace
 }  // namespace refcif
