@@ -54,7 +54,7 @@ struct ConsoleInput {
   Utf16Carry carry;
   bool at_line_start = true;
   char16_t units[UNITS];
-  char bytes[3 * UNITS + 8];  // every unit gives at most three bytes, a carried one six
+  char bytes[3 * UNITS + 8];  // at most three bytes for each unit and for a carried one
   std::size_t pos = 0;
   std::size_t end = 0;
 };
@@ -90,7 +90,7 @@ long read_console(ConsoleInput& console, char* buffer, std::size_t capacity) {
                       &got, nullptr)) {
       return -1;
     }
-    // A high surrogate still carried has no pair to come: no character is lost.
+    // The end of the input. A high surrogate still carried never got its pair: no character.
     if (got == 0) return 0;
     // A line typed as Ctrl+Z ends the input, as ReadFile on a console has it.
     if (console.at_line_start && !console.carry.held && console.units[0] == 0x1A) return 0;
