@@ -1,9 +1,11 @@
 // The operating-system calls the file layer needs, and nothing else. This is the one place that
 // knows the platform: another platform supplies its own implementation of these declarations.
+// Names, paths and console text are UTF-8 here whatever the system's own text is.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,9 @@ struct Opened {
 
 // Called once at program start (broken pipes become write errors instead of signals).
 void start();
+// The command-line arguments as UTF-8, the program's name first, lasting until the process ends.
+// POSIX systems hand them on as bytes; Windows takes them from the wide command line.
+std::span<const char* const> arguments(int argc, char** argv);
 
 // An existing file, for reading only.
 Opened open_for_reading(const std::string& path);
@@ -46,7 +51,8 @@ bool path_exists(const std::string& path);
 // The name made absolute against the current directory and normalised lexically; links are
 // not resolved.
 std::string full_path(std::string_view name);
-// The value of an environment variable, or nullptr when it is not set.
+// The value of an environment variable, or nullptr when it is not set. It may change with the
+// next call.
 const char* environment(const char* name);
 
 Handle standard_input();

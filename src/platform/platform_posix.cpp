@@ -75,6 +75,10 @@ void start() {
   }
 }
 
+std::span<const char* const> arguments(int argc, char** argv) {
+  return {argv, static_cast<std::size_t>(argc)};
+}
+
 Opened open_for_reading(const std::string& path) { return open_path(path, O_RDONLY); }
 
 Opened open_for_writing(const std::string& path) { return open_path(path, O_RDWR | O_CREAT); }
