@@ -22,10 +22,10 @@ constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
 constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
 
 template <std::size_t N>
-void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
-         FixedText<N>& answer) {
+ReadStatus ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
+               FixedText<N>& answer, bool handles_failure = false) {
   write_formatted(console_output, prompt, {});
-  read_line(console_input, answer, false);
+  return read_line(console_input, answer, handles_failure);
 }
 
 void report_no_real_volume(std::string_view label) {
@@ -44,7 +44,10 @@ ConversionRun::ConversionRun() {
 
 std::uint32_t ConversionRun::run(const RunRequest& request) {
   try {
-    if (set_up(request)) convert_blocks(request);
+    if (set_up(request)) {
+      convert_blocks(request);
+      converted = true;
+    }
   } catch (const RunEnd& end) {
     status = end.status;
   }
@@ -64,6 +67,9 @@ bool ConversionRun::set_up(const RunRequest& request) {
       connect_default(output, ConnectMode::write);
       connect_default(diagnostics, ConnectMode::write);
       block_number = BLOCK_NUMBER_BASE;
+      // Only for the summary line.
+      input_name = default_file_name(INPUT_UNIT);
+      output_name = default_file_name(OUTPUT_UNIT);
       return true;
     }
     base = base_name.trimmed();
@@ -74,17 +80,28 @@ bool ConversionRun::set_up(const RunRequest& request) {
 
   connect(input, input_name, ConnectMode::read);
   output_exists = file_exists(output_name);
-  if (output_exists && !may_replace_output(request.overwrite)) return false;
+  if (output_exists && !may_replace_output(request)) return false;
   connect(output, output_name, ConnectMode::write);
   connect(diagnostics, diagnostics_name, ConnectMode::write);
   block_number = BLOCK_NUMBER_BASE;
   return true;
 }
 
-bool ConversionRun::may_replace_output(OverwritePolicy policy) {
-  switch (policy) {
+bool ConversionRun::may_replace_output(const RunRequest& request) {
+  switch (request.overwrite) {
     case OverwritePolicy::ask:
-      ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer);
+      if (!request.base_name) {
+        ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer);
+      } else if (const ReadStatus read =
+                     ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer, true);
+                 read != ReadStatus::ok) {
+        // The console can answer no question of this batch: its report, as the dialogue would
+        // give it, ends this NAME and the batch. The line end keeps the report off the prompt.
+        console_input_ended = true;
+        if (request.console_output_is_terminal) send_record(console_output, "\r\n", 2);
+        fatal_report(read == ReadStatus::end_of_file ? IoError::end_of_file : IoError::read_failure,
+                     console_input);
+      }
       return !(overwrite_answer == std::string_view("N   ") ||
                overwrite_answer == std::string_view("n   "));
     case OverwritePolicy::replace: return true;
@@ -101,7 +118,11 @@ bool ConversionRun::may_replace_output(OverwritePolicy policy) {
 }
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
-  ProgressLine progress(request.progress, input);
+  ProgressState progress_state;
+  progress_state.input = input_name;
+  progress_state.place = request.place;
+  progress_state.count = request.count;
+  ProgressLine progress(request.progress, progress_state, input);
   RefBlockReader reader{input};
   CifBlockWriter writer{output};
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
@@ -126,11 +147,13 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       // An impossible cell spoils its own volume only; the run goes on and ends with status 3.
       report_no_real_volume(block_label.trimmed());
       status = RUN_NO_REAL_VOLUME;
+      ++warnings;
     }
     writer.write_volume_line(volume);
 
     reader.read_space_group_line(block);
     writer.write_symmetry_line(block.space_group);
+    ++blocks_converted;
     progress.block_done();
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.

@@ -37,8 +37,13 @@ struct RunRequest {
   OverwritePolicy overwrite = OverwritePolicy::ask;
   // The formula echo goes to the diagnostics file only.
   bool quiet = false;
-  // A progress line on the error stream (a terminal) while blocks are converted.
+  // A progress line on the error stream (a terminal) while blocks are converted, naming the
+  // input's place among `count` NAMEs.
   bool progress = false;
+  std::size_t place = 1;
+  std::size_t count = 1;
+  // The overwrite question of a NAME is still open on the terminal when the console input ends.
+  bool console_output_is_terminal = false;
 };
 
 // The longest base name kept from the console line: longer than any path the system can open.
@@ -65,6 +70,13 @@ struct ConversionRun {
   FixedText<4> overwrite_answer;
   std::int64_t block_number = 0;
   std::uint32_t status = RUN_OK;
+  // What the run came to, for the batch: the block cycle reached the end of the input, the
+  // blocks written and the warnings given on the way, and whether the console input ended at
+  // the overwrite question of a NAME.
+  bool converted = false;
+  std::uint64_t blocks_converted = 0;
+  std::uint64_t warnings = 0;
+  bool console_input_ended = false;
 
   // The block being converted; reused from block to block.
   RefBlock block;
@@ -74,7 +86,7 @@ struct ConversionRun {
  private:
   // False when the run is to end without converting (the answer N at the overwrite question).
   bool set_up(const RunRequest& request);
-  bool may_replace_output(OverwritePolicy policy);
+  bool may_replace_output(const RunRequest& request);
   void convert_blocks(const RunRequest& request);
   void close_all();
 };
