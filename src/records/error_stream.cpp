@@ -12,7 +12,9 @@ namespace {
 // The longest status text drawn; a wider terminal gets a line shorter than its width.
 constexpr std::size_t STATUS_CAPACITY = 512;
 constexpr char ERASE_LINE[] = "\r\033[K";
-constexpr std::size_t CLEARING_CAPACITY = STATUS_CAPACITY + 2;
+// The terminal echoes an interrupt as "^C" behind the text.
+constexpr std::size_t INTERRUPT_ECHO_COLUMNS = 2;
+constexpr std::size_t CLEARING_CAPACITY = STATUS_CAPACITY + INTERRUPT_ECHO_COLUMNS + 2;
 
 struct StatusLine {
   bool shown = false;
@@ -33,16 +35,16 @@ bool terminal_erases() {
 }
 
 // The bytes that clear the shown status line and leave the cursor at its start: the erase
-// sequence, or blanks over the text between two carriage returns.
-std::size_t clearing(char* out) {
+// sequence, or blanks over the text and `extra` columns behind it between two carriage returns.
+std::size_t clearing(char* out, std::size_t extra = 0) {
   if (terminal_erases()) {
     std::memcpy(out, ERASE_LINE, sizeof ERASE_LINE - 1);
     return sizeof ERASE_LINE - 1;
   }
   out[0] = '\r';
-  std::memset(out + 1, ' ', status.columns);
-  out[1 + status.columns] = '\r';
-  return status.columns + 2;
+  std::memset(out + 1, ' ', status.columns + extra);
+  out[1 + status.columns + extra] = '\r';
+  return status.columns + extra + 2;
 }
 
 void forget_status_line() {
@@ -88,7 +90,7 @@ void show_status_line(std::string_view text, std::size_t columns) {
   status.shown = true;
   status.columns = columns;
   char clear[CLEARING_CAPACITY];
-  platform::set_interrupt_text({clear, clearing(clear)});
+  platform::set_interrupt_text({clear, clearing(clear, INTERRUPT_ECHO_COLUMNS)});
 }
 
 void clear_status_line() {
