@@ -14,6 +14,7 @@ constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(250);
 // The clock is looked at only every so many blocks, to keep it off the hot path.
 constexpr std::uint64_t BLOCKS_PER_CLOCK_LOOK = 64;
 constexpr std::string_view ELLIPSIS = "...";
+constexpr int FREE_COLUMNS = 3;
 
 // One character of a name as the terminal shows it: its bytes, or '?' in their place.
 struct Shown {
@@ -95,10 +96,10 @@ void append_shown(std::string& line, std::string_view name) {
   }
 }
 
-void append_counts(LineBuilder& line, const ProgressState& state) {
+void append_counts(LineBuilder& line, const ProgressState& state, bool with_percent = true) {
   line.number(state.blocks);
   line.ascii(state.blocks == 1 ? " block" : " blocks");
-  if (state.percent >= 0) {
+  if (with_percent && state.percent >= 0) {
     line.ascii(", ");
     line.number(static_cast<std::uint64_t>(state.percent));
     line.ascii("%");
@@ -119,10 +120,11 @@ void append_place(LineBuilder& line, const ProgressState& state) {
 }  // namespace
 
 void format_progress(const ProgressState& state, int width, ProgressText& out) {
-  // One column is left free: a line that fills the last column leaves the cursor waiting to wrap,
-  // and some terminals wrap at once.
-  const std::size_t limit =
-      std::min<std::size_t>(width > 1 ? static_cast<std::size_t>(width - 1) : 0, PROGRESS_CAPACITY);
+  // Three columns are left free: two for the terminal's echo of an interrupt ("^C"), which the
+  // clearing must find on this line, and the last one, which leaves the cursor waiting to wrap
+  // (some terminals wrap at once).
+  const std::size_t limit = std::min<std::size_t>(
+      width > FREE_COLUMNS ? static_cast<std::size_t>(width - FREE_COLUMNS) : 0, PROGRESS_CAPACITY);
 
   // The line without the name, to see how much room the name has.
   LineBuilder fixed{out.bytes, PROGRESS_CAPACITY};
@@ -149,14 +151,16 @@ void format_progress(const ProgressState& state, int width, ProgressText& out) {
     line.name(state.input, from);
     line.ascii(": ");
   }
+  const LineBuilder before_counts = line;
   append_counts(line, state);
+  if (line.columns > limit) {
+    // Not even the counts fit: the share goes first, then the line is cut (all ASCII by now).
+    line = before_counts;
+    append_counts(line, state, false);
+  }
   out.size = line.size;
   out.columns = line.columns;
-  if (out.columns > limit) {
-    // Not even the counts fit: the line is cut, all of it ASCII by now.
-    out.size = limit;
-    out.columns = limit;
-  }
+  if (out.columns > limit) out.size = out.columns = limit;
 }
 
 std::string format_summary(std::string_view input, std::string_view output, std::uint64_t blocks,

@@ -32,10 +32,10 @@ struct ProgressText {
   std::string_view view() const { return {bytes, size}; }
 };
 
-// "refcif: [3/12] quartz.ref: 12160 blocks, 6%" in at most `width` - 1 columns: a name too long
-// loses its front to "...", and is left out when even that does not fit. Control characters and
-// bytes that are not UTF-8 show as '?'; a character of several bytes counts two columns, as the
-// widest do.
+// "refcif: [3/12] quartz.ref: 12160 blocks, 6%" in at most `width` - 3 columns: a name too long
+// loses its front to "...", and is left out when even that does not fit, then the share goes,
+// then the line is cut. Control characters and bytes that are not UTF-8 show as '?'; a character
+// of several bytes counts two columns, as the widest do.
 void format_progress(const ProgressState& state, int width, ProgressText& out);
 
 // "refcif: quartz.ref: 14 blocks -> quartz.cif", and ", 2 warnings" when there were warnings.

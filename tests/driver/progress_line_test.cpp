@@ -25,16 +25,17 @@ TEST(ProgressLine, FitsItsTextIntoTheTerminal) {
       {{"quartz.ref", 1, 1, 12160, 6}, 80, "refcif: quartz.ref: 12160 blocks, 6%"},
       {{"quartz.ref", 3, 12, 12160, 6}, 80, "refcif: [3/12] quartz.ref: 12160 blocks, 6%"},
       {{"in.ref", 1, 1, 1, -1}, 80, "refcif: in.ref: 1 block"},  // a pipe: no share known
-      // Exactly width - 1 columns, and one fewer: the front of the name gives way to "...".
-      {{"quartz.ref", 3, 12, 12160, 6}, 44, "refcif: [3/12] quartz.ref: 12160 blocks, 6%"},
-      {{"quartz.ref", 3, 12, 12160, 6}, 43, "refcif: [3/12] ...tz.ref: 12160 blocks, 6%"},
-      {{"data/quartz.ref", 1, 1, 64, 100}, 34, "refcif: ...z.ref: 64 blocks, 100%"},
-      {{"data/quartz.ref", 1, 1, 64, 100}, 31, "refcif: ...ef: 64 blocks, 100%"},
-      // Too narrow for "..." and two columns of the name: the name is left out, then the line
-      // is cut.
-      {{"quartz.ref", 3, 12, 12160, 6}, 38, "refcif: [3/12] 12160 blocks, 6%"},
-      {{"quartz.ref", 3, 12, 12160, 6}, 12, "refcif: [3/"},
-      {{"quartz.ref", 1, 1, 5, 0}, 1, ""},
+      // Exactly width - 3 columns, and one fewer: the front of the name gives way to "...".
+      {{"quartz.ref", 3, 12, 12160, 6}, 46, "refcif: [3/12] quartz.ref: 12160 blocks, 6%"},
+      {{"quartz.ref", 3, 12, 12160, 6}, 45, "refcif: [3/12] ...tz.ref: 12160 blocks, 6%"},
+      {{"data/quartz.ref", 1, 1, 64, 100}, 36, "refcif: ...z.ref: 64 blocks, 100%"},
+      {{"data/quartz.ref", 1, 1, 64, 100}, 33, "refcif: ...ef: 64 blocks, 100%"},
+      // Too narrow for "..." and two columns of the name: the name is left out, then the share,
+      // then the line is cut.
+      {{"quartz.ref", 3, 12, 12160, 6}, 40, "refcif: [3/12] 12160 blocks, 6%"},
+      {{"quartz.ref", 3, 12, 12160, 6}, 33, "refcif: [3/12] 12160 blocks"},
+      {{"quartz.ref", 3, 12, 12160, 6}, 14, "refcif: [3/"},
+      {{"quartz.ref", 1, 1, 5, 0}, 3, ""},
       {{"quartz.ref", 1, 1, 5, 0}, 0, ""},
       // What a terminal would take as control, and bytes that are not UTF-8, show as '?'.
       {{"a\nb\x1B[2J.ref", 1, 1, 64, 1}, 80, "refcif: a?b?[2J.ref: 64 blocks, 1%"},
@@ -43,14 +44,14 @@ TEST(ProgressLine, FitsItsTextIntoTheTerminal) {
       {{"\xC3\x85ngstr\xC3\xB6m.ref", 1, 1, 64, 1},
        80,
        "refcif: \xC3\x85ngstr\xC3\xB6m.ref: 64 blocks, 1%"},
-      {{"\xC3\x85\xC3\x85\xC3\x85.ref", 1, 1, 64, 1}, 33, "refcif: ...\xC3\x85.ref: 64 blocks, 1%"},
+      {{"\xC3\x85\xC3\x85\xC3\x85.ref", 1, 1, 64, 1}, 35, "refcif: ...\xC3\x85.ref: 64 blocks, 1%"},
   };
   for (const ProgressCase& c : cases) {
     EXPECT_EQ(progress(c.state, c.width), c.expected) << c.state.input << " at " << c.width;
   }
 }
 
-TEST(ProgressLine, NeverReachesTheLastColumn) {
+TEST(ProgressLine, LeavesTheLastColumnsFree) {
   // Every width, with a long name of one- and two-column characters.
   std::string name;
   for (int i = 0; i < 40; ++i) name += i % 3 == 0 ? "\xE6\x97\xA5" : "ab/";
@@ -58,7 +59,7 @@ TEST(ProgressLine, NeverReachesTheLastColumn) {
     for (int width = 0; width <= 200; ++width) {
       ProgressText text;
       format_progress({name, count, count, 1234567, 42}, width, text);
-      EXPECT_LE(text.columns + 1, static_cast<std::size_t>(std::max(width, 1))) << width;
+      EXPECT_LE(text.columns + 3, static_cast<std::size_t>(std::max(width, 3))) << width;
       const std::string_view line = text.view();
       const std::string_view start = "refcif: ";
       EXPECT_TRUE(line.starts_with(start) || start.starts_with(line)) << width;

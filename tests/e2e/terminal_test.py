@@ -141,7 +141,8 @@ def big_batch(columns, term):
         for s in progress_segments(output):
             if s.replace(ERASE, b'') + b'\r\n' in expected_summaries:
                 continue
-            if columns_of(s) > width - 1:
+            # Room for the cursor and the terminal's echo of Ctrl-C.
+            if columns_of(s) > width - 3:
                 problems.append(f'{columns_of(s)} columns on a terminal of {width}: {s!r}')
         if term == 'dumb' and b'\x1b' in output:
             problems.append('an escape sequence with TERM=dumb')
