@@ -55,16 +55,17 @@ void forget_status_line() {
 }  // namespace
 
 void write_error_line(std::string_view text) {
-  char line[1024];
-  static_assert(sizeof line > CLEARING_CAPACITY);
-  const std::size_t prefix = status.shown ? clearing(line) : 0;
+  char clear[CLEARING_CAPACITY];
+  const std::size_t prefix = status.shown ? clearing(clear) : 0;
+  char line[512];
   if (prefix + text.size() < sizeof line) {
+    std::memcpy(line, clear, prefix);
     std::memcpy(line + prefix, text.data(), text.size());
     line[prefix + text.size()] = '\n';
     write_error({line, prefix + text.size() + 1});
   } else {
     // A long line (a deep path in a report) is still one write.
-    std::string joined(line, prefix);
+    std::string joined(clear, prefix);
     joined.append(text).push_back('\n');
     write_error(joined);
   }

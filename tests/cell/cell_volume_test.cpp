@@ -44,7 +44,10 @@ TEST(CellVolume, MatchesIndependentlyDerivedBits) {
   };
   for (const VolumeCase& c : cases) {
     const std::optional<float> volume = cell_volume(c.cell);
-    ASSERT_TRUE(volume.has_value()) << c.note;
+    if (!volume) {
+      ADD_FAILURE() << c.note << ": no volume";
+      continue;
+    }
     EXPECT_EQ(bits(*volume), c.expected_bits) << c.note << ": got " << *volume;
   }
 }
