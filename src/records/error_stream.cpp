@@ -19,7 +19,6 @@ constexpr std::size_t CLEARING_CAPACITY = STATUS_CAPACITY + INTERRUPT_ECHO_COLUM
 struct StatusLine {
   bool shown = false;
   std::size_t columns = 0;  // of the text shown
-  int erases = -1;          // whether the terminal takes the erase sequence; -1: not asked yet
 };
 StatusLine status;
 
@@ -27,12 +26,8 @@ void write_error(std::string_view bytes) {
   platform::write_all(platform::standard_error(), bytes.data(), bytes.size());
 }
 
-bool terminal_erases() {
-  if (status.erases < 0) {
-    status.erases = platform::terminal_erases_lines(platform::standard_error()) ? 1 : 0;
-  }
-  return status.erases == 1;
-}
+// Asked at every use: cheap, and a line is never drawn more than a few times a second.
+bool terminal_erases() { return platform::terminal_erases_lines(platform::standard_error()); }
 
 // The bytes that clear the shown status line and leave the cursor at its start: the erase
 // sequence, or blanks over the text and `extra` columns behind it between two carriage returns.
