@@ -21,6 +21,9 @@ constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
     layout::lit(" Target .txt file already exists. Overwrite? Y/N [Y]:"), layout::dollar()};
 constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
 
+// In a batch the end of the console input is handled here, not by the records' report.
+constexpr bool BATCH_HANDLES_CONSOLE_END = true;
+
 template <std::size_t N>
 ReadStatus ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
                FixedText<N>& answer, bool handles_failure = false) {
@@ -92,8 +95,8 @@ bool ConversionRun::may_replace_output(const RunRequest& request) {
     case OverwritePolicy::ask:
       if (!request.base_name) {
         ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer);
-      } else if (const ReadStatus read =
-                     ask(console_output, console_input, OVERWRITE_PROMPT, overwrite_answer, true);
+      } else if (const ReadStatus read = ask(console_output, console_input, OVERWRITE_PROMPT,
+                                             overwrite_answer, BATCH_HANDLES_CONSOLE_END);
                  read != ReadStatus::ok) {
         // The console can answer no question of this batch: its report, as the dialogue would
         // give it, ends this NAME and the batch. The line end keeps the report off the prompt.

@@ -23,16 +23,28 @@ struct Shown {
   std::size_t columns;
 };
 
+// Only well-formed UTF-8 is passed on: a terminal may take other bytes, and the C1 controls
+// (U+0080 to U+009F), as the start of a command.
 Shown shown_at(std::string_view name, std::size_t i) {
-  const auto c = static_cast<unsigned char>(name[i]);
+  constexpr Shown REPLACED{1, true, 1};
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[i + k]); };
+  const unsigned char c = byte(0);
   if (c >= 0x20 && c < 0x7F) return {1, false, 1};
   std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  if (c == 0xC2) low = 0xA0;
   if (c >= 0xC2 && c <= 0xDF) length = 2;
   if (c >= 0xE0 && c <= 0xEF) length = 3;
+  if (c == 0xE0) low = 0xA0;
+  if (c == 0xED) high = 0x9F;  // no surrogates
   if (c >= 0xF0 && c <= 0xF4) length = 4;
-  if (length == 0 || i + length > name.size()) return {1, true, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return {1, true, 1};
+  if (c == 0xF0) low = 0x90;
+  if (c == 0xF4) high = 0x8F;
+  if (length == 0 || i + length > name.size()) return REPLACED;
+  if (byte(1) < low || byte(1) > high) return REPLACED;
+  for (std::size_t k = 2; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return REPLACED;
   }
   return {length, false, 2};
 }

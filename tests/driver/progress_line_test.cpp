@@ -40,6 +40,9 @@ TEST(ProgressLine, FitsItsTextIntoTheTerminal) {
       // What a terminal would take as control, and bytes that are not UTF-8, show as '?'.
       {{"a\nb\x1B[2J.ref", 1, 1, 64, 1}, 80, "refcif: a?b?[2J.ref: 64 blocks, 1%"},
       {{"\xFF\xC3.ref", 1, 1, 64, 1}, 80, "refcif: ??.ref: 64 blocks, 1%"},
+      // A C1 control (U+009B, which some terminals take as an escape), a surrogate, an overlong
+      // form.
+      {{"\xC2\x9B\xED\xA0\x80\xE0\x80\xAF", 1, 1, 64, 1}, 80, "refcif: ????????: 64 blocks, 1%"},
       // A character of several bytes is never split; it counts two columns.
       {{"\xC3\x85ngstr\xC3\xB6m.ref", 1, 1, 64, 1},
        80,
