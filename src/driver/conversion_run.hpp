@@ -35,14 +35,11 @@ struct RunRequest {
   // The base name, or none for the dialogue's name prompt.
   std::optional<std::string_view> base_name;
   OverwritePolicy overwrite = OverwritePolicy::ask;
-  // The formula echo goes to the diagnostics file only.
-  bool quiet = false;
-  // A progress line on the error stream (a terminal) while blocks are converted, naming the
-  // input's place among `count` NAMEs.
+  bool quiet = false;  // the formula echo to the diagnostics file only
+  // A progress line on the error stream (a terminal), with the input's place among the NAMEs.
   bool progress = false;
-  std::size_t place = 1;
-  std::size_t count = 1;
-  // The overwrite question of a NAME is still open on the terminal when the console input ends.
+  std::size_t place = 1, count = 1;
+  // An open overwrite question is on the terminal when the console input ends.
   bool console_output_is_terminal = false;
 };
 
@@ -70,12 +67,10 @@ struct ConversionRun {
   FixedText<4> overwrite_answer;
   std::int64_t block_number = 0;
   std::uint32_t status = RUN_OK;
-  // What the run came to, for the batch: the block cycle reached the end of the input, the
-  // blocks written and the warnings given on the way, and whether the console input ended at
-  // the overwrite question of a NAME.
+  // For the batch: the block cycle reached the end of the input, its blocks and warnings, and
+  // whether the console input ended at the overwrite question of a NAME.
   bool converted = false;
-  std::uint64_t blocks_converted = 0;
-  std::uint64_t warnings = 0;
+  std::uint64_t blocks_converted = 0, warnings = 0;
   bool console_input_ended = false;
 
   // The block being converted; reused from block to block.
