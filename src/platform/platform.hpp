@@ -59,6 +59,17 @@ Handle standard_input();
 Handle standard_output();
 Handle standard_error();
 bool is_terminal(Handle handle);
+// The width of the terminal on the handle in columns; 0 when it cannot be asked.
+int terminal_columns(Handle handle);
+// Whether the terminal on the handle erases to the end of the line when told so by an escape
+// sequence: not when TERM is "dumb" (or, on POSIX systems, not set at all).
+bool terminal_erases_lines(Handle handle);
+// The bytes written to the standard error when an interrupt from the terminal (Ctrl-C) ends the
+// process, which then ends the way the interrupt ends it; empty for none. The bytes are copied,
+// up to INTERRUPT_TEXT_CAPACITY. An interrupt that the process was started to ignore stays
+// ignored.
+inline constexpr std::size_t INTERRUPT_TEXT_CAPACITY = 1024;
+void set_interrupt_text(std::string_view bytes);
 
 // The process exit status for a run status (on POSIX systems its low byte).
 int exit_code(std::uint32_t status);

@@ -13,8 +13,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -161,6 +163,26 @@ Opened open_path(const std::string& path, DWORD access, DWORD disposition) {
 
 DWORD transfer_size(std::size_t count) {
   return count > MAX_TRANSFER ? MAX_TRANSFER : static_cast<DWORD>(count);
+}
+
+
+// The interrupt text, in two buffers: the one the handler may be reading is never rewritten.
+char interrupt_texts[2][INTERRUPT_TEXT_CAPACITY];
+DWORD interrupt_sizes[2];
+std::atomic<int> interrupt_text_index{-1};  // -1: none
+bool interrupt_handler_set = false;
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  const int index = interrupt_text_index.load();
+  if (index >= 0) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), interrupt_texts[index], interrupt_sizes[index],
+              &written, nullptr);
+  }
+  // Not handled: the system's own handler ends the process as an interrupt does.
+  return FALSE;
 }
 
 }  // namespace
@@ -318,6 +340,38 @@ Handle standard_error() { return our_handle(GetStdHandle(STD_ERROR_HANDLE)); }
 bool is_terminal(Handle handle) {
   DWORD mode = 0;
   return handle != NO_HANDLE && GetConsoleMode(os_handle(handle), &mode) != 0;
+}
+
+int terminal_columns(Handle handle) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (handle == NO_HANDLE || !GetConsoleScreenBufferInfo(os_handle(handle), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+bool terminal_erases_lines(Handle handle) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+  // start() asked the console to interpret escape sequences; an older console refuses.
+  DWORD mode = 0;
+  return handle != NO_HANDLE && GetConsoleMode(os_handle(handle), &mode) &&
+         (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+void set_interrupt_text(std::string_view bytes) {
+  if (bytes.empty()) {
+    interrupt_text_index.store(-1);
+    return;
+  }
+  const int next = interrupt_text_index.load() == 0 ? 1 : 0;
+  const std::size_t count =
+      bytes.size() < INTERRUPT_TEXT_CAPACITY ? bytes.size() : INTERRUPT_TEXT_CAPACITY;
+  std::memcpy(interrupt_texts[next], bytes.data(), count);
+  interrupt_sizes[next] = static_cast<DWORD>(count);
+  interrupt_text_index.store(next);
+  if (!interrupt_handler_set) {
+    interrupt_handler_set = true;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+  }
 }
 
 // Windows keeps the whole 32-bit status; its top bits mark a report of the file layer.
