@@ -5,8 +5,8 @@
 #include "cell/cell_volume.hpp"
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
-#include "driver/formula_echo.hpp"
 #include "driver/progress_line.hpp"
+#include "driver/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
@@ -23,11 +23,14 @@ constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
     layout::lit(" Target .txt file already exists. Overwrite? Y/N [Y]:"), layout::dollar()};
 constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
 
+// In a batch the end of the console input is handled here, not by the records' report.
+constexpr bool BATCH_HANDLES_CONSOLE_END = true;
+
 template <std::size_t N>
-void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
-         FixedText<N>& answer) {
+ReadStatus ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
+               FixedText<N>& answer, bool handles_failure = false) {
   write_formatted(console_output, prompt, {});
-  read_line(console_input, answer, false);
+  return read_line(console_input, answer, handles_failure);
 }
 
 }  // namespace
@@ -39,7 +42,10 @@ ConversionRun::ConversionRun() {
 
 std::uint32_t ConversionRun::run(const RunRequest& request) {
   try {
-    if (set_up(request)) convert_blocks(request);
+    if (set_up(request)) {
+      convert_blocks(request);
+      summary_.converted = true;
+    }
   } catch (const RunEnd& end) {
     status_ = end.status;
   }
@@ -59,6 +65,9 @@ bool ConversionRun::set_up(const RunRequest& request) {
       connect_default(output_, ConnectMode::write);
       connect_default(diagnostics_, ConnectMode::write);
       block_number_ = BLOCK_NUMBER_BASE;
+      // Only for the summary line.
+      input_name_ = default_file_name(INPUT_UNIT);
+      output_name_ = default_file_name(OUTPUT_UNIT);
       return true;
     }
     base = base_name_.trimmed();
@@ -68,17 +77,28 @@ bool ConversionRun::set_up(const RunRequest& request) {
   diagnostics_name_.assign(base).append(".err");
 
   connect(input_, input_name_, ConnectMode::read);
-  if (file_exists(output_name_) && !may_replace_output(request.overwrite)) return false;
+  if (file_exists(output_name_) && !may_replace_output(request)) return false;
   connect(output_, output_name_, ConnectMode::write);
   connect(diagnostics_, diagnostics_name_, ConnectMode::write);
   block_number_ = BLOCK_NUMBER_BASE;
   return true;
 }
 
-bool ConversionRun::may_replace_output(OverwritePolicy policy) {
-  switch (policy) {
+bool ConversionRun::may_replace_output(const RunRequest& request) {
+  switch (request.overwrite) {
     case OverwritePolicy::ask:
-      ask(console_output_, console_input_, OVERWRITE_PROMPT, overwrite_answer_);
+      if (!request.base_name) {
+        ask(console_output_, console_input_, OVERWRITE_PROMPT, overwrite_answer_);
+      } else if (const ReadStatus read = ask(console_output_, console_input_, OVERWRITE_PROMPT,
+                                             overwrite_answer_, BATCH_HANDLES_CONSOLE_END);
+                 read != ReadStatus::ok) {
+        // The console can answer no question of this batch: its report, as the dialogue would
+        // give it, ends this NAME and the batch. The line end keeps the report off the prompt.
+        summary_.console_input_ended = true;
+        if (request.console_output_is_terminal) send_record(console_output_, "\r\n", 2);
+        fatal_report(read == ReadStatus::end_of_file ? IoError::end_of_file : IoError::read_failure,
+                     console_input_);
+      }
       return !(overwrite_answer_ == std::string_view("N   ") ||
                overwrite_answer_ == std::string_view("n   "));
     case OverwritePolicy::replace: return true;
@@ -95,7 +115,11 @@ bool ConversionRun::may_replace_output(OverwritePolicy policy) {
 }
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
-  ProgressLine progress(request.progress, input_);
+  ProgressState progress_state;
+  progress_state.input = input_name_;
+  progress_state.place = request.place;
+  progress_state.count = request.count;
+  ProgressLine progress(request.progress, progress_state, input_);
   RefBlockReader reader{input_};
   CifBlockWriter writer{output_};
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
@@ -120,11 +144,13 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       // An impossible cell spoils its own volume only; the run goes on and ends with status 3.
       report_no_real_volume(block_label_.trimmed());
       status_ = RUN_NO_REAL_VOLUME;
+      ++summary_.warnings;
     }
     writer.write_volume_line(volume);
 
     reader.read_space_group_line(block_);
     writer.write_symmetry_line(block_.space_group);
+    ++summary_.blocks_converted;
     progress.block_done();
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.

@@ -33,10 +33,20 @@ struct RunRequest {
   // The base name, or none for the dialogue's name prompt.
   std::optional<std::string_view> base_name;
   OverwritePolicy overwrite = OverwritePolicy::ask;
-  // The formula echo goes to the diagnostics file only.
-  bool quiet = false;
-  // A progress line on the error stream (a terminal) while blocks are converted.
+  bool quiet = false;  // the formula echo to the diagnostics file only
+  // A progress line on the error stream (a terminal), with the input's place among the NAMEs.
   bool progress = false;
+  std::size_t place = 1, count = 1;
+  // An open overwrite question is on the terminal when the console input ends.
+  bool console_output_is_terminal = false;
+};
+
+struct RunSummary {
+  bool converted = false;  // the block cycle reached the end of the input
+  std::uint64_t blocks_converted = 0;
+  std::uint64_t warnings = 0;
+  // The console input ended at the overwrite question of a NAME: no later NAME can be asked.
+  bool console_input_ended = false;
 };
 
 // The longest base name kept from the console line: longer than any path the system can open.
@@ -53,10 +63,15 @@ class ConversionRun {
   // report that ended it. Every unit is closed on return.
   std::uint32_t run(const RunRequest& request = {});
 
+  // What the run did, for the batch's summary line and its end.
+  const RunSummary& summary() const { return summary_; }
+  const std::string& input_name() const { return input_name_; }
+  const std::string& output_name() const { return output_name_; }
+
  private:
   // False when the run is to end without converting (the answer N at the overwrite question).
   bool set_up(const RunRequest& request);
-  bool may_replace_output(OverwritePolicy policy);
+  bool may_replace_output(const RunRequest& request);
   void convert_blocks(const RunRequest& request);
   void close_all();
 
@@ -71,6 +86,7 @@ class ConversionRun {
   std::string diagnostics_name_;
   std::int64_t block_number_ = 0;
   std::uint32_t status_ = RUN_OK;
+  RunSummary summary_;
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.

@@ -16,6 +16,7 @@ import contextlib
 import importlib.metadata
 import io
 import math
+import os
 import re
 import shutil
 import struct
@@ -517,38 +518,75 @@ EXTRA_PAIRS = [
     ("default_files_env", "in.ref", "out.cif"),
     ("default_files_zero", "fort.25", "fort.27"),
     ("default_files_blank", "fort.25", "fort.27"),
+    ("name_beyond_ascii_environment", "Åsa.ref", "Łódź.cif"),
 ]
 
 
-def e2e_pairs(cases_dir):
-    """(label, input, output) for every case output to check, and the notes on what is left out."""
-    pairs, notes = [], []
+def case_outputs(case_dir, work):
+    """The exit status a case expects and the files its run leaves, as run_case.sh sees them: each
+    file of expected/dir, and each input of files/ with no copy there, which the run leaves
+    unchanged. A case with expected/generate has its expected files written into a folder under
+    work; None when that fails."""
+    expected = case_dir / "expected"
+    if (expected / "generate").is_file():
+        expected = Path(work) / case_dir.name
+        expected.mkdir()
+        source = case_dir.resolve()
+        run = subprocess.run(["bash", str(source / "expected" / "generate"), str(source)],
+                             cwd=expected, stdin=subprocess.DEVNULL, capture_output=True,
+                             text=True, check=False)
+        if run.returncode != 0:
+            print(f"FAIL {case_dir.name}: expected/generate exits with {run.returncode}: "
+                  f"{run.stderr.strip()}")
+            return None
+    status = int((expected / "status").read_text().strip())
+    out_dir, files = expected / "dir", {}
+    for tree in (case_dir / "files", out_dir):
+        if tree.is_dir():
+            for path in sorted(tree.rglob("*")):
+                relative = path.relative_to(tree)
+                stored_too = tree != out_dir and os.path.lexists(out_dir / relative)
+                if path.is_file() and not stored_too:
+                    files[relative] = path
+    return status, files
+
+
+def e2e_pairs(cases_dir, work):
+    """(label, input, output) for every case output to check, the notes on what is left out, and
+    the number of cases whose expected files could not be written."""
+    pairs, notes, broken = [], [], 0
     extra = {}
     for case, ref, cif in EXTRA_PAIRS:
-        extra.setdefault(case, []).append((ref, cif))
+        extra.setdefault(case, []).append((Path(ref), Path(cif)))
     for case_dir in sorted(p for p in Path(cases_dir).iterdir() if p.is_dir()):
         case = case_dir.name
-        status = int((case_dir / "expected" / "status").read_text().strip())
+        outputs = case_outputs(case_dir, work)
+        if outputs is None:
+            broken += 1
+            continue
+        status, files = outputs
         if status not in CHECKED_STATUSES:
             continue
         if case in EXCLUDED_CASES:
             notes.append(f"excluded {case}: {EXCLUDED_CASES[case]}")
             continue
-        out_dir = case_dir / "expected" / "dir"
-        if not out_dir.is_dir():
-            continue
-        outputs = [(out_dir / ref, out_dir / cif) for ref, cif in extra.get(case, [])] or \
-            [(cif.with_suffix(".ref"), cif) for cif in sorted(out_dir.rglob("*.cif"))]
-        for ref, cif in outputs:
-            relative = cif.relative_to(out_dir)
-            before = case_dir / "files" / relative
-            if cif.stat().st_size == 0:
+        names = extra.get(case) or \
+            [(cif.with_suffix(".ref"), cif) for cif in sorted(files) if cif.suffix == ".cif"]
+        for ref, cif in names:
+            label = f"{case}/{cif}"
+            if cif not in files:
+                notes.append(f"left out {label}: the run leaves no such file")
                 continue
-            if before.is_file() and before.read_bytes() == cif.read_bytes():
-                notes.append(f"left out {case}/{relative}: the run did not write it")
+            if files[cif].stat().st_size == 0:
                 continue
-            pairs.append((f"{case}/{relative}", ref, cif))
-    return pairs, notes
+            before = case_dir / "files" / cif
+            if before.is_file() and before.read_bytes() == files[cif].read_bytes():
+                notes.append(f"left out {label}: the run did not write it")
+                continue
+            # A generated case's .cif is read as its model writes it: run_case.sh holds the
+            # program's output to that model byte for byte.
+            pairs.append((label, files.get(ref, case_dir / "files" / ref), files[cif]))
+    return pairs, notes, broken
 
 
 def check_all(pairs):
@@ -613,8 +651,8 @@ def self_test(cases_dir):
     with tempfile.TemporaryDirectory(prefix="refcif-cif-") as work:
         for case, what, old, new, *readers in MUTATIONS:
             readers = readers[0] if readers else [reader for reader, _ in READERS]
-            out_dir = Path(cases_dir) / case / "expected" / "dir"
-            ref, cif = out_dir / "x.ref", out_dir / "x.cif"
+            _, files = case_outputs(Path(cases_dir) / case, work)
+            ref, cif = files[Path("x.ref")], files[Path("x.cif")]
             original = cif.read_bytes().decode("utf-8")
             if check_pair(ref, cif):
                 print(f"FAIL {case}: the unchanged output does not pass")
@@ -649,11 +687,13 @@ def main():
         parser.error("inputs and outputs come in pairs")
     failed = check_all([(cif, ref, cif) for ref, cif in zip(args.pairs[::2], args.pairs[1::2])])
     if args.e2e_cases:
-        pairs, notes = e2e_pairs(args.e2e_cases)
-        if not pairs:
-            print(f"FAIL no case output to check under {args.e2e_cases}")
-            failed += 1
-        failed += check_all(pairs)
+        with tempfile.TemporaryDirectory(prefix="refcif-cif-") as work:
+            pairs, notes, failed_cases = e2e_pairs(args.e2e_cases, work)
+            failed += failed_cases
+            if not pairs:
+                print(f"FAIL no case output to check under {args.e2e_cases}")
+                failed += 1
+            failed += check_all(pairs)
         for note in notes:
             print(note)
     if args.convert:
