@@ -82,12 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     check(site.multiplicity > 0, "a site read with no multiplicity");
-    const SiteOrbits orbits = site_orbits(symmetry, metric, site.position);
+    const SiteOrbits all = site_orbits(symmetry, metric, site.position);
     for (int i = 0; i < candidates.count; ++i) {
-      check(orbits.sizes[i] >= 1 && orbits.sizes[i] <= symmetry.operations[i]->count,
+      check(all.sizes[i] >= 1 && all.sizes[i] <= symmetry.operations[i]->count,
             "orbit out of range");
     }
-    tally_site(tally, candidates.count, site.multiplicity, orbits);
+    const SiteOrbits tallied =
+        tally_site(tally, symmetry, metric, site.multiplicity, site.position);
+    for (int i = 0; i < candidates.count; ++i) {
+      check(tallied.sizes[i] == 0 || tallied.sizes[i] == all.sizes[i], "a tallied orbit differs");
+      check(tallied.sizes[i] != 0 || candidates.count > 1, "the one candidate's orbit left out");
+    }
   }
   if (candidates.count > 0) {
     const SettingChoice choice = choose_setting(candidates, tally, cell);

@@ -68,12 +68,13 @@ bool read_general_number(std::string_view field, double& value) {
   return true;
 }
 
+constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // The next field as a number. Most are a few digits with a point and nothing else: their
 // mantissa over a power of ten, both exact up to 15 digits, gives the correctly rounded value
 // in one division. Any other field goes to the general reading.
 bool read_number(Scan& scan, double& value) {
-  constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   scan.skip_separators();
   const char* const start = scan.p;
   const bool negative = scan.p != scan.end && *scan.p == '-';
@@ -91,7 +92,7 @@ bool read_number(Scan& scan, double& value) {
     }
   }
   if (digits > 0 && digits <= 15 && scan.at_field_end()) {
-    value = static_cast<double>(mantissa) / POWERS[decimals];
+    value = static_cast<double>(mantissa) / POWERS_OF_TEN[decimals];
     if (negative) value = -value;
     return true;
   }

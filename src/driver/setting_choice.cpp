@@ -16,11 +16,20 @@ bool equal_angles(float x, double y) { return std::fabs(x - y) <= ANGLE_TOLERANC
 
 }  // namespace
 
-void tally_site(SiteTally& tally, int candidate_count, int multiplicity, const SiteOrbits& orbits) {
+SiteOrbits tally_site(SiteTally& tally, const SymbolSymmetry& symmetry, const CellMetric& metric,
+                      int multiplicity, const FractionalPosition& position) {
   ++tally.checked;
-  for (int i = 0; i < candidate_count; ++i) {
+  SiteOrbits orbits;
+  const int count = symmetry.candidates.count;
+  for (int i = 0; i < count; ++i) {
+    if (count > 1 && tally.mismatches[i] > 0) {
+      ++tally.mismatches[i];
+      continue;
+    }
+    orbits.sizes[i] = orbit_size(*symmetry.operations[i], metric, position);
     if (orbits.sizes[i] != multiplicity) ++tally.mismatches[i];
   }
+  return orbits;
 }
 
 bool fits_cell(SettingAxes axes, const UnitCell& cell) {

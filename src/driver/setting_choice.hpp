@@ -12,12 +12,17 @@ namespace refcif {
 
 // Gathered over the atom lines of one block, one line at a time.
 struct SiteTally {
-  int checked = 0;                              // lines whose multiplicity and position were read
-  int unreadable = 0;                           // lines left unchecked
-  int mismatches[MAX_SETTING_CANDIDATES] = {};  // lines whose orbit is not their multiplicity
+  int checked = 0;     // lines whose multiplicity and position were read
+  int unreadable = 0;  // lines left unchecked
+  // Lines that do not fit each candidate: from the first on, every later line counts too.
+  int mismatches[MAX_SETTING_CANDIDATES] = {};
 };
 
-void tally_site(SiteTally& tally, int candidate_count, int multiplicity, const SiteOrbits& orbits);
+// Counts one atom line whose multiplicity and position were read, and gives its orbits. A
+// candidate that has failed a line of the block already cannot fit its sites: when the symbol
+// has more than one, that candidate's orbit is not worked out again and stands as 0.
+SiteOrbits tally_site(SiteTally& tally, const SymbolSymmetry& symmetry, const CellMetric& metric,
+                      int multiplicity, const FractionalPosition& position);
 
 // Lengths count as equal within a relative LENGTH_TOLERANCE, angles within ANGLE_TOLERANCE
 // degrees: cells are typed with a few decimals.

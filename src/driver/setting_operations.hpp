@@ -71,7 +71,7 @@ struct OperationText {
 OperationText operation_text(const SymmetryOperation& operation);
 
 // The operations of every setting a run meets, each built the first time it is asked for and
-// kept to the end of the run: at most one for each row of the table (2.3 KB each).
+// kept to the end of the run: at most one for each row of the table (4 KB each).
 class KeptOperations {
  public:
   // Null when the setting's operations cannot be built.

@@ -32,10 +32,12 @@ namespace {
 
 constexpr std::int64_t FIRST_BLOCK = 7000001;
 
-struct Mismatch {
+// A checked atom line, kept by this tool so that the lines of a block whose setting does not fit
+// can be named once the setting is chosen.
+struct CheckedSite {
   std::string label;
   int multiplicity;
-  SiteOrbits orbits;
+  FractionalPosition position;
 };
 
 struct Converter {
@@ -53,7 +55,8 @@ struct Converter {
   }
 
   void finish_block(CifBlockWriter& writer, const RefBlock& block, const BlockLabel& label,
-                    const SiteTally& tally, const std::vector<Mismatch>& mismatches) {
+                    const SiteTally& tally, const CellMetric& metric,
+                    const std::vector<CheckedSite>& sites) {
     const SettingCandidates& candidates = symmetry.candidates;
     if (candidates.count == 0) {
       warn(unknown_symbol_warning(block.space_group.trimmed()).view(), label);
@@ -66,10 +69,10 @@ struct Converter {
       warn(no_fitting_setting_warning(block.space_group.trimmed(), name).view(), label);
     }
     if (!choice.fits_sites) {
-      for (const Mismatch& m : mismatches) {
-        const int orbit = m.orbits.sizes[choice.candidate];
-        if (orbit != m.multiplicity) {
-          warn(site_mismatch_warning(m.label, m.multiplicity, orbit, name).view(), label);
+      for (const CheckedSite& site : sites) {
+        const int orbit = orbit_size(*symmetry.operations[choice.candidate], metric, site.position);
+        if (orbit != site.multiplicity) {
+          warn(site_mismatch_warning(site.label, site.multiplicity, orbit, name).view(), label);
         }
       }
     }
@@ -106,7 +109,7 @@ struct Converter {
       look_up_symbol(symmetry, block.space_group);
       const CellMetric metric = cell_metric(block.cell);
       SiteTally tally;
-      std::vector<Mismatch> mismatches;
+      std::vector<CheckedSite> sites;
       bool loop_written = false;
       LineOutcome outcome;
       while ((outcome = reader.read_atom_line(atom_line)) == LineOutcome::text) {
@@ -124,16 +127,10 @@ struct Converter {
           ++tally.unreadable;
           continue;
         }
-        const SiteOrbits orbits = site_orbits(symmetry, metric, site.position);
-        tally_site(tally, symmetry.candidates.count, site.multiplicity, orbits);
-        for (int i = 0; i < symmetry.candidates.count; ++i) {
-          if (orbits.sizes[i] != site.multiplicity) {
-            mismatches.push_back({std::string(site.label), site.multiplicity, orbits});
-            break;
-          }
-        }
+        tally_site(tally, symmetry, metric, site.multiplicity, site.position);
+        sites.push_back({std::string(site.label), site.multiplicity, site.position});
       }
-      finish_block(writer, block, label, tally, mismatches);
+      finish_block(writer, block, label, tally, metric, sites);
       if (outcome == LineOutcome::end_of_input) return;
     }
   }

@@ -38,8 +38,7 @@ Chosen choose(std::string_view symbol, const UnitCell& cell,
       ++tally.unreadable;
       continue;
     }
-    tally_site(tally, symmetry.candidates.count, site.multiplicity,
-               site_orbits(symmetry, metric, site.position));
+    tally_site(tally, symmetry, metric, site.multiplicity, site.position);
   }
   const SettingChoice choice = choose_setting(symmetry.candidates, tally, cell);
   return {std::string(setting_name(symmetry.candidates.settings[choice.candidate]).view()),
