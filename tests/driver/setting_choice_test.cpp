@@ -214,5 +214,29 @@ TEST(SettingChoice, CellsThatFitTheAxes) {
   }
 }
 
+// Once a candidate has failed a line it is out: a symbol with several candidates does not work
+// out its orbits again, while the only candidate of a symbol always gets them, for the warnings.
+TEST(SettingChoice, AFailedCandidateIsNotWorkedOutAgain) {
+  const CellMetric metric = cell_metric(cubic(3.56679f));
+  SymbolSymmetry symmetry;
+  look_up_symbol(symmetry, LineText("F d -3 m"));
+  SiteTally tally;
+  SiteOrbits orbits = tally_site(tally, symmetry, metric, 8, {{0, 0, 0}});
+  EXPECT_EQ(orbits.sizes[0], 8);
+  EXPECT_EQ(orbits.sizes[1], 16);
+  orbits = tally_site(tally, symmetry, metric, 8, {{0.5, 0.5, 0.5}});
+  EXPECT_EQ(orbits.sizes[0], 8);
+  EXPECT_EQ(orbits.sizes[1], 0);
+  EXPECT_EQ(tally.checked, 2);
+  EXPECT_EQ(tally.mismatches[0], 0);
+  EXPECT_EQ(tally.mismatches[1], 2);
+
+  look_up_symbol(symmetry, LineText("F m -3 m"));
+  SiteTally named;
+  EXPECT_EQ(tally_site(named, symmetry, metric, 8, {{0, 0, 0}}).sizes[0], 4);
+  EXPECT_EQ(tally_site(named, symmetry, metric, 8, {{0, 0, 0}}).sizes[0], 4);
+  EXPECT_EQ(named.mismatches[0], 2);
+}
+
 }  // namespace
 }  // namespace refcif
