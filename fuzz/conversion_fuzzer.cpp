@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t status =
         run->run(RunRequest{.base_name = base_name, .overwrite = OverwritePolicy::replace, .quiet = true});
     check(allowed_status(status), "the run ended with a status an input file cannot cause");
-    check(!run->input.connected && !run->output.connected && !run->diagnostics.connected,
-          "a file unit is still connected after the run");
+    check(!run->files_connected(), "a file unit is still connected after the run");
   }
 
   check(console_bytes() == console_before, "a quiet run wrote to the console");

@@ -67,6 +67,10 @@ class ConversionRun {
   const RunSummary& summary() const { return summary_; }
   const std::string& input_name() const { return input_name_; }
   const std::string& output_name() const { return output_name_; }
+  // Whether a file unit is still connected (never after run() has returned).
+  bool files_connected() const {
+    return input_.connected || output_.connected || diagnostics_.connected;
+  }
 
  private:
   // False when the run is to end without converting (the answer N at the overwrite question).
