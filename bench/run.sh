@@ -41,6 +41,7 @@ need_packages=()
 [ -x /usr/bin/time ] || need_packages+=(time)
 command -v strace >/dev/null || need_packages+=(strace)
 command -v g++ >/dev/null || need_packages+=(g++)
+[ -f /usr/include/gemmi/symmetry.hpp ] || need_packages+=(gemmi-dev)
 if [ ${#need_packages[@]} -gt 0 ]; then
   [ "$(id -u)" = 0 ] || die "missing: ${need_packages[*]} (install them, or run as root)"
   say "installing ${need_packages[*]}"

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             .quiet = true,
                             .keep_going = size > 0 && (data[0] & 1) != 0});
     check(allowed_status(status), "the run ended with a status an input file cannot cause");
-    check(run->files_closed(), "a file unit is still connected after the run");
+    check(!run->files_connected(), "a file unit is still connected after the run");
   }
 
   check(console_bytes() == console_before, "a quiet run wrote to the console");

@@ -13,10 +13,13 @@ fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-targets=(formula_parser_fuzzer number_list_fuzzer record_reader_fuzzer conversion_fuzzer)
-# A formula line counts 80 characters; the readers and the run get room for several records.
+targets=(formula_parser_fuzzer number_list_fuzzer record_reader_fuzzer conversion_fuzzer utf16_fuzzer
+         symmetry_fuzzer)
+# A formula line counts 80 characters; the readers, the run and the symmetry pieces get room for
+# several records.
 declare -A max_len=([formula_parser_fuzzer]=80 [number_list_fuzzer]=4096
-                    [record_reader_fuzzer]=8192 [conversion_fuzzer]=8192)
+                    [record_reader_fuzzer]=8192 [conversion_fuzzer]=8192 [utf16_fuzzer]=1024
+                    [symmetry_fuzzer]=4096)
 
 cxx=${CXX:-}
 if [[ -z $cxx ]]; then

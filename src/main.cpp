@@ -1,15 +1,44 @@
-#include <span>
+#include <string>
 
 #include "driver/command_line.hpp"
+#include "driver/conversion_run.hpp"
+#include "driver/name_batch.hpp"
 #include "platform/platform.hpp"
+#include "records/error_stream.hpp"
+
+#ifndef REFCIF_VERSION
+#define REFCIF_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace refcif;
+
+void write_out(std::string_view text) {
+  platform::write_all(platform::standard_output(), text.data(), text.size());
+}
+
+std::uint32_t run_command(const CommandLine& command) {
+  switch (command.action) {
+    case CommandAction::help: write_out(usage_text()); return RUN_OK;
+    case CommandAction::version: write_out("refcif " REFCIF_VERSION "\n"); return RUN_OK;
+    case CommandAction::usage_error:
+      write_error_line(command.error);
+      write_error_line("Try 'refcif --help' for more information.");
+      return USAGE_ERROR_STATUS;
+    case CommandAction::convert: break;
+  }
+  Terminals terminals;
+  terminals.input = platform::is_terminal(platform::standard_input());
+  terminals.output = platform::is_terminal(platform::standard_output());
+  terminals.errors = platform::is_terminal(platform::standard_error());
+  return run_conversions(command, terminals);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  using namespace refcif;
   platform::start();
-  const CommandLine command =
-      parse_command_line(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
-  const std::uint32_t status =
-      run_command(command, platform::is_terminal(platform::standard_input()),
-                  platform::is_terminal(platform::standard_error()));
-  return platform::exit_code(status);
+  const CommandLine command = parse_command_line(platform::arguments(argc, argv));
+  return platform::exit_code(run_command(command));
 }

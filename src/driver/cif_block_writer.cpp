@@ -1,6 +1,7 @@
 #include "driver/cif_block_writer.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <initializer_list>
 #include <span>
 
@@ -36,6 +37,12 @@ constexpr LayoutElement VOLUME_LINE[] = {A(), F(12, 2)};
 static_assert(edits_fit(VOLUME_LINE, {TEXT, REAL}));
 constexpr LayoutElement UNKNOWN_VOLUME_LINE[] = {A(), Aw(12)};
 static_assert(edits_fit(UNKNOWN_VOLUME_LINE, {TEXT, TEXT}));
+constexpr LayoutElement NUMBER_LINE[] = {A(), I(4)};
+static_assert(edits_fit(NUMBER_LINE, {TEXT, ItemKind::integer}));
+constexpr LayoutElement QUOTED_VALUE_LINE[] = {A(3)};  // delimiter, value, delimiter
+static_assert(edits_fit(QUOTED_VALUE_LINE, {TEXT, TEXT, TEXT}));
+constexpr LayoutElement TYPED_ATOM_LINE[] = {A(), lit(" "), A()};
+static_assert(edits_fit(TYPED_ATOM_LINE, {TEXT, TEXT}));
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
 
@@ -83,6 +90,10 @@ std::string_view without_cut_character(const FixedText<N>& field) {
   if (text.size() < N) return text;
   const std::string_view kept = text.substr(0, utf8_safe_end(text, N));
   return kept.substr(0, trimmed_length(kept));
+}
+
+std::string_view delimiter_for(QuoteStyle style) {
+  return style == QuoteStyle::double_quotes ? "\"" : "'";
 }
 
 }  // namespace
@@ -161,20 +172,55 @@ void CifBlockWriter::write_atom_line(const LineText& atom_line) {
 }
 
 void CifBlockWriter::quoted_line(std::string_view tag, const LineText& value) {
-  const std::string_view text = without_cut_character(value);
-  std::string_view delimiter = "'";
-  switch (quote_style(text)) {
-    case QuoteStyle::apostrophes: break;
-    case QuoteStyle::double_quotes: delimiter = "\""; break;
-    case QuoteStyle::text_field:
-      write_line(unit, tag.substr(0, trimmed_length(tag)));
-      write_line(unit, TEXT_FIELD_DELIMITER);
-      write_text_field_line(unit, text);
-      write_line(unit, TEXT_FIELD_DELIMITER);
-      return;
+  quoted_line(tag, without_cut_character(value));
+}
+
+void CifBlockWriter::quoted_line(std::string_view tag, std::string_view text) {
+  const QuoteStyle style = quote_style(text);
+  if (style == QuoteStyle::text_field) {
+    write_line(unit, tag.substr(0, trimmed_length(tag)));
+    write_line(unit, TEXT_FIELD_DELIMITER);
+    write_text_field_line(unit, text);
+    write_line(unit, TEXT_FIELD_DELIMITER);
+    return;
   }
+  const std::string_view delimiter = delimiter_for(style);
   write_items(unit, QUOTED_LINE,
               {text_item(tag), text_item(delimiter), text_item(text), text_item(delimiter)});
+}
+
+void CifBlockWriter::write_setting_name_line(std::string_view setting_name) {
+  quoted_line(SETTING_NAME_TAG, setting_name);
+}
+
+void CifBlockWriter::write_int_tables_number_line(int number) {
+  write_items(unit, NUMBER_LINE, {text_item("_symmetry_Int_Tables_number"), integer_item(number)});
+}
+
+void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {
+  quoted_line(HALL_SYMBOL_TAG, hall_symbol);
+}
+
+void CifBlockWriter::write_operations_loop(const SettingOperations& operations) {
+  write_line(unit, "loop_");
+  write_line(unit, "_symmetry_equiv_pos_as_xyz");
+  for (int k = 0; k < operations.count; ++k) {
+    const OperationText spelt = operation_text(operations.operations[k]);
+    const std::string_view text = spelt.view();
+    const QuoteStyle style = quote_style(text);
+    assert(style != QuoteStyle::text_field);  // an operation holds no quotes at all
+    const std::string_view delimiter = delimiter_for(style);
+    write_items(unit, QUOTED_VALUE_LINE,
+                {text_item(delimiter), text_item(text), text_item(delimiter)});
+  }
+}
+
+void CifBlockWriter::write_type_symbol_header() { write_line(unit, "_atom_site_type_symbol"); }
+
+void CifBlockWriter::write_atom_line(const LineText& atom_line, std::string_view type_symbol) {
+  write_items(unit, TYPED_ATOM_LINE,
+              {text_item(without_cut_character(atom_line)),
+               text_item(type_symbol.empty() ? std::string_view("?") : type_symbol)});
 }
 
 }  // namespace refcif

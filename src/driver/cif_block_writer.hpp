@@ -7,6 +7,7 @@
 
 #include "common/line_text.hpp"
 #include "common/unit_cell.hpp"
+#include "driver/setting_operations.hpp"
 #include "records/text_unit.hpp"
 
 namespace refcif {
@@ -14,6 +15,8 @@ namespace refcif {
 // Tags of the quoted lines, their three blanks included; the opening delimiter follows them.
 inline constexpr std::string_view FORMULA_SUM_TAG = "_chemical_formula_sum   ";
 inline constexpr std::string_view SPACE_GROUP_TAG = "_symmetry_space_group_name_H-M   ";
+inline constexpr std::string_view SETTING_NAME_TAG = "_space_group_name_H-M_alt   ";
+inline constexpr std::string_view HALL_SYMBOL_TAG = "_symmetry_space_group_name_Hall   ";
 
 // How a value stands on a quoted line. A CIF quoted value ends at its delimiter followed by
 // white space, so a value holding such a pair needs the other delimiter or a text field.
@@ -38,9 +41,22 @@ struct CifBlockWriter {
   void write_atom_loop_header();
   void write_atom_line(const LineText& atom_line);
 
+  // The symmetry written out, so that every reader builds the same crystal: the setting's full
+  // name, its number, its Hall symbol, and a loop of its operations, one quoted "x,y,z" each.
+  void write_setting_name_line(std::string_view setting_name);
+  void write_int_tables_number_line(int number);
+  void write_hall_symbol_line(std::string_view hall_symbol);
+  void write_operations_loop(const SettingOperations& operations);
+  // A ninth column of the atom loop, written after write_atom_loop_header, and its value: the
+  // atom line without its trailing blanks, one blank, the element symbol ("?" when empty).
+  void write_type_symbol_header();
+  void write_atom_line(const LineText& atom_line, std::string_view type_symbol);
+
   // The tag followed by the trimmed value between delimiters, never cut; an all-blank value
   // gives the tag and two apostrophes.
   void quoted_line(std::string_view tag, const LineText& value);
+  // The same for a trimmed text of any length.
+  void quoted_line(std::string_view tag, std::string_view text);
 };
 
 }  // namespace refcif

@@ -1,15 +1,78 @@
 #include "driver/command_line.hpp"
 
-#include <memory>
-
-#include "platform/platform.hpp"
-#include "records/error_stream.hpp"
-
-#ifndef REFCIF_VERSION
-#define REFCIF_VERSION "unknown"
-#endif
+#include <algorithm>
 
 namespace refcif {
+namespace {
+
+// One option: `-y` and `--yes` set the switch `sets`; an option without a switch asks for its
+// action instead. An option with `excludes` may not be given together with that switch.
+struct OptionRow {
+  char short_name;  // '\0': a long name only
+  std::string_view long_name;
+  bool CommandLine::*sets;
+  CommandAction action;
+  bool CommandLine::*excludes;
+  std::string_view help;
+};
+
+constexpr OptionRow OPTIONS[] = {
+    {'y', "yes", &CommandLine::yes, CommandAction::convert, &CommandLine::no_clobber,
+     "replace existing .cif and .err files without asking"},
+    {'n', "no-clobber", &CommandLine::no_clobber, CommandAction::convert, nullptr,
+     "never replace: skip a NAME whose .cif exists"},
+    {'q', "quiet", &CommandLine::quiet, CommandAction::convert, nullptr,
+     "write the formula echo to the .err file only"},
+    {'k', "keep-going", &CommandLine::keep_going, CommandAction::convert, nullptr,
+     "after a cell number that cannot be read, go on with the next block"},
+    {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
+    {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
+};
+
+const OptionRow* find_short(char name) {
+  for (const OptionRow& row : OPTIONS) {
+    if (row.short_name != '\0' && row.short_name == name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* find_long(std::string_view name) {
+  for (const OptionRow& row : OPTIONS) {
+    if (row.long_name == name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* find_switch(bool CommandLine::*sets) {
+  for (const OptionRow& row : OPTIONS) {
+    if (row.sets == sets) return &row;
+  }
+  return nullptr;
+}
+
+// The option as messages name it: its short form when it has one.
+std::string spelled(const OptionRow& row) {
+  if (row.short_name != '\0') return std::string{'-', row.short_name};
+  return "--" + std::string(row.long_name);
+}
+
+void apply(const OptionRow& row, CommandLine& command) {
+  if (row.sets != nullptr) {
+    command.*row.sets = true;
+  } else {
+    command.action = row.action;
+  }
+}
+
+// The byte at `i` of a bundle and the continuation bytes of its UTF-8 character, so that a
+// message never shows half a character.
+std::string_view character_at(std::string_view text, std::size_t i) {
+  std::size_t end = i + 1;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  return text.substr(i, end - i);
+}
+
+}  // namespace
 
 CommandLine parse_command_line(std::span<const char* const> arguments) {
   CommandLine command;
@@ -25,94 +88,73 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
       command.names.push_back(argument);
     } else if (argument == "--") {
       options_done = true;
-    } else if (argument == "-y" || argument == "--yes") {
-      command.yes = true;
-    } else if (argument == "-n" || argument == "--no-clobber") {
-      command.no_clobber = true;
-    } else if (argument == "-q" || argument == "--quiet") {
-      command.quiet = true;
-    } else if (argument == "-k" || argument == "--keep-going") {
-      command.keep_going = true;
-    } else if (argument == "-h" || argument == "--help") {
-      command.action = CommandAction::help;
-    } else if (argument == "-V" || argument == "--version") {
-      command.action = CommandAction::version;
+    } else if (argument.starts_with("--")) {
+      const OptionRow* row = find_long(argument.substr(2));
+      if (row == nullptr) return fail("refcif: unknown option '" + std::string(argument) + "'");
+      apply(*row, command);
     } else {
-      return fail("refcif: unknown option '" + std::string(argument) + "'");
+      // A bundle of short options: -yq is -y -q.
+      for (std::size_t k = 1; k < argument.size(); ++k) {
+        const OptionRow* row = find_short(argument[k]);
+        if (row == nullptr) {
+          return fail("refcif: unknown option '-" + std::string(character_at(argument, k)) + "'");
+        }
+        apply(*row, command);
+      }
     }
   }
-  if (command.yes && command.no_clobber && command.action == CommandAction::convert) {
-    return fail("refcif: -y and -n exclude each other");
+  if (command.action == CommandAction::convert) {
+    for (const OptionRow& row : OPTIONS) {
+      if (row.sets == nullptr || row.excludes == nullptr) continue;
+      if (command.*row.sets && command.*row.excludes) {
+        const OptionRow* other = find_switch(row.excludes);
+        return fail("refcif: " + spelled(row) + " and " + (other ? spelled(*other) : "?") +
+                    " exclude each other");
+      }
+    }
   }
   return command;
 }
 
-std::string_view base_name_of(std::string_view name) {
-  constexpr std::string_view SUFFIX = ".ref";
-  if (name.size() > SUFFIX.size() && name.ends_with(SUFFIX)) name.remove_suffix(SUFFIX.size());
-  return name;
-}
-
-std::string_view usage_text() {
-  return "Usage: refcif                     ask for the base name at the console\n"
-         "       refcif [OPTIONS] NAME...   convert NAME.ref into NAME.cif and NAME.err\n"
-         "\n"
-         "NAME is a base name, or the path of the input itself ending in \".ref\".\n"
-         "\n"
-         "Options:\n"
-         "  -y, --yes          replace existing .cif and .err files without asking\n"
-         "  -n, --no-clobber   never replace: skip a NAME whose .cif exists\n"
-         "  -q, --quiet        write the formula echo to the .err file only\n"
-         "  -k, --keep-going   after a cell number that cannot be read, go on with the next block\n"
-         "  -h, --help         show this help and exit\n"
-         "  -V, --version      show the version and exit\n";
-}
-
-namespace {
-
-void write_out(std::string_view text) {
-  platform::write_all(platform::standard_output(), text.data(), text.size());
-}
-
-}  // namespace
-
-std::uint32_t run_command(const CommandLine& command, bool input_is_terminal,
-                          bool errors_are_terminal) {
-  switch (command.action) {
-    case CommandAction::help: write_out(usage_text()); return RUN_OK;
-    case CommandAction::version: write_out("refcif " REFCIF_VERSION "\n"); return RUN_OK;
-    case CommandAction::usage_error:
-      write_error_line(command.error);
-      write_error_line("Try 'refcif --help' for more information.");
-      return USAGE_ERROR_STATUS;
-    case CommandAction::convert: break;
+std::string usage_text() {
+  std::string text =
+      "Usage: refcif                     ask for the base name at the console\n"
+      "       refcif [OPTIONS] NAME...   convert NAME.ref into NAME.cif and NAME.err\n"
+      "\n"
+      "NAME is a base name, or the path of the input itself ending in \".ref\".\n"
+      "\n"
+      "Options (short ones may be given together, as in -yq):\n";
+  // "  -y, --yes" or "      --ascii", then the help text in a column of its own.
+  std::size_t column = 0;
+  for (const OptionRow& row : OPTIONS) column = std::max(column, 8 + row.long_name.size());
+  column += 3;
+  const auto add_row = [&](std::string_view names, std::string_view help) {
+    text += names;
+    text.append(column > names.size() ? column - names.size() : 1, ' ');
+    text += help;
+    text += '\n';
+  };
+  for (const OptionRow& row : OPTIONS) {
+    std::string names = "  ";
+    names += row.short_name != '\0' ? std::string{'-', row.short_name, ','} : "   ";
+    names += " --";
+    names += row.long_name;
+    add_row(names, row.help);
   }
-
-  RunRequest request;
-  request.quiet = command.quiet;
-  request.keep_going = command.keep_going;
-  request.progress = command.quiet && errors_are_terminal;
-  if (command.yes) {
-    request.overwrite = OverwritePolicy::replace;
-  } else if (command.no_clobber) {
-    request.overwrite = OverwritePolicy::keep;
-  } else if (!command.names.empty() && !input_is_terminal) {
-    // A script must never wait for an answer to a question it cannot see.
-    request.overwrite = OverwritePolicy::refuse;
-  }
-
-  if (command.names.empty()) return std::make_unique<ConversionRun>()->run(request);
-  std::uint32_t status = RUN_OK;
-  for (const std::string_view name : command.names) {
-    request.base_name = base_name_of(name);
-    // Each name is a run of its own, with its own units and block numbers.
-    const std::uint32_t run_status = std::make_unique<ConversionRun>()->run(request);
-    // Converted with warnings is no failure: a later name that failed gives the status.
-    if (status == RUN_OK || (status == RUN_WITH_WARNINGS && run_status != RUN_OK)) {
-      status = run_status;
-    }
-  }
-  return status;
+  add_row("  --", "end of the options: every argument after it is a NAME");
+  text +=
+      "\n"
+      "Exit status:\n"
+      "  0  converted, or skipped with -n\n"
+      "  1  an existing .cif was not replaced\n"
+      "  2  a usage error on the command line\n"
+      "  3  converted, with warnings: a cell certainly wrong, or with no real volume\n"
+      "  N  ended by the report \"refcif: severe (N): ...\" (on Windows 3221225472 + N);\n"
+      "     with -k, the first such report\n"
+      "With several NAMEs, the status is that of the first NAME that failed (3 is no failure).\n"
+      "\n"
+      "The full manual: man refcif\n";
+  return text;
 }
 
 }  // namespace refcif

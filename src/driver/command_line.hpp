@@ -1,4 +1,5 @@
-// The command line: no arguments for the dialogue, or options and the names to convert.
+// The command line: no arguments for the dialogue, or options and the names to convert. One
+// table of options drives both the parser and the help text.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +7,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "driver/conversion_run.hpp"
 
 namespace refcif {
 
@@ -23,16 +22,11 @@ struct CommandLine {
   std::string error;  // for usage_error
 };
 
+// Options may stand anywhere; short ones may be bundled (-yq). After "--" every argument is a
+// NAME, and so is a lone "-".
 CommandLine parse_command_line(std::span<const char* const> arguments);
 
-// A NAME is a base name, or the path of the input itself ending in ".ref".
-std::string_view base_name_of(std::string_view name);
-
-std::string_view usage_text();
-
-// Runs what the command line asks for and returns the process status: the status of the first
-// name whose run failed, else 3 when a run had warnings, else 0.
-std::uint32_t run_command(const CommandLine& command, bool input_is_terminal,
-                          bool errors_are_terminal);
+// The text of --help, made from the option table.
+std::string usage_text();
 
 }  // namespace refcif

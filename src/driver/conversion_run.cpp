@@ -1,7 +1,6 @@
 #include "driver/conversion_run.hpp"
 
 #include <optional>
-#include <string>
 
 #include "cell/cell_volume.hpp"
 #include "driver/block_label.hpp"
@@ -27,10 +26,10 @@ static_assert(edits_fit(OVERWRITE_PROMPT_ELEMENTS, {}));
 constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
 
 template <std::size_t N>
-void ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
-         FixedText<N>& answer) {
+ReadStatus ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
+               FixedText<N>& answer, OnFailure on_failure = OnFailure::end_run) {
   write_formatted(console_output, prompt, {});
-  read_line(console_input, answer, OnFailure::end_run);
+  return read_line(console_input, answer, on_failure);
 }
 
 }  // namespace
@@ -42,14 +41,19 @@ ConversionRun::ConversionRun() {
 
 std::uint32_t ConversionRun::run(const RunRequest& request) {
   try {
-    if (set_up(request)) convert_blocks(request);
+    if (set_up(request)) {
+      convert_blocks(request);
+      summary_.converted = true;
+    }
   } catch (const RunEnd& end) {
     note_failure(end.status);
   }
-  if (request.keep_going && failed_blocks_ > 0)
-    messages_.failed_blocks(failed_blocks_, blocks_read_);
+  if (request.keep_going && summary_.blocks_failed > 0) {
+    messages_.failed_blocks(summary_.blocks_failed, summary_.blocks_read);
+  }
   close_all();
-  if (status_ == RUN_OK && messages_.warnings() > 0) status_ = RUN_WITH_WARNINGS;
+  summary_.warnings = messages_.warnings();
+  if (status_ == RUN_OK && summary_.warnings > 0) status_ = RUN_WITH_WARNINGS;
   return status_;
 }
 
@@ -65,6 +69,9 @@ bool ConversionRun::set_up(const RunRequest& request) {
       connect_default(output_, ConnectMode::write);
       connect_default(diagnostics_, ConnectMode::write);
       block_number_ = BLOCK_NUMBER_BASE;
+      // Only for the summary line.
+      input_name_ = default_file_name(INPUT_UNIT);
+      output_name_ = default_file_name(OUTPUT_UNIT);
       return true;
     }
     base = base_name_.trimmed();
@@ -74,17 +81,31 @@ bool ConversionRun::set_up(const RunRequest& request) {
   diagnostics_name_.assign(base).append(".err");
 
   connect(input_, input_name_, ConnectMode::read);
-  if (file_exists(output_name_) && !may_replace_output(request.overwrite)) return false;
+  if (file_exists(output_name_) && !may_replace_output(request)) return false;
   connect(output_, output_name_, ConnectMode::write);
   connect(diagnostics_, diagnostics_name_, ConnectMode::write);
   block_number_ = BLOCK_NUMBER_BASE;
   return true;
 }
 
-bool ConversionRun::may_replace_output(OverwritePolicy policy) {
-  switch (policy) {
+bool ConversionRun::may_replace_output(const RunRequest& request) {
+  switch (request.overwrite) {
     case OverwritePolicy::ask:
-      ask(console_output_, console_input_, OVERWRITE_PROMPT, overwrite_answer_);
+      if (!request.base_name) {
+        ask(console_output_, console_input_, OVERWRITE_PROMPT, overwrite_answer_);
+      } else if (const ReadStatus read =
+                     // In a batch the end of the console input is handled here, not by the
+                     // records' report.
+                 ask(console_output_, console_input_, OVERWRITE_PROMPT, overwrite_answer_,
+                     OnFailure::return_status);
+                 read != ReadStatus::ok) {
+        // The console can answer no question of this batch: its report, as the dialogue would
+        // give it, ends this NAME and the batch. The line end keeps the report off the prompt.
+        summary_.console_input_ended = true;
+        if (request.console_output_is_terminal) send_record(console_output_, "\r\n", 2);
+        fatal_report(read == ReadStatus::end_of_file ? IoError::end_of_file : IoError::read_failure,
+                     console_input_);
+      }
       return !(overwrite_answer_ == std::string_view("N   ") ||
                overwrite_answer_ == std::string_view("n   "));
     case OverwritePolicy::replace: return true;
@@ -101,7 +122,11 @@ bool ConversionRun::may_replace_output(OverwritePolicy policy) {
 }
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
-  ProgressLine progress(request.progress, input_);
+  ProgressState progress_state;
+  progress_state.input = input_name_;
+  progress_state.place = request.place;
+  progress_state.count = request.count;
+  ProgressLine progress(request.progress, progress_state, input_);
   RefBlockReader reader{input_};
   CifBlockWriter writer{output_};
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
@@ -109,7 +134,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     ++block_number_;
     make_block_label(block_number_, block_label_);
     if (reader.read_title(block_) == LineOutcome::end_of_input) return;
-    ++blocks_read_;
+    ++summary_.blocks_read;
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
     writer.write_data_line(block_label_.trimmed());
@@ -142,6 +167,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     const ReadStatus space_group = reader.read_space_group_line(block_);
     if (space_group != ReadStatus::ok) end_at_line(space_group, InputPlace::space_group_line);
     writer.write_symmetry_line(block_.space_group);
+    ++summary_.blocks_converted;
     progress.block_done();
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
@@ -166,7 +192,7 @@ BlockInFile ConversionRun::block_in_file() const {
 void ConversionRun::report_input(IoError error) {
   write_report_line(error, input_);
   note_failure(fatal_status(error));
-  ++failed_blocks_;
+  ++summary_.blocks_failed;
 }
 
 void ConversionRun::end_at_line(ReadStatus status, InputPlace place) {

@@ -34,13 +34,25 @@ struct RunRequest {
   // The base name, or none for the dialogue's name prompt.
   std::optional<std::string_view> base_name;
   OverwritePolicy overwrite = OverwritePolicy::ask;
-  // The formula echo goes to the diagnostics file only.
-  bool quiet = false;
-  // A progress line on the error stream (a terminal) while blocks are converted.
+  bool quiet = false;  // the formula echo to the diagnostics file only
+  // A progress line on the error stream (a terminal), with the input's place among the NAMEs.
   bool progress = false;
+  std::size_t place = 1, count = 1;
+  // An open overwrite question is on the terminal when the console input ends.
+  bool console_output_is_terminal = false;
   // After a refused cell number (report 59 or 64) and its location line, the rest of the block is
-  // skipped and the next one converted; a summary line counts the failed blocks at the end.
+  // skipped and the next one converted; a line at the end counts the failed blocks.
   bool keep_going = false;
+};
+
+struct RunSummary {
+  bool converted = false;  // the block cycle reached the end of the input
+  std::uint64_t blocks_converted = 0;
+  std::uint64_t blocks_read = 0;    // blocks whose title was read
+  std::uint64_t blocks_failed = 0;  // blocks with a report about their input
+  std::uint64_t warnings = 0;
+  // The console input ended at the overwrite question of a NAME: no later NAME can be asked.
+  bool console_input_ended = false;
 };
 
 // The longest base name kept from the console line: longer than any path the system can open.
@@ -54,22 +66,25 @@ class ConversionRun {
   ConversionRun();
 
   // The whole run; returns its status: RUN_OK, RUN_WITH_WARNINGS, or the status of the first
-  // report about a failure, the one that ended the run or one that it went on after. Every unit
-  // is closed on return.
+  // report about a failure, the one that ended the run or one it went on after. Every unit is
+  // closed on return.
   std::uint32_t run(const RunRequest& request = {});
 
-  // Whether every file unit is closed, as it is once run has returned.
-  bool files_closed() const {
-    return !input_.connected && !output_.connected && !diagnostics_.connected;
+  // What the run did, for the batch's summary line and its end.
+  const RunSummary& summary() const { return summary_; }
+  const std::string& input_name() const { return input_name_; }
+  const std::string& output_name() const { return output_name_; }
+  // Whether a file unit is still connected (never after run() has returned).
+  bool files_connected() const {
+    return input_.connected || output_.connected || diagnostics_.connected;
   }
 
  private:
   // False when the run is to end without converting (the answer N at the overwrite question).
   bool set_up(const RunRequest& request);
-  bool may_replace_output(OverwritePolicy policy);
+  bool may_replace_output(const RunRequest& request);
   void convert_blocks(const RunRequest& request);
   void close_all();
-
   // The report line about the input of the block being converted, which fails the block.
   void report_input(IoError error);
   // The report and location line for a line that the file did not give, then the end of the run.
@@ -88,9 +103,8 @@ class ConversionRun {
   std::string diagnostics_name_;
   std::int64_t block_number_ = 0;
   std::uint32_t status_ = RUN_OK;
+  RunSummary summary_;
   InputMessages messages_{input_};
-  std::uint64_t blocks_read_ = 0;  // blocks whose title was read
-  std::uint64_t failed_blocks_ = 0;
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.

@@ -1,9 +1,11 @@
 // The operating-system calls the file layer needs, and nothing else. This is the one place that
 // knows the platform: another platform supplies its own implementation of these declarations.
+// Names, paths and console text are UTF-8 here whatever the system's own text is.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,9 @@ struct Opened {
 
 // Called once at program start (broken pipes become write errors instead of signals).
 void start();
+// The command-line arguments as UTF-8, the program's name first, lasting until the process ends.
+// POSIX systems hand them on as bytes; Windows takes them from the wide command line.
+std::span<const char* const> arguments(int argc, char** argv);
 
 // An existing file, for reading only.
 Opened open_for_reading(const std::string& path);
@@ -49,13 +54,25 @@ bool path_exists(const std::string& path);
 // The name made absolute against the current directory and normalised lexically; links are
 // not resolved.
 std::string full_path(std::string_view name);
-// The value of an environment variable, or nullptr when it is not set.
+// The value of an environment variable, or nullptr when it is not set. It may change with the
+// next call.
 const char* environment(const char* name);
 
 Handle standard_input();
 Handle standard_output();
 Handle standard_error();
 bool is_terminal(Handle handle);
+// The width of the terminal on the handle in columns; 0 when it cannot be asked.
+int terminal_columns(Handle handle);
+// Whether the terminal on the handle erases to the end of the line when told so by an escape
+// sequence: not when TERM is "dumb" (or, on POSIX systems, not set at all).
+bool terminal_erases_lines(Handle handle);
+// The bytes written to the standard error when an interrupt from the terminal (Ctrl-C) ends the
+// process, which then ends the way the interrupt ends it; empty for none. The bytes are copied,
+// up to INTERRUPT_TEXT_CAPACITY. An interrupt that the process was started to ignore stays
+// ignored.
+inline constexpr std::size_t INTERRUPT_TEXT_CAPACITY = 1024;
+void set_interrupt_text(std::string_view bytes);
 
 // The process exit status for a run status (on POSIX systems its low byte).
 int exit_code(std::uint32_t status);

@@ -1,9 +1,11 @@
 // POSIX implementation of the platform calls.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +69,43 @@ std::string current_directory() {
   return {};
 }
 
+// The interrupt text, in two buffers: the one the handler may be reading is never rewritten.
+char interrupt_texts[2][INTERRUPT_TEXT_CAPACITY];
+std::size_t interrupt_sizes[2];
+std::atomic<int> interrupt_text_index{-1};  // -1: none
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+bool interrupt_handler_set = false;
+
+extern "C" void on_interrupt(int signal_number) {
+  const int index = interrupt_text_index.load();
+  if (index >= 0) {
+    const char* bytes = interrupt_texts[index];
+    std::size_t count = interrupt_sizes[index];
+    while (count > 0) {
+      const ssize_t written = ::write(STDERR_FILENO, bytes, count);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+    }
+  }
+  // SA_RESETHAND has put the default action back: the signal, held until this handler returns,
+  // then ends the process as an interrupt does (the shell sees status 130).
+  raise(signal_number);
+}
+
+void set_interrupt_handler() {
+  interrupt_handler_set = true;
+  struct sigaction current;
+  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+}
+
 }  // namespace
 
 void start() {
@@ -83,6 +122,10 @@ void start() {
       ::close(placeholder);
     }
   }
+}
+
+std::span<const char* const> arguments(int argc, char** argv) {
+  return {argv, static_cast<std::size_t>(argc)};
 }
 
 Opened open_for_reading(const std::string& path) { return open_path(path, O_RDONLY); }
@@ -176,6 +219,31 @@ Handle standard_output() { return STDOUT_FILENO; }
 Handle standard_error() { return STDERR_FILENO; }
 
 bool is_terminal(Handle handle) { return isatty(fd(handle)) == 1; }
+
+int terminal_columns(Handle handle) {
+  struct winsize size;
+  if (ioctl(fd(handle), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+bool terminal_erases_lines(Handle) {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+void set_interrupt_text(std::string_view bytes) {
+  if (bytes.empty()) {
+    interrupt_text_index.store(-1);
+    return;
+  }
+  const int next = interrupt_text_index.load() == 0 ? 1 : 0;
+  const std::size_t count =
+      bytes.size() < INTERRUPT_TEXT_CAPACITY ? bytes.size() : INTERRUPT_TEXT_CAPACITY;
+  std::memcpy(interrupt_texts[next], bytes.data(), count);
+  interrupt_sizes[next] = count;
+  interrupt_text_index.store(next);
+  if (!interrupt_handler_set) set_interrupt_handler();
+}
 
 int exit_code(std::uint32_t status) { return static_cast<int>(status & 0xFFu); }
 

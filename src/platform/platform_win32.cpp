@@ -1,4 +1,7 @@
-// Win32 implementation of the platform calls.
+// Win32 implementation of the platform calls. The program's text is UTF-8; the system is asked
+// with the wide calls, so that a name means the same file whatever the code pages are. A console
+// is read and written as UTF-16 through the console calls; redirected streams pass bytes as they
+// are.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -9,13 +12,28 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/platform_utf16.hpp"
+
+// The C runtime's own splitting of the wide command line (msvcrt.dll exports it; mingw-w64
+// declares it only for its start-up code).
+struct RefcifStartupInfo {
+  int new_mode;
+};
+extern "C" __declspec(dllimport) int __cdecl __wgetmainargs(int* argc, wchar_t*** argv,
+                                                            wchar_t*** environment, int wildcards,
+                                                            RefcifStartupInfo* info);
 
 namespace refcif::platform {
 namespace {
@@ -57,8 +75,101 @@ int errno_for(DWORD code) {
 HANDLE os_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle our_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "the wide calls take UTF-16 units");
+const wchar_t* wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+wchar_t* wide(std::u16string& text) { return reinterpret_cast<wchar_t*>(text.data()); }
+
+// The console streams, read and written as UTF-16 through the console calls.
+struct ConsoleInput {
+  static constexpr std::size_t UNITS = 1024;
+  HANDLE handle = nullptr;  // nullptr: the standard input is no console
+  Utf16Carry carry;
+  bool at_line_start = true;
+  char16_t units[UNITS];
+  char bytes[3 * UNITS + 8];  // at most three bytes for each unit and for a carried one
+  std::size_t pos = 0;
+  std::size_t end = 0;
+};
+
+struct ConsoleOutput {
+  HANDLE handle = nullptr;  // nullptr: the stream is no console
+  Utf8Carry carry;
+};
+
+ConsoleInput console_input;
+ConsoleOutput console_outputs[2];  // the standard output and the standard error
+
+HANDLE console_or_null(DWORD stream) {
+  const HANDLE handle = GetStdHandle(stream);
+  DWORD mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+    return nullptr;
+  }
+  return handle;
+}
+
+ConsoleOutput* console_output(HANDLE handle) {
+  for (ConsoleOutput& output : console_outputs) {
+    if (output.handle != nullptr && output.handle == handle) return &output;
+  }
+  return nullptr;
+}
+
+long read_console(ConsoleInput& console, char* buffer, std::size_t capacity) {
+  while (console.pos == console.end) {
+    DWORD got = 0;
+    if (!ReadConsoleW(console.handle, console.units, static_cast<DWORD>(std::size(console.units)),
+                      &got, nullptr)) {
+      return -1;
+    }
+    // The end of the input. A high surrogate still carried never got its pair: no character.
+    if (got == 0) return 0;
+    // A line typed as Ctrl+Z ends the input, as ReadFile on a console has it.
+    if (console.at_line_start && !console.carry.held && console.units[0] == 0x1A) return 0;
+    const Converted converted = utf16_piece_to_utf8(console.carry, {console.units, got},
+                                                    console.bytes, sizeof console.bytes);
+    assert(converted.read == got);
+    console.pos = 0;
+    console.end = converted.written;
+    if (converted.written > 0) console.at_line_start = console.bytes[converted.written - 1] == '\n';
+  }
+  const std::size_t count = std::min(capacity, console.end - console.pos);
+  std::memcpy(buffer, console.bytes + console.pos, count);
+  console.pos += count;
+  return static_cast<long>(count);
+}
+
+bool write_units(HANDLE handle, const char16_t* units, std::size_t count) {
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, units, static_cast<DWORD>(count), &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    units += written;
+    count -= written;
+  }
+  return true;
+}
+
+// A character cut short at the end of a write waits for the rest of it, as on a terminal that
+// reads UTF-8; it is shown as U+FFFD when the next write does not go on with it.
+bool write_console(ConsoleOutput& console, const char* bytes, std::size_t count) {
+  char16_t units[1024];
+  while (count > 0) {
+    const Converted converted =
+        utf8_piece_to_utf16(console.carry, {bytes, count}, units, std::size(units));
+    if (!write_units(console.handle, units, converted.written)) return false;
+    bytes += converted.read;
+    count -= converted.read;
+  }
+  return true;
+}
+
 bool is_directory_path(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(wide(to_utf16(path)));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -75,8 +186,9 @@ OpenError open_error(DWORD error, const std::string& path) {
 }
 
 Opened open_path(const std::string& path, DWORD access, DWORD disposition) {
-  const HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(wide(to_utf16(path)), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     const OpenError error = open_error(code, path);
@@ -88,6 +200,26 @@ Opened open_path(const std::string& path, DWORD access, DWORD disposition) {
 
 DWORD transfer_size(std::size_t count) {
   return count > MAX_TRANSFER ? MAX_TRANSFER : static_cast<DWORD>(count);
+}
+
+
+// The interrupt text, in two buffers: the one the handler may be reading is never rewritten.
+char interrupt_texts[2][INTERRUPT_TEXT_CAPACITY];
+DWORD interrupt_sizes[2];
+std::atomic<int> interrupt_text_index{-1};  // -1: none
+bool interrupt_handler_set = false;
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  const int index = interrupt_text_index.load();
+  if (index >= 0) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), interrupt_texts[index], interrupt_sizes[index],
+              &written, nullptr);
+  }
+  // Not handled: the system's own handler ends the process as an interrupt does.
+  return FALSE;
 }
 
 }  // namespace
@@ -104,6 +236,32 @@ void start() {
   if (error != nullptr && error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode)) {
     SetConsoleMode(error, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
+  console_input.handle = console_or_null(STD_INPUT_HANDLE);
+  console_outputs[0].handle = console_or_null(STD_OUTPUT_HANDLE);
+  console_outputs[1].handle = console_or_null(STD_ERROR_HANDLE);
+}
+
+std::span<const char* const> arguments(int argc, char** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<const char*> pointers;
+  int count = 0;
+  wchar_t** wide_arguments = nullptr;
+  wchar_t** wide_environment = nullptr;
+  RefcifStartupInfo info{0};
+  // The same rules split the wide command line as split the one behind argv; like the start-up
+  // code, no wildcards are expanded.
+  if (__wgetmainargs(&count, &wide_arguments, &wide_environment, 0, &info) < 0 ||
+      wide_arguments == nullptr || count != argc) {
+    return {argv, static_cast<std::size_t>(argc)};
+  }
+  texts.clear();
+  for (int i = 0; i < count; ++i) {
+    const auto* units = reinterpret_cast<const char16_t*>(wide_arguments[i]);
+    texts.push_back(to_utf8(units));
+  }
+  pointers.clear();
+  for (const std::string& text : texts) pointers.push_back(text.c_str());
+  return {pointers.data(), pointers.size()};
 }
 
 Opened open_for_reading(const std::string& path) {
@@ -143,6 +301,9 @@ bool truncate_to_start(Handle handle) {
 
 bool write_all(Handle handle, const char* bytes, std::size_t count) {
   if (handle == NO_HANDLE) return count == 0;
+  if (ConsoleOutput* console = console_output(os_handle(handle))) {
+    return write_console(*console, bytes, count);
+  }
   while (count > 0) {
     DWORD written = 0;
     if (!WriteFile(os_handle(handle), bytes, transfer_size(count), &written, nullptr)) {
@@ -162,6 +323,9 @@ bool write_all(Handle handle, const char* bytes, std::size_t count) {
 
 long read_some(Handle handle, char* buffer, std::size_t capacity) {
   if (handle == NO_HANDLE) return -1;
+  if (console_input.handle != nullptr && os_handle(handle) == console_input.handle) {
+    return read_console(console_input, buffer, capacity);
+  }
   DWORD got = 0;
   if (!ReadFile(os_handle(handle), buffer, transfer_size(capacity), &got, nullptr)) {
     // A pipe whose writer has gone is at its end, not broken.
@@ -190,29 +354,49 @@ std::string failure_reason() {
 }
 
 bool path_exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(wide(to_utf16(path))) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string full_path(std::string_view name) {
   // An empty name stands for the current directory, as on other systems.
   const std::string relative = name.empty() ? std::string(".") : std::string(name);
-  std::string buffer(MAX_PATH, '\0');
+  const std::u16string wide_relative = to_utf16(relative);
+  std::u16string buffer(MAX_PATH, u'\0');
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const DWORD length = GetFullPathNameA(relative.c_str(), static_cast<DWORD>(buffer.size()),
-                                          buffer.data(), nullptr);
+    const DWORD length = GetFullPathNameW(wide(wide_relative), static_cast<DWORD>(buffer.size()),
+                                          wide(buffer), nullptr);
     if (length == 0) break;
     if (length < buffer.size()) {
       buffer.resize(length);
-      return buffer;
+      return to_utf8(buffer);
     }
     // Too small: the length asked for includes the terminating zero.
-    buffer.assign(length, '\0');
+    buffer.assign(length, u'\0');
   }
   // The system refuses the name: the report shows it as it was given.
   return relative;
 }
 
-const char* environment(const char* name) { return std::getenv(name); }
+const char* environment(const char* name) {
+  static std::string value;
+  const std::u16string wide_name = to_utf16(name);
+  std::u16string buffer(256, u'\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length =
+        GetEnvironmentVariableW(wide(wide_name), wide(buffer), static_cast<DWORD>(buffer.size()));
+    // An empty value gives 0 as well, without an error.
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return nullptr;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      value = to_utf8(buffer);
+      return value.c_str();
+    }
+    // Too small: the length asked for includes the terminating zero.
+    buffer.assign(length, u'\0');
+  }
+  return nullptr;
+}
 
 Handle standard_input() { return our_handle(GetStdHandle(STD_INPUT_HANDLE)); }
 Handle standard_output() { return our_handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -221,6 +405,38 @@ Handle standard_error() { return our_handle(GetStdHandle(STD_ERROR_HANDLE)); }
 bool is_terminal(Handle handle) {
   DWORD mode = 0;
   return handle != NO_HANDLE && GetConsoleMode(os_handle(handle), &mode) != 0;
+}
+
+int terminal_columns(Handle handle) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (handle == NO_HANDLE || !GetConsoleScreenBufferInfo(os_handle(handle), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+bool terminal_erases_lines(Handle handle) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+  // start() asked the console to interpret escape sequences; an older console refuses.
+  DWORD mode = 0;
+  return handle != NO_HANDLE && GetConsoleMode(os_handle(handle), &mode) &&
+         (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+void set_interrupt_text(std::string_view bytes) {
+  if (bytes.empty()) {
+    interrupt_text_index.store(-1);
+    return;
+  }
+  const int next = interrupt_text_index.load() == 0 ? 1 : 0;
+  const std::size_t count =
+      bytes.size() < INTERRUPT_TEXT_CAPACITY ? bytes.size() : INTERRUPT_TEXT_CAPACITY;
+  std::memcpy(interrupt_texts[next], bytes.data(), count);
+  interrupt_sizes[next] = static_cast<DWORD>(count);
+  interrupt_text_index.store(next);
+  if (!interrupt_handler_set) {
+    interrupt_handler_set = true;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+  }
 }
 
 // Windows keeps the whole 32-bit status; its top bits mark a report of the file layer.

@@ -9,16 +9,14 @@
 namespace refcif {
 namespace {
 
-std::uint32_t bits(float value) {
-  return std::bit_cast<std::uint32_t>(value);
-}
+std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-// Expected bits were derived outside this code base with a short Python script: each cosine
-// taken with mpmath at 60 digits from the exact double product angle * DEG_TO_RAD, rounded to
-// double and then to single with struct.pack('<f'); S, P and Q rounded to single with struct after
-// every step; R, the root and the last product in Python floats (double). For 5,6,7 at 60 and
-// 10,10,10 at 120 a plain double evaluation of the formula gives other bits (0x43147E06 and
-// 0x401EDA6C), so these rows check the rounding points.
+// Expected bits come from derive_cell_volumes.py beside this file (mpmath cosines, every store
+// rounded to single with struct); run it with six numbers to derive a new row. It also shows which
+// rows a slip in the order of the steps would change: for 5,6,7 at 60 and 10,10,10 at 120 a
+// plain double evaluation gives other bits (0x43147E06 and 0x401EDA6C), the orthorhombic row
+// changes when the lengths are multiplied c*b*a, and the large and flat triclinic rows change
+// when the cosine terms are taken in another order.
 struct VolumeCase {
   UnitCell cell;
   std::uint32_t expected_bits;
@@ -37,10 +35,19 @@ TEST(CellVolume, MatchesIndependentlyDerivedBits) {
       {{7.5f, 8.25f, 9.125f, 81.5f, 95.25f, 103.75f}, 0x44075E1B, "triclinic: 541.4704"},
       {{0, 5, 6, 70, 80, 100}, 0x00000000, "zero length: +0"},
       {{1, 2, 3, 0, 0, 0}, 0x00000000, "R exactly 0: +0"},
+      {{109.0664f, 36.628f, 141.9548f, 90, 90, 90}, 0x490A734F, "large, Q rounds: 567092.94"},
+      {{1, 1, 1, 20, 50, 70}, 0x00000000, "flat, R exactly 0 (below 0 gamma first)"},
+      {{297.7644f, 282.6834f, 318.8201f, 33.777f, 69.271f, 73.048f}, 0x4B54EB0B, "13953803"},
+      {{277.3460f, 130.6681f, 195.2289f, 6.674f, 53.716f, 60.389f}, 0x463CED48, "flat: 12091.32"},
+      {{385.6733f, 377.9520f, 224.8540f, 73.72f, 74.164f, 147.883f}, 0x4804D85F, "flat: 136033.5"},
+      {{12.5f, 13.75f, 14.125f, 100, 120, 139.99f}, 0x42081894, "angles nearly 360: 34.02"},
   };
   for (const VolumeCase& c : cases) {
     const std::optional<float> volume = cell_volume(c.cell);
-    ASSERT_TRUE(volume.has_value()) << c.note;
+    if (!volume) {
+      ADD_FAILURE() << c.note << ": no volume";
+      continue;
+    }
     EXPECT_EQ(bits(*volume), c.expected_bits) << c.note << ": got " << *volume;
   }
 }

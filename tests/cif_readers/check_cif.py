@@ -518,6 +518,7 @@ EXTRA_PAIRS = [
     ("default_files_env", "in.ref", "out.cif"),
     ("default_files_zero", "fort.25", "fort.27"),
     ("default_files_blank", "fort.25", "fort.27"),
+    ("name_beyond_ascii_environment", "Åsa.ref", "Łódź.cif"),
 ]
 
 

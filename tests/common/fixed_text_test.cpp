@@ -49,6 +49,11 @@ TEST(FixedText, EqualityPadsTheShorterWithBlanks) {
   EXPECT_FALSE(FixedText<8>("abcd   x") == FixedText<4>("abcd"));
   EXPECT_FALSE(FixedText<4>("ab") == "ab\t");
   EXPECT_FALSE(FixedText<4>() == "x");
+  // A difference in the last character of the shorter text, or in the first one past it.
+  EXPECT_FALSE(FixedText<4>("ab") == "ac");
+  EXPECT_FALSE(FixedText<4>("abc") == "ab");
+  EXPECT_FALSE(FixedText<20>("01") == "0");
+  EXPECT_FALSE(FixedText<1>("0") == FixedText<20>("01"));
 }
 
 TEST(FixedText, TrimmedLengthIsThePositionOfTheLastNonBlank) {

@@ -12,7 +12,10 @@
 #   args             command-line arguments, one per line (optional)
 #   env              NAME=value lines added to the environment (optional)
 #   user             run as this unprivileged user id, for permission cases (optional)
-#   streams          "stdin closed", "stdout closed" or "stdout broken" (a pipe with no reader)
+#   streams          "stdin closed", "stdout closed" or "stdout broken" (a pipe with no reader),
+#                    or "terminal": the standard input and output are a terminal, `stdin` is
+#                    typed at it after the first prompt, and expected/stdout is what it shows
+#                    (see terminal.py)
 #   expected/dir/    what the directory holds after the run besides the unchanged inputs
 #   expected/stdout, expected/stderr, expected/status
 # After the run the directory must hold exactly the files and folders of files/ and expected/dir/
@@ -34,6 +37,7 @@ set -u
 bless=0
 if [ "${1:-}" = "--bless" ]; then bless=1; shift; fi
 refcif=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 case_dir=$(realpath "$2")
 name=$(basename "$case_dir")
 
@@ -85,6 +89,9 @@ case "$streams" in
     : >"$work/stdout"
     (cd "$run_dir" && exec perl -e 'pipe(R, W) or die; close R; open(STDOUT, ">&", \*W) or die; close W; exec @ARGV or die' \
       env -u FORT25 -u FORT26 -u FORT27 "${env_args[@]}" "$refcif" "${args[@]}" <"$stdin_file" 2>"$work/stderr") ;;
+  terminal)
+    (cd "$run_dir" && exec python3 "$here/terminal.py" "$stdin_file" "$work/stdout" "$work/stderr" \
+      env -u FORT25 -u FORT26 -u FORT27 "${env_args[@]}" "${run_as[@]}" "$refcif" "${args[@]}") ;;
   *) (run <"$stdin_file" >"$work/stdout" 2>"$work/stderr") ;;
 esac
 echo $? >"$work/status"

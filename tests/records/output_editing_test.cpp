@@ -22,6 +22,9 @@ constexpr float BELOW_TEN_THOUSAND = bits(0x461C3FFF);  // 9999.9990234375
 constexpr float SMALLEST_DENORMAL = bits(0x00000001);   // 2^-149
 constexpr float LARGEST_DENORMAL = bits(0x007FFFFF);    // 1.1754942e-38
 
+// The exact values and digits in the comments and rows below (FLT_MAX, the values near a tie)
+// come from derive_decimal_digits.py beside this file, which rounds with Python's decimal module.
+
 // Runs an editor on a field pre-filled with a marker and surrounded by guard bytes, so that a
 // position left unwritten or a byte written outside the field shows up.
 template <typename Edit>
@@ -141,14 +144,14 @@ TEST(EditFixed, ExtremeMagnitudes) {
       {47, 45, SMALLEST_DENORMAL, "0.000000000000000000000000000000000000000000001"},
       {48, 45, -SMALLEST_DENORMAL, "-0.000000000000000000000000000000000000000000001"},
       {47, 44, SMALLEST_DENORMAL, " 0.00000000000000000000000000000000000000000000"},
-      {48, 44, -SMALLEST_DENORMAL,
-       "  0.00000000000000000000000000000000000000000000"},  // rounds to zero: no minus
+      // Rounds to zero: no minus sign.
+      {48, 44, -SMALLEST_DENORMAL, "  0.00000000000000000000000000000000000000000000"},
   };
   expect_fixed(cases);
 }
 
 TEST(EditFixed, DecimalsBeyondTheExactExpansionAreZeros) {
-  // 2^-149 has 149 decimals; its digits were taken from an arbitrary-precision decimal expansion.
+  // 2^-149 has 149 decimals; derive_decimal_digits.py beside this file writes them out.
   const std::string digits =
       "140129846432481707092372958328991613128026194187651577175706828388979108268586060148663818"
       "836212158203125";
@@ -159,9 +162,11 @@ TEST(EditFixed, DecimalsBeyondTheExactExpansionAreZeros) {
   const std::string without_zero = padded.substr(1);
   const std::string asterisks(152, '*');
   const FixedCase cases[] = {
-      {151, 149, SMALLEST_DENORMAL, exact},     {154, 152, SMALLEST_DENORMAL, padded},
-      {155, 152, -SMALLEST_DENORMAL, negative}, {153, 152, SMALLEST_DENORMAL, without_zero},
-      {152, 152, SMALLEST_DENORMAL, asterisks},
+      {151, 149, SMALLEST_DENORMAL, exact},         // every decimal of the expansion
+      {154, 152, SMALLEST_DENORMAL, padded},        // three zeros beyond it
+      {155, 152, -SMALLEST_DENORMAL, negative},     // and the minus sign
+      {153, 152, SMALLEST_DENORMAL, without_zero},  // no room for the zero before the point
+      {152, 152, SMALLEST_DENORMAL, asterisks},     // no room for the point
   };
   expect_fixed(cases);
 }

@@ -1,0 +1,128 @@
+#include "driver/atom_site.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace refcif {
+namespace {
+
+bool is_separator(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The atom line read once from the front.
+struct Scan {
+  const char* p;
+  const char* end;
+
+  void skip_separators() {
+    while (p != end && is_separator(*p)) ++p;
+  }
+  bool at_field_end() const { return p == end || is_separator(*p); }
+  // The rest of the field from `start` on; the scan moves past it.
+  std::string_view field_from(const char* start) {
+    while (!at_field_end()) ++p;
+    return {start, static_cast<std::size_t>(p - start)};
+  }
+  std::string_view next_field() {
+    skip_separators();
+    return field_from(p);
+  }
+};
+
+// Digits, an optional point and fraction, an optional exponent: the shapes the CIF calls
+// numbers (from_chars alone would also take "inf" and "nan"), with a standard uncertainty in
+// parentheses at the end, "0.3874(2)".
+bool read_general_number(std::string_view field, double& value) {
+  if (!field.empty() && field.back() == ')') {
+    const std::size_t open = field.rfind('(');
+    if (open == std::string_view::npos || field.size() - open < 3) return false;
+    for (char c : field.substr(open + 1, field.size() - open - 2)) {
+      if (!is_digit(c)) return false;
+    }
+    field = field.substr(0, open);
+  }
+  std::size_t i = 0;
+  const bool negative = !field.empty() && field[0] == '-';
+  if (!field.empty() && (field[0] == '+' || field[0] == '-')) ++i;
+  const std::size_t number_start = i;
+  std::size_t digits = 0;
+  for (; i < field.size() && is_digit(field[i]); ++i) ++digits;
+  if (i < field.size() && field[i] == '.') {
+    for (++i; i < field.size() && is_digit(field[i]); ++i) ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+    ++i;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+    const std::size_t exponent_start = i;
+    while (i < field.size() && is_digit(field[i])) ++i;
+    if (i == exponent_start) return false;
+  }
+  if (i != field.size()) return false;
+  const char* const first = field.data() + number_start;
+  const auto result = std::from_chars(first, field.data() + field.size(), value);
+  if (result.ec != std::errc() || !std::isfinite(value)) return false;
+  if (negative) value = -value;
+  return true;
+}
+
+constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The next field as a number. Most are a few digits with a point and nothing else: their
+// mantissa over a power of ten, both exact up to 15 digits, gives the correctly rounded value
+// in one division. Any other field goes to the general reading.
+bool read_number(Scan& scan, double& value) {
+  scan.skip_separators();
+  const char* const start = scan.p;
+  const bool negative = scan.p != scan.end && *scan.p == '-';
+  if (scan.p != scan.end && (*scan.p == '-' || *scan.p == '+')) ++scan.p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  for (; scan.p != scan.end && is_digit(*scan.p) && digits < 16; ++scan.p, ++digits) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*scan.p - '0');
+  }
+  if (scan.p != scan.end && *scan.p == '.') {
+    for (++scan.p; scan.p != scan.end && is_digit(*scan.p) && digits < 16;
+         ++scan.p, ++digits, ++decimals) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*scan.p - '0');
+    }
+  }
+  if (digits > 0 && digits <= 15 && scan.at_field_end()) {
+    value = static_cast<double>(mantissa) / POWERS_OF_TEN[decimals];
+    if (negative) value = -value;
+    return true;
+  }
+  return read_general_number(scan.field_from(start), value);
+}
+
+// A whole number from 1 on, of at most nine digits.
+bool read_multiplicity(Scan& scan, int& value) {
+  scan.skip_separators();
+  const char* const start = scan.p;
+  int number = 0;
+  while (scan.p != scan.end && is_digit(*scan.p) && scan.p - start < 9) {
+    number = number * 10 + (*scan.p - '0');
+    ++scan.p;
+  }
+  const bool read = scan.p != start && scan.at_field_end() && number > 0;
+  scan.field_from(start);
+  value = number;
+  return read;
+}
+
+}  // namespace
+
+AtomSiteRead read_atom_site(std::string_view atom_line, AtomSite& site) {
+  Scan scan{atom_line.data(), atom_line.data() + atom_line.size()};
+  site.label = scan.next_field();
+  bool read = read_multiplicity(scan, site.multiplicity);
+  scan.next_field();  // the Wyckoff letter
+  for (double& coordinate : site.position.x) read = read_number(scan, coordinate) && read;
+  return read ? AtomSiteRead::read : AtomSiteRead::unreadable;
+}
+
+}  // namespace refcif

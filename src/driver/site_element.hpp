@@ -1,0 +1,25 @@
+// The element an atom label starts with, for the CIF's type-symbol column: the longest leading
+// letters of the label that name an element of the block's formula ("OH1" is O when the formula
+// has O and H), else an element of the element table, else none.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "formula/formula_parser.hpp"
+
+namespace refcif {
+
+// "O", "Fe": a capital, then a small letter when there is a second; length 0 for none.
+struct ElementSymbol {
+  char text[2] = {};
+  std::uint8_t length = 0;
+  std::string_view view() const { return {text, length}; }
+};
+
+// `formula_elements` holds the entries parse_formula gave the block (empty when it refused the
+// formula). Letters are compared without regard to case.
+ElementSymbol site_element(std::string_view label, std::span<const FormulaEntry> formula_elements);
+
+}  // namespace refcif

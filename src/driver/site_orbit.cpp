@@ -1,0 +1,151 @@
+#include "driver/site_orbit.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace refcif {
+namespace {
+
+constexpr double TRANSLATION_UNIT = 1.0 / TRANSLATION_DENOMINATOR;
+// Adding and taking away 1.5 * 2^52 rounds a double of magnitude below 2^51 to the nearest whole
+// number in two additions. Positions are moved near the origin first, so no difference met here
+// is larger than a few cells.
+constexpr double ROUNDING_SHIFT = 6755399441055744.0;
+
+double nearest_whole(double value) { return (value + ROUNDING_SHIFT) - ROUNDING_SHIFT; }
+
+// The coordinate moved by whole cell edges to within half an edge of the origin; a coordinate
+// far out (which no file means as a fraction) is brought in by the remainder.
+double into_cell(double x) {
+  if (std::fabs(x) < 1e6) return x - nearest_whole(x);
+  return std::fmod(x, 1.0);
+}
+
+double image_coordinate(const SymmetryOperation& op, int i, const FractionalPosition& p) {
+  return op.rotation[i][0] * p.x[0] + op.rotation[i][1] * p.x[1] + op.rotation[i][2] * p.x[2] +
+         op.translation[i] * TRANSLATION_UNIT;
+}
+
+double squared_length(const CellMetric& m, const double (&d)[3]) {
+  double squared = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) squared += d[i] * m.tensor[i][j] * d[j];
+  }
+  return squared;
+}
+
+// The difference q - p moved by whole cell edges to the nearest lattice point, when it lies
+// within reach along axis i.
+bool within_reach(const CellMetric& m, int i, double difference, double& reduced) {
+  reduced = difference - nearest_whole(difference);
+  return std::fabs(reduced) <= m.reach[i];
+}
+
+// Whether two positions are one site: closer than SAME_SITE_DISTANCE modulo the lattice.
+bool same_site(const CellMetric& m, const FractionalPosition& p, const FractionalPosition& q) {
+  double d[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!within_reach(m, i, q.x[i] - p.x[i], d[i])) return false;
+  }
+  return squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE;
+}
+
+// The operations (centring included) that leave the position where it is. A first pass works out
+// the first coordinate once for each group of operations that share it, four groups at a time
+// and without branches, so that the compiler can keep it in vector registers; most groups are
+// turned away by it, and only the members of the others are looked at whole.
+int stabiliser_order(const SettingOperations& ops, const CellMetric& m,
+                     const FractionalPosition& p) {
+  const FirstRowGroups& groups = ops.groups;
+  const int padded = (groups.count + 3) / 4 * 4;
+  bool near[MAX_FIRST_ROW_GROUPS];
+  for (int g = 0; g < padded; g += 4) {
+    for (int j = g; j < g + 4; ++j) {
+      double d = groups.rotation[0][j] * p.x[0] + groups.rotation[1][j] * p.x[1] +
+                 groups.rotation[2][j] * p.x[2] + groups.translation[j] - p.x[0];
+      d -= nearest_whole(d);
+      near[j] = std::fabs(d) <= m.reach[0];
+    }
+  }
+  int order = 0;
+  for (int g = 0; g < groups.count; ++g) {
+    if (!near[g]) continue;
+    for (int member = groups.first[g]; member < groups.first[g + 1]; ++member) {
+      const SymmetryOperation& op = ops.operations[groups.members[member]];
+      double d[3];
+      if (!within_reach(m, 0, image_coordinate(op, 0, p) - p.x[0], d[0])) continue;
+      if (!within_reach(m, 1, image_coordinate(op, 1, p) - p.x[1], d[1])) continue;
+      if (!within_reach(m, 2, image_coordinate(op, 2, p) - p.x[2], d[2])) continue;
+      if (squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE) ++order;
+    }
+  }
+  return order;
+}
+
+// The orbit counted image by image, for a position so near several special positions that the
+// operations that keep it in place do not make a group.
+int count_distinct_images(const SettingOperations& ops, const CellMetric& m,
+                          const FractionalPosition& p) {
+  FractionalPosition distinct[MAX_OPERATIONS];
+  int count = 0;
+  for (int k = 0; k < ops.count; ++k) {
+    const SymmetryOperation& op = ops.operations[k];
+    const FractionalPosition q{
+        {image_coordinate(op, 0, p), image_coordinate(op, 1, p), image_coordinate(op, 2, p)}};
+    bool seen = false;
+    for (int i = 0; i < count && !seen; ++i) seen = same_site(m, distinct[i], q);
+    if (!seen) distinct[count++] = q;
+  }
+  return count;
+}
+
+}  // namespace
+
+CellMetric cell_metric(const UnitCell& cell) {
+  const double lengths[3] = {cell.a, cell.b, cell.c};
+  const double angles[3] = {cell.alpha, cell.beta, cell.gamma};
+  double cosines[3];
+  for (int i = 0; i < 3; ++i) cosines[i] = std::cos(angles[i] * (std::numbers::pi / 180.0));
+  CellMetric m;
+  // G[i][j] = |e_i| |e_j| cos(angle between them); the angle between b and c is alpha.
+  for (int i = 0; i < 3; ++i) m.tensor[i][i] = lengths[i] * lengths[i];
+  m.tensor[1][2] = m.tensor[2][1] = lengths[1] * lengths[2] * cosines[0];
+  m.tensor[0][2] = m.tensor[2][0] = lengths[0] * lengths[2] * cosines[1];
+  m.tensor[0][1] = m.tensor[1][0] = lengths[0] * lengths[1] * cosines[2];
+
+  const double(&g)[3][3] = m.tensor;
+  const double cofactor[3] = {g[1][1] * g[2][2] - g[1][2] * g[2][1],
+                              g[0][0] * g[2][2] - g[0][2] * g[2][0],
+                              g[0][0] * g[1][1] - g[0][1] * g[1][0]};
+  const double determinant = g[0][0] * cofactor[0] -
+                             g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                             g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+  bool usable = std::isfinite(determinant) && determinant > 0.0;
+  for (double length : lengths) usable = usable && length > 0.0;
+  if (!usable) {
+    CellMetric cube{};
+    for (int i = 0; i < 3; ++i) {
+      cube.tensor[i][i] = FALLBACK_EDGE * FALLBACK_EDGE;
+      cube.reach[i] = SAME_SITE_DISTANCE / FALLBACK_EDGE;
+    }
+    return cube;
+  }
+  // The reciprocal edge along axis i is the square root of the i-th diagonal entry of G's inverse.
+  for (int i = 0; i < 3; ++i)
+    m.reach[i] = SAME_SITE_DISTANCE * std::sqrt(cofactor[i] / determinant);
+  return m;
+}
+
+int orbit_size(const SettingOperations& operations, const CellMetric& metric,
+               const FractionalPosition& position) {
+  if (operations.count == 0) return 0;
+  FractionalPosition in_cell;
+  for (int i = 0; i < 3; ++i) in_cell.x[i] = into_cell(position.x[i]);
+  // The orbit is the group's order over the order of the position's stabiliser: one pass over
+  // the operations instead of comparing every image with every other.
+  const int stabiliser = stabiliser_order(operations, metric, in_cell);
+  if (stabiliser > 0 && operations.count % stabiliser == 0) return operations.count / stabiliser;
+  return count_distinct_images(operations, metric, in_cell);
+}
+
+}  // namespace refcif

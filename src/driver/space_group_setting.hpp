@@ -1,0 +1,64 @@
+// The settings of a space group that a typed symbol may mean, and the names the CIF gives a
+// setting. The settings are rows of gemmi's space-group table, which only this file's source
+// and the operations' source see.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace refcif {
+
+// Three for a short monoclinic symbol (unique axes a, b and c); two for a group with two origin
+// choices or with hexagonal and rhombohedral axes; one for a symbol that names its setting.
+inline constexpr int MAX_SETTING_CANDIDATES = 3;
+
+// One row of the table: a space group in one setting.
+struct SpaceGroupSetting {
+  std::int16_t row = -1;
+  friend bool operator==(SpaceGroupSetting, SpaceGroupSetting) = default;
+};
+
+// What a setting asks of its cell: `free` when it asks nothing that tells settings apart.
+enum class SettingAxes : std::uint8_t {
+  free,
+  hexagonal,     // a = b, gamma = 120
+  rhombohedral,  // a = b = c, alpha = beta = gamma
+  unique_a,      // the angle that is not 90 is alpha
+  unique_b,
+  unique_c,
+};
+
+struct SettingCandidates {
+  int count = 0;  // 0: no table knows the symbol
+  // The group's default first (the setting gemmi's own lookup gives: origin choice 1, hexagonal
+  // axes, unique axis b), then the others in table order.
+  SpaceGroupSetting settings[MAX_SETTING_CANDIDATES] = {};
+};
+
+// The settings a space-group text may mean. Blanks (space, tab, '_') and case are free as gemmi
+// reads them ("P21/c", "p 21/c", "P 1 21/c 1", "F d -3 m :2"). Recognised besides the table's own
+// symbols: full symbols ("P 21/b 21/n 21/m", "F 4/m -3 2/m"), Hall symbols ("-P 2ybc"), the old
+// cubic symbols without the bar ("P m 3 m", "I a 3 d"), and "H" for an R lattice on hexagonal
+// axes. Numbers are not symbols, nor is a text longer than a line.
+SettingCandidates find_setting_candidates(std::string_view symbol);
+
+// gemmi's extended Hermann-Mauguin name: "F d -3 m:2", "P 1 1 21/m", "R -3 m:R".
+struct SettingName {
+  static constexpr std::size_t CAPACITY = 16;
+  char text[CAPACITY] = {};
+  std::uint8_t length = 0;
+  std::string_view view() const { return {text, length}; }
+};
+
+SettingName setting_name(SpaceGroupSetting setting);
+// The number in the International Tables, 1 to 230.
+int setting_number(SpaceGroupSetting setting);
+// The Hall symbol, e.g. "-F 4vw 2vw 3"; the text lives as long as the program.
+std::string_view setting_hall(SpaceGroupSetting setting);
+SettingAxes setting_axes(SpaceGroupSetting setting);
+
+// The number of rows of the table (559 in gemmi 0.5): every group in every setting it lists.
+int setting_table_rows();
+
+}  // namespace refcif

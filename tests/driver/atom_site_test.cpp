@@ -1,0 +1,73 @@
+#include "driver/atom_site.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace refcif {
+namespace {
+
+TEST(AtomSite, LinesThatGiveASite) {
+  const struct {
+    std::string line;
+    std::string label;
+    int multiplicity;
+    double x, y, z;
+  } cases[] = {
+      {"Na1 4 a 0 0 0 1 0.0120", "Na1", 4, 0, 0, 0},
+      {"  O1   32 e  0.3874 0.3874 0.3874", "O1", 32, 0.3874, 0.3874, 0.3874},
+      {"O1\t4\tc\t.5\t-0.25\t+1.", "O1", 4, 0.5, -0.25, 1.0},
+      // A standard uncertainty in parentheses, as CIF numbers carry it.
+      {"Si1 3 a 0.4697(3) 0 0.66667(12) 1 0.007", "Si1", 3, 0.4697, 0, 0.66667},
+      {"C1 8 a 1e-1 2.5E-1 -3e+0", "C1", 8, 0.1, 0.25, -3.0},
+      {"Fe2+ 16 d 0.5 0.5 0.5", "Fe2+", 16, 0.5, 0.5, 0.5},
+      // Beyond 15 significant digits, and with exponents, the standard library reads the number.
+      {"C1 8 a 0.12345678901234567890 -1234567890123456789 -2.5e-3", "C1", 8,
+       0.12345678901234567890, -1234567890123456789.0, -2.5e-3},
+      {"C1 8 a -0 0.000000000000001 -.5", "C1", 8, 0, 1e-15, -0.5},
+  };
+  for (const auto& c : cases) {
+    AtomSite site;
+    ASSERT_EQ(read_atom_site(c.line, site), AtomSiteRead::read) << c.line;
+    EXPECT_EQ(site.label, c.label);
+    EXPECT_EQ(site.multiplicity, c.multiplicity) << c.line;
+    EXPECT_DOUBLE_EQ(site.position.x[0], c.x) << c.line;
+    EXPECT_DOUBLE_EQ(site.position.x[1], c.y) << c.line;
+    EXPECT_DOUBLE_EQ(site.position.x[2], c.z) << c.line;
+  }
+}
+
+TEST(AtomSite, LinesLeftUnchecked) {
+  const struct {
+    std::string line;
+    std::string label;
+  } cases[] = {
+      {"Na1 4 a 1/3 0 0", "Na1"},  // fractions are no CIF numbers
+      {"Na1 4 a 0 0", "Na1"},      // z missing
+      {"Na1", "Na1"},
+      {"", ""},
+      {"Na1 x a 0 0 0", "Na1"},
+      {"Na1 0 a 0 0 0", "Na1"},  // no site has multiplicity 0
+      {"Na1 -4 a 0 0 0", "Na1"},
+      {"Na1 4.0 a 0 0 0", "Na1"},
+      {"Na1 99999999999 a 0 0 0", "Na1"},
+      {"Na1 4 a inf 0 0", "Na1"},
+      {"Na1 4 a nan 0 0", "Na1"},
+      {"Na1 4 a 1e999 0 0", "Na1"},  // no finite double
+      {"Na1 4 a . 0 0", "Na1"},
+      {"Na1 4 a 0.5() 0 0", "Na1"},
+      {"Na1 4 a 0.5(x) 0 0", "Na1"},
+      {"Na1 4 a 0.5)2( 0 0", "Na1"},
+      {"Na1 4 a 0.5e 0 0", "Na1"},
+      {"Na1 4 a 0,5 0 0", "Na1"},
+      {"Na1 4 a ? 0 0", "Na1"},
+  };
+  for (const auto& c : cases) {
+    AtomSite site;
+    EXPECT_EQ(read_atom_site(c.line, site), AtomSiteRead::unreadable) << c.line;
+    EXPECT_EQ(site.label, c.label) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace refcif

@@ -1,0 +1,88 @@
+#include "records/error_stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace refcif {
+namespace {
+
+template <typename Operation>
+std::string written_to_stderr(Operation&& operation) {
+  testing::internal::CaptureStderr();
+  operation();
+  return testing::internal::GetCapturedStderr();
+}
+
+// Sets TERM for the scope, or unsets it.
+class TermSwap {
+ public:
+  explicit TermSwap(const char* value) {
+    if (const char* old = std::getenv("TERM")) saved_ = old;
+    if (value) {
+      setenv("TERM", value, 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+  ~TermSwap() {
+    if (saved_) {
+      setenv("TERM", saved_->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(ErrorStream, AReportLineOfAnyLengthKeepsItsLineEnd) {
+  for (const std::size_t length : {0u, 1u, 510u, 511u, 512u, 513u, 600u, 5000u}) {
+    const std::string text = std::string(length, 'x') + "!";
+    EXPECT_EQ(written_to_stderr([&] { write_error_line(text); }), text + "\n") << length;
+  }
+}
+
+TEST(ErrorStream, AReportTakesThePlaceOfTheStatusLine) {
+  const std::string long_report(600, 'r');
+  struct Case {
+    const char* term;  // nullptr: not set
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"xterm",
+       "\rrefcif: 64 blocks\x1B[K\rrefcif: 128\x1B[K\r\x1B[Kreport\nnext\n"
+       "\rrefcif: 1\x1B[K\r\x1B[K" +
+           long_report + "\n\rrefcif: 2\x1B[K\r\x1B[K"},
+      // Blanks over what the shorter line leaves of the longer, and over the line to clear it.
+      {"dumb",
+       "\rrefcif: 64 blocks\rrefcif: 128      \r           \rreport\nnext\n"
+       "\rrefcif: 1\r         \r" +
+           long_report + "\n\rrefcif: 2\r         \r"},
+      {nullptr,
+       "\rrefcif: 64 blocks\rrefcif: 128      \r           \rreport\nnext\n"
+       "\rrefcif: 1\r         \r" +
+           long_report + "\n\rrefcif: 2\r         \r"},
+  };
+  for (const Case& c : cases) {
+    const TermSwap term(c.term);
+    const std::string bytes = written_to_stderr([&] {
+      show_status_line("refcif: 64 blocks", 17);
+      show_status_line("refcif: 128", 11);
+      write_error_line("report");
+      write_error_line("next");
+      show_status_line("refcif: 1", 9);
+      write_error_line(long_report);
+      show_status_line("refcif: 2", 9);
+      clear_status_line();
+      clear_status_line();
+    });
+    EXPECT_EQ(bytes, c.expected) << (c.term ? c.term : "TERM not set");
+  }
+}
+
+}  // namespace
+}  // namespace refcif
