@@ -1,0 +1,79 @@
+// The bytes of one input line turned into the text that is written: a line that is well-formed
+// UTF-8 passes as it is and any other line is read as Windows-1252; a control character (a byte
+// from 0 to 31 but the tab, or 127) becomes U+FFFD, since a CR or LF would end a CIF line; the
+// text is written in UTF-8 or, for readers that take nothing else, in ASCII with CIF codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/utf8_text.hpp"
+
+namespace refcif {
+
+enum class TextReading : std::uint8_t { utf8, windows_1252 };
+enum class TextCoding : std::uint8_t { utf8, cif_ascii };
+
+// The reading of a line, decided before any of it is written on the part the reader holds: the
+// whole line when it fits the reader's buffer (`whole`), else its first buffer-full, as a pipe
+// cannot be read twice and the line cannot be held. A part that stops inside a character is
+// well-formed so far when more of the line follows.
+TextReading choose_reading(std::string_view held, bool whole);
+
+// What the decoder changed, for the warnings.
+struct DecodedText {
+  std::uint64_t control_characters = 0;  // each written as U+FFFD, or as "?" in ASCII
+  std::uint64_t uncoded_characters = 0;  // written as "?" for want of a code (ASCII only)
+  // A line chosen as UTF-8 whose later part is not: read as UTF-8 up to its first malformed
+  // sequence and as Windows-1252 from that sequence on, which starts at byte `switch_offset`.
+  // Both readings agree on ASCII, which such a line nearly always is up to there.
+  bool switched = false;
+  std::uint64_t switch_offset = 0;
+};
+
+// Takes a line in chunks of any size, split anywhere, and carries at most three bytes of an
+// incomplete character from one chunk to the next, so a line of any length streams through
+// fixed buffers.
+class TextDecoder {
+ public:
+  // Output bytes per input byte, at most: a Windows-1252 byte or a control character gives three.
+  static constexpr std::size_t GROWTH = 3;
+  static constexpr std::size_t CARRIED_MAX = UTF8_MAX_SEQUENCE - 1;
+  // The room `decode` needs for a chunk of that size; `finish` needs room_for(0).
+  static constexpr std::size_t room_for(std::size_t chunk_size) {
+    return GROWTH * (chunk_size + CARRIED_MAX);
+  }
+
+  void start(TextReading reading, TextCoding coding);
+  // Writes the text of `chunk` into `out` and returns the number of bytes written.
+  std::size_t decode(std::string_view chunk, char* out);
+  // Ends the line: a character it leaves incomplete is read as Windows-1252.
+  std::size_t finish(char* out);
+
+  const DecodedText& result() const { return result_; }
+  TextReading reading() const { return reading_; }
+
+ private:
+  std::size_t switch_reading(std::uint64_t offset, char* out);
+  std::size_t write_code_point(char32_t code_point, char* out);
+  std::size_t write_sequence(const char* bytes, std::size_t length, char* out);
+  std::size_t write_control(char* out);
+
+  TextReading reading_ = TextReading::utf8;
+  TextCoding coding_ = TextCoding::utf8;
+  DecodedText result_;
+  std::uint64_t offset_ = 0;  // bytes of the line taken before the current chunk
+  char carried_[CARRIED_MAX] = {};
+  std::uint8_t carried_size_ = 0;
+  std::uint8_t needed_ = 0;  // continuation bytes still to come
+  std::uint8_t low_ = 0x80;  // the range of the next one
+  std::uint8_t high_ = 0xBF;
+};
+
+// A whole text in one call, its reading chosen on all of it; `out` holds
+// TextDecoder::room_for(text.size()) bytes. Returns the number of bytes written.
+std::size_t decode_text(std::string_view text, TextCoding coding, char* out,
+                        DecodedText* result = nullptr);
+
+}  // namespace refcif
