@@ -13,10 +13,11 @@ fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-targets=(formula_parser_fuzzer number_list_fuzzer record_reader_fuzzer conversion_fuzzer)
-# A formula line counts 80 characters; the readers and the run get room for several records.
+targets=(formula_parser_fuzzer number_list_fuzzer record_reader_fuzzer conversion_fuzzer atom_row_fuzzer)
+# A formula line counts 80 characters; the readers and the run get room for several records; an
+# atom line room to pass the row writer's field hold.
 declare -A max_len=([formula_parser_fuzzer]=80 [number_list_fuzzer]=4096
-                    [record_reader_fuzzer]=8192 [conversion_fuzzer]=8192)
+                    [record_reader_fuzzer]=8192 [conversion_fuzzer]=8192 [atom_row_fuzzer]=5000)
 
 cxx=${CXX:-}
 if [[ -z $cxx ]]; then
