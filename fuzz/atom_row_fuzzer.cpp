@@ -2,7 +2,8 @@
 //
 // Byte 0 picks the coding (bit 0: ASCII with CIF codes) and the chunk sizes (the rest, as a
 // seed); the other bytes are the line, a line feed cutting it short as the reader would.
-// Checked: the chunks change nothing, neither in the text nor in what is counted or mended;
+// Checked: the chunks change nothing, neither in the text nor in what is counted or mended, and
+// write_line's quick path gives what the chunk-wise path gives;
 // no write passes the room each call asks for (the sanitizers see it); the row under an
 // eight-column loop header is a well-formed CIF, pure ASCII in ASCII; a line of eight bare
 // fields comes back as it stands; and the warning text says what was mended.
@@ -108,6 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(chunked_row.text == row.text && chunked_row.mend.field_count == row.mend.field_count &&
             chunked_row.mend.quoted_fields == row.mend.quoted_fields,
         "the row depends on the chunks");
+  AtomRowWriter writer;
+  std::vector<char> out(AtomRowWriter::room_for(whole.text.size()) + AtomRowWriter::FINISH_ROOM);
+  check(std::string_view(out.data(), writer.write_line(whole.text, out.data())) == row.text &&
+            writer.mend().field_count == row.mend.field_count &&
+            writer.mend().quoted_fields == row.mend.quoted_fields,
+        "write_line and take give different rows");
   check(row.text.size() >= ATOM_ROW_MIN_LENGTH, "a row shorter than 80 columns");
   check(row.mend.mended() == !describe(row.mend).view().empty(),
         "the warning text does not match the mend");

@@ -1,8 +1,10 @@
 #include "common/text_decoder.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "common/cif_ascii.hpp"
+#include "common/utf8_cut.hpp"
 #include "common/windows_1252.hpp"
 
 namespace refcif {
@@ -10,8 +12,17 @@ namespace {
 
 constexpr std::string_view REPLACEMENT_UTF8 = "\xEF\xBF\xBD";
 
-bool is_control(unsigned char byte) { return (byte < 0x20 && byte != '\t') || byte == 0x7F; }
-bool is_plain(unsigned char byte) { return byte < 0x80 && !is_control(byte); }
+constexpr bool is_control(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+constexpr bool is_plain(unsigned char byte) { return byte < 0x80 && !is_control(byte); }
+
+constexpr auto PLAIN = [] {
+  std::array<bool, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    table[byte] = is_plain(static_cast<unsigned char>(byte));
+  return table;
+}();
 
 }  // namespace
 
@@ -20,6 +31,17 @@ TextReading choose_reading(std::string_view held, bool whole) {
   validator.feed(held);
   const bool well_formed = whole ? validator.complete() : validator.valid();
   return well_formed ? TextReading::utf8 : TextReading::windows_1252;
+}
+
+bool is_plain_text(std::string_view text) {
+  for (const char c : text) {
+    if (!PLAIN[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+std::size_t character_cut(std::string_view text, std::size_t end, TextReading reading) {
+  return reading == TextReading::utf8 ? utf8_safe_end(text, end) : end;
 }
 
 void TextDecoder::start(TextReading reading, TextCoding coding) {

@@ -15,11 +15,23 @@ namespace refcif {
 enum class TextReading : std::uint8_t { utf8, windows_1252 };
 enum class TextCoding : std::uint8_t { utf8, cif_ascii };
 
-// The reading of a line, decided before any of it is written on the part the reader holds: the
-// whole line when it fits the reader's buffer (`whole`), else its first buffer-full, as a pipe
-// cannot be read twice and the line cannot be held. A part that stops inside a character is
-// well-formed so far when more of the line follows.
+// The reading of a line, chosen before any of it is written on the part of it at hand: an atom
+// line's first buffer-full (all of it when it fits: a pipe cannot be read twice, and the line
+// cannot be held), or the kept part of a title, formula or space-group line (its first 2000 or
+// 80 bytes, cut as read). `whole` says that the line ends there; when it goes on, a character
+// left incomplete at the end of the part counts as well-formed so far.
 TextReading choose_reading(std::string_view held, bool whole);
+
+// Whether every reading and coding leave the text as it is: printable ASCII and tabs only. The
+// common case, which needs no decoder.
+bool is_plain_text(std::string_view text);
+
+// Where a cut at `end` falls so that it splits no character: before a UTF-8 character that it
+// would split (one that the end of `text` cuts short counts as split), at `end` itself in
+// Windows-1252, where every byte is a character. The kept part of a title, formula or
+// space-group line gets its reading from choose_reading with `whole` false when the line went
+// on past it; cut at its own end, it drops a character the cut left incomplete.
+std::size_t character_cut(std::string_view text, std::size_t end, TextReading reading);
 
 // What the decoder changed, for the warnings.
 struct DecodedText {

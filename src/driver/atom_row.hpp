@@ -50,12 +50,17 @@ class AtomRowWriter {
   // A field is held until it ends, to be examined whole; one longer than this is quoted
   // unexamined, which keeps it a value whatever it holds.
   static constexpr std::size_t FIELD_HOLD = 4096;
-  // The room `take` needs for a chunk of that size, and the room `finish` needs.
+  // The room `take` needs for a chunk of that size, and the room `finish` needs; `write_line`
+  // needs both.
   static constexpr std::size_t room_for(std::size_t chunk_size) {
     return 2 * chunk_size + FIELD_HOLD + 4;
   }
   static constexpr std::size_t FINISH_ROOM =
       FIELD_HOLD + 2 + 2 * ATOM_ROW_VALUES + ATOM_ROW_MIN_LENGTH;
+
+  // The row of a line held whole, the common case: the same as start, take and finish, with a
+  // quick path for a line of eight bare fields.
+  std::size_t write_line(std::string_view line, char* out);
 
   void start();
   // Writes the row's text for `chunk` into `out` and returns the number of bytes written.
@@ -66,6 +71,7 @@ class AtomRowWriter {
   const AtomRowMend& mend() const { return mend_; }
 
  private:
+  void mark_quoted();
   std::size_t end_field(std::string_view field, char* out);
   std::size_t copy(std::string_view text, char* out);
 

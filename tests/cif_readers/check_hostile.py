@@ -105,12 +105,17 @@ def decoded(raw, reading, ascii_only):
     return text
 
 
-def field_text(raw, width, ascii_only):
-    """A fixed field as written: its reading chosen on it, a character the cut split dropped."""
-    full = len(raw) >= width
-    reading = reading_of(raw, whole=not full)
-    if full and reading == "utf-8":
-        raw = raw[:base.utf8_safe_end(raw, width)].rstrip(b" ")
+def field_text(line, width, ascii_only, normalise=None):
+    """The kept part of a title, formula or space-group line as written: its reading chosen on
+    it (a character left incomplete where the line goes on counts as UTF-8 so far), then, in
+    UTF-8, without that character."""
+    raw = line[:width]
+    reading = reading_of(raw, whole=len(line) <= width)
+    if normalise is not None:
+        raw = normalise(raw)
+    raw = raw.rstrip(b" ")
+    if reading == "utf-8":
+        raw = raw[:base.utf8_safe_end(raw, len(raw))].rstrip(b" ")
     return decoded(raw, reading, ascii_only), raw, reading
 
 
@@ -157,7 +162,6 @@ class Block:
     formula: str
     cell: list
     space_group: str
-    space_group_raw: bytes
     atoms: list = field(default_factory=list)
 
 
@@ -189,22 +193,21 @@ def read_ref(data, ascii_only):
         return records[pos - 1]
 
     while pos < len(records):
-        title = next_line("title")[:TITLE_WIDTH]
-        if is_blank(title):
+        title = next_line("title")
+        if is_blank(title[:TITLE_WIDTH]):
             if pos >= len(records):
                 break
-            title = next_line("title")[:TITLE_WIDTH]
-        if is_blank(title):
+            title = next_line("title")
+        if is_blank(title[:TITLE_WIDTH]):
             title_lines = [DEFAULT_TITLE]
         else:
-            _, raw, reading = field_text(title.rstrip(b" "), TITLE_WIDTH, ascii_only)
+            _, raw, reading = field_text(title, TITLE_WIDTH, ascii_only)
             title_lines = title_pieces(raw, reading, ascii_only)
-        formula_raw = base.normalised_formula(next_line("formula line")[:LINE_WIDTH])
-        formula = field_text(formula_raw, LINE_WIDTH, ascii_only)[0]
+        formula = field_text(next_line("formula line"), LINE_WIDTH, ascii_only,
+                             base.normalised_formula)[0]
         pos = base.read_cell(records, pos, cell)
-        space_group_raw = next_line("space-group line")[:LINE_WIDTH].rstrip(b" ")
-        space_group = field_text(space_group_raw, LINE_WIDTH, ascii_only)[0]
-        block = Block(title_lines, formula, list(cell), space_group, space_group_raw)
+        space_group = field_text(next_line("space-group line"), LINE_WIDTH, ascii_only)[0]
+        block = Block(title_lines, formula, list(cell), space_group)
         blocks.append(block)
         while pos < len(records):
             line = next_line("atom line")
@@ -399,13 +402,6 @@ def check_pair(ref_path, cif_path, ascii_only, label=None):
     data = Path(cif_path).read_bytes()
     if ascii_only and any(byte >= 0x80 for byte in data):
         problems.add("not ASCII", f"{sum(byte >= 0x80 for byte in data)} bytes beyond ASCII")
-    cif_text = data.decode("utf-8", errors="surrogateescape")
-    rows = output_rows(cif_text, len(blocks))
-    if len(rows) != len(blocks):
-        problems.add("blocks", f"the output has the data lines of {len(rows)} blocks, the input "
-                     f"holds {len(blocks)}")
-    for number, (block, block_rows) in enumerate(zip(blocks, rows), 1):
-        check_rows(f"block {number}", block, block_rows, problems)
     for reader, read in base.READERS:
         try:
             read_blocks = read(cif_path)
@@ -423,6 +419,13 @@ def check_pair(ref_path, cif_path, ascii_only, label=None):
             where = f"{reader}: data_{read_block.name}"
             check_scalars(where, read_block, block, problems)
             check_loops(where, read_block, block, problems)
+    # The rows as the file holds them, line by line, whether the readers take the file or not.
+    rows = output_rows(data.decode("utf-8", errors="surrogateescape"), len(blocks))
+    if len(rows) != len(blocks):
+        problems.add("blocks", f"the output has the data lines of {len(rows)} blocks, the input "
+                     f"holds {len(blocks)}")
+    for number, (block, block_rows) in enumerate(zip(blocks, rows), 1):
+        check_rows(f"block {number}", block, block_rows, problems)
     return problems
 
 
@@ -533,14 +536,14 @@ def self_test():
             else:
                 print(f"ok   {what}: {kind}")
     # The generator: the same seed gives the same bytes, and every kind is written.
-    first, kinds = generate_hostile.generate(7, 600, 3)
-    again, _ = generate_hostile.generate(7, 600, 3)
+    first, kinds = generate_hostile.generate(7, 1200, 8)
+    again, _ = generate_hostile.generate(7, 1200, 8)
     if first != again:
         print("FAIL the generator gives other bytes for the same seed")
         failed += 1
     missing = [kind for kind in generate_hostile.KINDS if kinds[kind] == 0]
     if missing:
-        print(f"FAIL the generator wrote no {', '.join(missing)} in 600 blocks")
+        print(f"FAIL the generator wrote no {', '.join(missing)} in 1200 blocks")
         failed += 1
     for name, data in first:
         try:

@@ -45,6 +45,7 @@ KINDS = {
     "space_group_windows_1252": "a space-group line in Windows-1252",
     "space_group_control": "a control character in a space-group line",
     "space_group_quotes": "a space group holding an apostrophe or a double quote before a blank",
+    "line_past_80": "a formula or space-group line past 80 bytes, a character across the cut",
     "no_atoms": "a block without atom lines",
     "separator_missing": "no blank line after a block: the next block's lines are atom lines",
     "separator_tabs": "a separator line of tabs, or of blanks and tabs",
@@ -163,9 +164,11 @@ class BlockWriter:
         return line.encode(encoding)
 
     def title_line(self):
+        encoding = "utf-8"
         if self.chance("title_windows_1252", 0.08):
-            return self.rng.choice(WINDOWS_TITLES).encode("cp1252")
-        if self.chance("title_utf8", 0.1):
+            title = self.rng.choice(WINDOWS_TITLES)
+            encoding = "cp1252"
+        elif self.chance("title_utf8", 0.1):
             title = self.rng.choice(WIDE_TITLES)
         else:
             title = self.rng.choice(ASCII_TITLES)
@@ -177,7 +180,7 @@ class BlockWriter:
             # Past the 2000-byte cut, sometimes with a two-byte character across it.
             filler = "Ångström " if self.rng.random() < 0.5 else "long title "
             title = (title + " " + filler * 250)[:self.rng.randint(1990, 2300)]
-        return title.encode()
+        return title.encode(encoding)
 
     def block(self, number, blank_title):
         """The lines of one block; blank_title when it may have a blank title."""
@@ -186,14 +189,23 @@ class BlockWriter:
             lines.append(self.rng.choice(BLANKS).encode())
         else:
             lines.append(self.title_line())
-        if self.chance("formula_windows_1252", 0.04):
+        if self.chance("line_past_80", 0.03):
+            # 79 bytes, then a character of two bytes in UTF-8 or one in Windows-1252.
+            encoding = self.rng.choice(["utf-8", "cp1252"])
+            padding = " " * (79 - len(FORMULAS[0]))
+            lines.append((FORMULAS[0] + padding + "Åx").encode(encoding))
+        elif self.chance("formula_windows_1252", 0.04):
             lines.append(self.rng.choice(WINDOWS_FORMULAS).encode("cp1252"))
         elif self.chance("formula_control", 0.03):
             lines.append(self.control_in(self.rng.choice(FORMULAS)).encode())
         else:
             lines.append(self.rng.choice(FORMULAS).encode())
         lines += self.cell_lines()
-        if self.chance("space_group_windows_1252", 0.04):
+        if self.chance("line_past_80", 0.03):
+            encoding = self.rng.choice(["utf-8", "cp1252"])
+            name = self.rng.choice(SPACE_GROUPS)
+            lines.append((name + " " * (79 - len(name)) + "Øy").encode(encoding))
+        elif self.chance("space_group_windows_1252", 0.04):
             lines.append(self.rng.choice(WINDOWS_SPACE_GROUPS).encode("cp1252"))
         elif self.chance("space_group_control", 0.03):
             lines.append(self.control_in(self.rng.choice(SPACE_GROUPS)).encode())

@@ -96,12 +96,52 @@ TEST(TextDecoder, GivesTheSameTextWhereverTheChunksSplit) {
   }
 }
 
+TEST(IsPlainText, IsPrintableAsciiAndTabsOnly) {
+  EXPECT_TRUE(is_plain_text("Na1 4 a 0 0 0 1 0.01\t~"));
+  EXPECT_TRUE(is_plain_text(""));
+  const std::string not_plain[] = {"a\rb", std::string("a\0b", 3), "a\x7F", "\x1F", "\xC3\x85",
+                                   "\x80"};
+  for (const std::string& text : not_plain) {
+    EXPECT_FALSE(is_plain_text(text)) << text;
+  }
+  for (const LineCase& c : LINE_CASES) {
+    if (is_plain_text(c.line)) {
+      EXPECT_EQ(decode_whole(c.line, c.coding).text, c.line);
+    }
+  }
+}
+
 TEST(ChooseReading, TakesAPartThatStopsInsideACharacterAsUtf8OnlyWhenMoreFollows) {
   EXPECT_EQ(choose_reading("title \xC3", false), TextReading::utf8);
   EXPECT_EQ(choose_reading("title \xC3", true), TextReading::windows_1252);
   EXPECT_EQ(choose_reading("title \xC3\x85", true), TextReading::utf8);
   EXPECT_EQ(choose_reading("title \xC5 more", false), TextReading::windows_1252);
   EXPECT_EQ(choose_reading("", true), TextReading::utf8);
+}
+
+TEST(CharacterCut, NeverSplitsAUtf8CharacterAndCutsWindows1252Anywhere) {
+  const struct {
+    std::string text;
+    std::size_t end;
+    TextReading reading;
+    std::size_t expected;
+  } cases[] = {
+      {"ab\xC3\x85"
+       "c",
+       3, TextReading::utf8, 2},  // inside the character
+      {"ab\xC3\x85"
+       "c",
+       4, TextReading::utf8, 4},
+      {"ab\xC3", 3, TextReading::utf8, 2},  // cut short by the end of the text
+      {"ab\xE2\x82", 4, TextReading::utf8, 2},
+      {"ab\xC3\x85"
+       "c",
+       3, TextReading::windows_1252, 3},  // two characters there
+      {"ab\xC3", 3, TextReading::windows_1252, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(character_cut(c.text, c.end, c.reading), c.expected) << c.text << " at " << c.end;
+  }
 }
 
 // A line too long to be held whole is chosen on its first part; a malformed sequence after that

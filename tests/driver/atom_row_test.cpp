@@ -136,6 +136,11 @@ TEST(AtomRowWriter, WritesEightBareFieldsAsTheyStandAndMendsAnyOtherLine) {
 TEST(AtomRowWriter, GivesTheSameRowWhereverTheChunksSplit) {
   for (const RowCase& c : ROW_CASES) {
     const Row whole = write_row(c.line);
+    AtomRowWriter writer;
+    std::vector<char> out(AtomRowWriter::room_for(c.line.size()) + AtomRowWriter::FINISH_ROOM);
+    EXPECT_EQ(std::string(out.data(), writer.write_line(c.line, out.data())), whole.text) << c.line;
+    EXPECT_EQ(writer.mend().field_count, whole.mend.field_count) << c.line;
+    EXPECT_EQ(writer.mend().quoted_fields, whole.mend.quoted_fields) << c.line;
     for (std::size_t a = 0; a <= c.line.size(); ++a) {
       for (std::size_t b = a; b <= c.line.size(); ++b) {
         const Row chunked = write_row(c.line, {a, b});
@@ -156,6 +161,11 @@ TEST(AtomRowWriter, QuotesAFieldLongerThanItsHoldWhateverTheChunks) {
   for (const std::vector<std::size_t>& cuts :
        {std::vector<std::size_t>{}, {1}, {100, 4000}, {AtomRowWriter::FIELD_HOLD}}) {
     EXPECT_EQ(write_row(longest + tail, cuts).text, longest + tail);
+    AtomRowWriter writer;
+    std::vector<char> out(AtomRowWriter::room_for(too_long.size() + tail.size()) +
+                          AtomRowWriter::FINISH_ROOM);
+    EXPECT_EQ(std::string(out.data(), writer.write_line(too_long + tail, out.data())),
+              "'" + too_long + "'" + tail);
     EXPECT_EQ(write_row(too_long + tail, cuts).text, "'" + too_long + "'" + tail);
     EXPECT_EQ(write_row(too_long + tail, cuts).mend.quoted_fields, 0b1);
     EXPECT_EQ(write_row(tail + " " + too_long, cuts).text,
