@@ -58,8 +58,7 @@ class TextDecoder {
   }
 
   void start(TextReading reading, TextCoding coding);
-  // Writes the text of `chunk` into `out` and returns the number of bytes written.
-  std::size_t decode(std::string_view chunk, char* out);
+  std::size_t decode(std::string_view chunk, char* out);  // returns the bytes written
   // Ends the line: a character it leaves incomplete is read as Windows-1252.
   std::size_t finish(char* out);
 
@@ -83,8 +82,7 @@ class TextDecoder {
   std::uint8_t high_ = 0xBF;
 };
 
-// A whole text in one call, its reading chosen on all of it; `out` holds
-// TextDecoder::room_for(text.size()) bytes. Returns the number of bytes written.
+// A whole text, its reading chosen on all of it, into room_for(text.size()) bytes at `out`.
 std::size_t decode_text(std::string_view text, TextCoding coding, char* out,
                         DecodedText* result = nullptr);
 

@@ -18,6 +18,12 @@ the fields of its comment; a line that is well-formed UTF-8 with 8 fields that c
 written byte for byte as it stands, blank-filled to 80 columns. With --ascii (the option of the
 same name), the output is pure ASCII and texts carry CIF markup codes for the characters beyond.
 Problems are counted by kind at the end.
+
+The texts it expects: a title, formula or space-group line keeps its first 2000 or 80 bytes as
+read, and is read as UTF-8 when that part is well-formed (a character cut short where the line goes
+on is dropped), else as Windows-1252. The title's lines are its kept bytes 80 at a time, never
+inside a UTF-8 character, each decoded on its own, so that one may pass 80 bytes once re-encoded.
+The formula is normalised on the bytes as read. An atom line, whole, is read the same way.
 """
 
 import argparse
@@ -465,8 +471,9 @@ def convert(refcif, refs, ascii_only):
                                  stdin=subprocess.DEVNULL, capture_output=True, check=False)
             problems = Problems(f"{name}.cif")
             if run.returncode not in (0, 3):
+                report_line = run.stderr.decode(errors="replace").strip()[:300]
                 problems.add("refcif failed", f"refcif {' '.join(options)} {name} exits with "
-                             f"{run.returncode}: {run.stderr.decode(errors='replace').strip()[:300]}")
+                             f"{run.returncode}: {report_line}")
             else:
                 problems = check_pair(Path(work) / f"{name}.ref", Path(work) / f"{name}.cif",
                                       ascii_only, f"{name}.cif")
@@ -568,7 +575,8 @@ def main():
     args = parser.parse_args()
     if len(args.pairs) % 2:
         parser.error("inputs and outputs come in pairs")
-    results = [check_pair(ref, cif, args.ascii) for ref, cif in zip(args.pairs[::2], args.pairs[1::2])]
+    results = [check_pair(ref, cif, args.ascii)
+               for ref, cif in zip(args.pairs[::2], args.pairs[1::2])]
     if args.convert:
         if len(args.convert) < 2:
             parser.error("--convert takes the program and at least one input")
