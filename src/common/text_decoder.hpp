@@ -74,8 +74,9 @@ class TextDecoder {
   TextReading reading_ = TextReading::utf8;
   TextCoding coding_ = TextCoding::utf8;
   DecodedText result_;
-  std::uint64_t offset_ = 0;  // bytes of the line taken before the current chunk
-  char carried_[CARRIED_MAX] = {};
+  std::uint64_t offset_ = 0;              // bytes of the line taken before the current chunk
+  char carried_[UTF8_MAX_SEQUENCE] = {};  // the bytes of an incomplete character, then the byte
+                                          // that completes it
   std::uint8_t carried_size_ = 0;
   std::uint8_t needed_ = 0;  // continuation bytes still to come
   std::uint8_t low_ = 0x80;  // the range of the next one

@@ -53,6 +53,9 @@ struct LineCase {
 const LineCase LINE_CASES[] = {
     {"Na1 4 a 0 0 0 1 0.01", TextCoding::utf8, "Na1 4 a 0 0 0 1 0.01", 0, 0},
     {"\xC3\x85ngstr\xC3\xB6m\tx", TextCoding::utf8, "\xC3\x85ngstr\xC3\xB6m\tx", 0, 0},
+    {"\xE2\x82\xAC \xF3\x92\x92\x80 \xF0\x9F\x98\x80", TextCoding::utf8,
+     "\xE2\x82\xAC \xF3\x92\x92\x80 \xF0\x9F\x98\x80", 0, 0},  // three and four bytes
+    {"\xF0\x9F\x98\x80 \xCE\xB1", TextCoding::cif_ascii, "? \\a", 0, 1},
     // Not UTF-8: the whole line is Windows-1252, the valid-looking pair at its start included.
     {"\xC5ngstr\xF6m \x80", TextCoding::utf8, "\xC3\x85ngstr\xC3\xB6m \xE2\x82\xAC", 0, 0},
     {"\xC3\xA9 \xE9", TextCoding::utf8, "\xC3\x83\xC2\xA9 \xC3\xA9", 0, 0},
