@@ -4,18 +4,23 @@
 // A fatal report (one line on stderr, run with -close_fd_mask=2 to keep it quiet) is normal
 // behaviour. Inputs whose first byte is odd are converted with keep_going (-k). Checked: the run
 // ends with a status an input file can cause, closes its units, leaks no descriptor, writes
-// nothing to the console, and writes records ended by CR LF.
+// nothing to the console, and writes records ended by CR LF. With REFCIF_FUZZ_CHECK_CIF=1 in the
+// environment the .cif must also pass check_cif; that check is to become unconditional once the
+// reader and writer mend every atom row and re-encode text.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "common/cif_check.hpp"
 #include "driver/conversion_run.hpp"
 #include "fuzz_support.hpp"
 #include "records/fatal_report.hpp"
@@ -27,10 +32,13 @@ using fuzz::check;
 
 std::string base_name;
 std::string input_path;
+bool check_cif_output = false;
 
 bool allowed_status(std::uint32_t status) {
-  return status == RUN_OK || status == RUN_WITH_WARNINGS || status == fatal_status(IoError::end_of_file) ||
-         status == fatal_status(IoError::list_syntax) || status == fatal_status(IoError::input_conversion);
+  return status == RUN_OK || status == RUN_WITH_WARNINGS ||
+         status == fatal_status(IoError::end_of_file) ||
+         status == fatal_status(IoError::list_syntax) ||
+         status == fatal_status(IoError::input_conversion);
 }
 
 std::string contents(const std::string& path) {
@@ -43,7 +51,8 @@ void check_records(const std::string& path) {
   const std::string text = contents(path);
   check(text.empty() || text.back() == '\n', "an output file ends inside a record");
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') check(i > 0 && text[i - 1] == '\r', "an output record does not end with CR LF");
+    if (text[i] == '\n')
+      check(i > 0 && text[i - 1] == '\r', "an output record does not end with CR LF");
   }
 }
 
@@ -56,11 +65,14 @@ std::uint64_t console_bytes() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* setting = std::getenv("REFCIF_FUZZ_CHECK_CIF");
+  check_cif_output = setting != nullptr && std::string_view(setting) == "1";
   base_name = fuzz::scratch_file("x");
   input_path = base_name + ".ref";
   // The console: nothing may be read from it, and what is written to it is measured.
   const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int output = ::open(fuzz::scratch_file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int output =
+      ::open(fuzz::scratch_file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   check(input >= 0 && output >= 0, "cannot set up the console stand-ins");
   dup2(input, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
@@ -88,6 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(console_bytes() == console_before, "a quiet run wrote to the console");
   check_records(base_name + ".cif");
   check_records(base_name + ".err");
+  if (check_cif_output) {
+    // A run that ends early leaves whole records behind, so its part of a CIF is well-formed too.
+    if (const CifProblem problem = check_cif(contents(base_name + ".cif"))) {
+      fuzz::fail("the .cif is not well-formed: line " + std::to_string(problem.line) + ": " +
+                 std::string(problem.what));
+    }
+  }
   check(fuzz::lowest_free_descriptor() == free_descriptor, "a descriptor leaked");
   return 0;
 }
