@@ -19,6 +19,24 @@ class ItemCursor {
 
   bool done() const { return index_ == items_.size(); }
 
+  // True when the next item is a character of a `characters` item.
+  bool at_character() const { return items_[index_].kind == ItemKind::characters; }
+
+  // Up to `most` (at least one) of the characters left in the current `characters` item, each
+  // one item, as `next` would hand them out one by one.
+  std::string_view characters(std::size_t most) {
+    const OutputItem& item = items_[index_];
+    const std::size_t count = std::min(most, item.length - offset_);
+    const std::string_view run{item.text + offset_, count};
+    offset_ += count;
+    if (offset_ == item.length) {
+      ++index_;
+      offset_ = 0;
+      settle();
+    }
+    return run;
+  }
+
   OutputItem next() {
     OutputItem item = items_[index_];
     if (item.kind == ItemKind::characters) {
@@ -92,11 +110,21 @@ struct OutputSteps {
   RecordBuilder record;
 
   bool items_left() const { return !items.done(); }
-  void edit(const LayoutElement& element) {
+  int edit(const LayoutElement& element, int most) {
+    // A run of characters under A or A1 fills one column each with the character itself, as
+    // one item per step would: the title lines are 80 of them.
+    if (items.at_character() && (element.kind == EditKind::text ||
+                                 (element.kind == EditKind::text_width && element.width == 1))) {
+      const std::string_view run =
+          items.characters(std::min(static_cast<std::size_t>(most), RECORD_CAPACITY));
+      record.place(run);
+      return static_cast<int>(run.size());
+    }
     const OutputItem item = items.next();
     const std::size_t width = field_width(element, item);
     edit_item(element, item, record.field(width), width);
     record.commit(width);
+    return 1;
   }
   void literal(std::string_view text) { record.place(text); }
   void skip(int columns) { record.skip(static_cast<std::size_t>(columns)); }

@@ -15,8 +15,9 @@ namespace refcif {
 inline constexpr int MAX_GROUP_DEPTH = 8;
 
 // Walks the layout, handing each data edit to `steps` while items are left. Steps provides
-// items_left(), edit(element) for the next item, literal(text), skip(columns), no_line_end(),
-// and end_record(), which sends the record being built and begins the next.
+// items_left(), edit(element, most) for the next item, literal(text), skip(columns),
+// no_line_end(), and end_record(), which sends the record being built and begins the next.
+// edit may take a run of up to `most` items under one repeated edit at once, and says how many.
 // Reversion, groups that repeat zero times and nesting are the layout language's; no layout of
 // the program reaches any of them.
 template <typename Steps>
@@ -44,12 +45,12 @@ constexpr void walk_format(std::span<const LayoutElement> elements, Steps& steps
       case EditKind::text_width:
       case EditKind::fixed:
       case EditKind::integer:
-        for (int r = 0; r < element.repeat; ++r) {
+        for (int r = 0; r < element.repeat;) {
           if (!steps.items_left()) {
             steps.end_record();
             return;
           }
-          steps.edit(element);
+          r += steps.edit(element, element.repeat - r);
           item_taken_this_pass = true;
         }
         break;

@@ -54,9 +54,10 @@ struct Steps {
   bool fits = true;
 
   constexpr bool items_left() const { return next < count; }
-  constexpr void edit(const LayoutElement& element) {
+  constexpr int edit(const LayoutElement& element, int) {
     fits = fits && edit_takes(element.kind, kinds.begin()[next % kinds.size()]);
     ++next;
+    return 1;
   }
   constexpr void literal(std::string_view) {}
   constexpr void skip(int) {}

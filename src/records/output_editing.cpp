@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace refcif {
 
@@ -29,9 +30,81 @@ void edit_non_finite(std::string_view text, int width, char* field) {
   std::copy(text.begin(), text.end(), field + 1);
 }
 
+// Fw.d with d of at most this many decimals and a magnitude below 2^24 is done in integers: the
+// significand (below 2^24) times 10^d stays below 2^54.
+constexpr int QUICK_MAX_DECIMALS = 9;
+constexpr int SIGNIFICAND_BITS = 24;
+constexpr std::uint64_t POWERS_OF_TEN[QUICK_MAX_DECIMALS + 1] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The field from the rounded magnitude `scaled` (the value times 10^decimals); the layout of the
+// digits is the general path's: no integer digit below 1, and a leading zero only where it fits.
+void place_scaled(std::uint64_t scaled, bool negative, int width, int decimals, char* field) {
+  const std::uint64_t whole = scaled / POWERS_OF_TEN[decimals];
+  std::uint64_t fraction = scaled % POWERS_OF_TEN[decimals];
+  char integer[24];
+  int integer_digits = 0;
+  for (std::uint64_t rest = whole; rest != 0; rest /= 10) {
+    integer[sizeof integer - 1 - integer_digits++] = static_cast<char>('0' + rest % 10);
+  }
+  negative = negative && scaled != 0;  // -0.001 in F6.2 is 0.00, without its sign
+  int length = (negative ? 1 : 0) + integer_digits + 1 + decimals;
+  if (length > width) {
+    asterisks(field, width);
+    return;
+  }
+  const bool leading_zero = integer_digits == 0 && length < width;
+  if (leading_zero) ++length;
+  char* out = field;
+  fill(out, width - length, ' ');
+  out += width - length;
+  if (negative) *out++ = '-';
+  if (leading_zero) *out++ = '0';
+  out = std::copy_n(integer + sizeof integer - integer_digits, integer_digits, out);
+  *out++ = '.';
+  for (int i = decimals - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+}
+
+// The quick path of edit_fixed: false, writing nothing, when the value is outside its range.
+bool edit_fixed_quickly(float value, int width, int decimals, char* field) {
+  if (decimals > QUICK_MAX_DECIMALS) return false;
+  int exponent = 0;
+  const float fraction = std::frexp(std::fabs(value), &exponent);  // value = fraction * 2^exponent
+  if (exponent > SIGNIFICAND_BITS) return false;
+  // The exact value is significand * 2^-shift, significand an integer below 2^24.
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, SIGNIFICAND_BITS));
+  const int shift = SIGNIFICAND_BITS - exponent;
+  const std::uint64_t product = significand * POWERS_OF_TEN[decimals];
+  std::uint64_t scaled = 0;
+  if (shift == 0) {
+    scaled = product;
+  } else if (shift < 64) {
+    // Half to even on the bits shifted out.
+    scaled = product >> shift;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  } else if (product != 0) {
+    return false;  // too small for a shift of 64 bits, but not zero
+  }
+  place_scaled(scaled, std::signbit(value), width, decimals, field);
+  return true;
+}
+
 }  // namespace
 
 void edit_fixed(float value, int width, int decimals, char* field) {
+  if (width <= 0) return;
+  assert(decimals >= 0);
+  if (decimals >= 0 && std::isfinite(value) && edit_fixed_quickly(value, width, decimals, field))
+    return;
+  edit_fixed_by_conversion(value, width, decimals, field);
+}
+
+void edit_fixed_by_conversion(float value, int width, int decimals, char* field) {
   if (width <= 0) return;
   // edits_fit refuses a layout with negative decimals when the program is built.
   assert(decimals >= 0);

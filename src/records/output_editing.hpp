@@ -9,6 +9,9 @@ namespace refcif {
 
 // Fw.d of a single-precision value: the exact binary value rounded half to even.
 void edit_fixed(float value, int width, int decimals, char* field);
+// The same field by way of the general decimal conversion, for any value and any decimals;
+// edit_fixed takes a quicker path in integers where the value allows, with the same result.
+void edit_fixed_by_conversion(float value, int width, int decimals, char* field);
 
 // Iw: at least one digit, a minus sign when negative, right-justified.
 void edit_integer(std::int32_t value, int width, char* field);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace refcif {
 namespace {
@@ -47,15 +49,65 @@ struct FixedCase {
   std::string_view expected;
 };
 
+// Every row through edit_fixed, which takes its integer path where it can, and through the
+// general conversion.
 template <std::size_t N>
 void expect_fixed(const FixedCase (&cases)[N]) {
-  for (const FixedCase& c : cases) {
-    const std::string text =
-        edited(c.width, [&](char* field) { edit_fixed(c.value, c.width, c.decimals, field); });
-    EXPECT_EQ(text, c.expected) << "F" << c.width << "." << c.decimals << " of " << std::hexfloat
-                                << c.value << " (bits 0x" << std::hex
-                                << std::bit_cast<std::uint32_t>(c.value) << ")";
+  for (const auto editor : {edit_fixed, edit_fixed_by_conversion}) {
+    for (const FixedCase& c : cases) {
+      const std::string text =
+          edited(c.width, [&](char* field) { editor(c.value, c.width, c.decimals, field); });
+      EXPECT_EQ(text, c.expected) << "F" << c.width << "." << c.decimals << " of " << std::hexfloat
+                                  << c.value << " (bits 0x" << std::hex
+                                  << std::bit_cast<std::uint32_t>(c.value) << ")";
+    }
   }
+}
+
+// The integer path against the general conversion over many floats: random bit patterns, values
+// near the decimal ties of two and three places, and exact binary ties, in every field up to
+// F14.11 and both signs.
+TEST(EditFixed, IntegerPathMatchesTheGeneralConversion) {
+  std::uint32_t state = 12345;
+  const auto random = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  std::vector<float> values;
+  for (int i = 0; i < 20000; ++i) values.push_back(bits(random()));
+  for (int i = 0; i < 20000; ++i) {
+    // Random magnitudes below 2^25, where the integer path ends.
+    values.push_back(
+        std::ldexp(static_cast<float>(random() >> 8), static_cast<int>(random() % 50) - 48));
+  }
+  for (int k = 0; k < 20000; ++k) {
+    values.push_back(static_cast<float>(k) / 200.0f);  // x.xx5 and its neighbours
+    values.push_back(std::nextafter(static_cast<float>(k) * 0.005f, 0.0f));
+    values.push_back(static_cast<float>(k) / 1024.0f);  // exact ties at several places
+  }
+  values.push_back(16777215.0f);
+  values.push_back(16777216.0f);
+  values.push_back(33554430.0f);
+  values.push_back(bits(0x2B800000));  // 2^-40, where the shift reaches 64 bits
+  values.push_back(bits(0x2C000000));  // 2^-39
+  int mismatches = 0;
+  for (const float magnitude : values) {
+    for (const float value : {magnitude, -magnitude}) {
+      for (int decimals = 0; decimals <= 11; ++decimals) {
+        for (const int width : {decimals + 1, decimals + 3, 14}) {
+          const std::string quick =
+              edited(width, [&](char* field) { edit_fixed(value, width, decimals, field); });
+          const std::string general = edited(
+              width, [&](char* field) { edit_fixed_by_conversion(value, width, decimals, field); });
+          if (quick != general && ++mismatches <= 10) {
+            ADD_FAILURE() << "F" << width << "." << decimals << " of " << std::hexfloat << value
+                          << ": '" << quick << "', the general conversion '" << general << "'";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(EditFixed, CellAndVolumeFields) {
