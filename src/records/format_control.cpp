@@ -135,8 +135,20 @@ struct OutputSteps {
   }
 };
 
+// The layout (A) with one text item, the most common record by far: the text as it is, cut at
+// the capacity, which is what the walk makes of it.
+bool is_whole_line(const RecordFormat& format, std::span<const OutputItem> items) {
+  return format.elements.size() == 1 && format.elements[0].kind == EditKind::text &&
+         format.elements[0].repeat == 1 && items.size() == 1 && items[0].kind == ItemKind::text;
+}
+
 void run_output(const RecordFormat& format, std::span<const OutputItem> items, Destination& to) {
   OutputSteps steps{ItemCursor(items), to, RecordBuilder()};
+  if (is_whole_line(format, items)) {
+    steps.record.place({items[0].text, items[0].length});
+    steps.end_record();
+    return;
+  }
   walk_format(format.elements, steps);
 }
 

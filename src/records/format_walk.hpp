@@ -22,9 +22,9 @@ inline constexpr int MAX_GROUP_DEPTH = 8;
 // the program reaches any of them.
 template <typename Steps>
 constexpr void walk_format(std::span<const LayoutElement> elements, Steps& steps) {
-  const std::size_t restart = reversion_point(elements);
-  std::size_t group_begin[MAX_GROUP_DEPTH] = {};
-  int group_left[MAX_GROUP_DEPTH] = {};
+  // Each level is set when its group opens, before it is read.
+  std::size_t group_begin[MAX_GROUP_DEPTH];
+  int group_left[MAX_GROUP_DEPTH];
   int depth = 0;
   std::size_t index = 0;
   bool item_taken_this_pass = false;
@@ -33,7 +33,7 @@ constexpr void walk_format(std::span<const LayoutElement> elements, Steps& steps
       // A layout without data edits cannot take the items left; stop rather than loop.
       if (!steps.items_left() || !item_taken_this_pass) break;
       steps.end_record();
-      index = restart;
+      index = reversion_point(elements);  // found only when needed: most layouts never revert
       depth = 0;
       item_taken_this_pass = false;
       continue;

@@ -1,6 +1,7 @@
 #include "records/output_editing.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -71,26 +72,28 @@ void place_scaled(std::uint64_t scaled, bool negative, int width, int decimals, 
 // The quick path of edit_fixed: false, writing nothing, when the value is outside its range.
 bool edit_fixed_quickly(float value, int width, int decimals, char* field) {
   if (decimals > QUICK_MAX_DECIMALS) return false;
-  int exponent = 0;
-  const float fraction = std::frexp(std::fabs(value), &exponent);  // value = fraction * 2^exponent
-  if (exponent > SIGNIFICAND_BITS) return false;
-  // The exact value is significand * 2^-shift, significand an integer below 2^24.
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, SIGNIFICAND_BITS));
-  const int shift = SIGNIFICAND_BITS - exponent;
+  const auto pattern = std::bit_cast<std::uint32_t>(value);
+  const auto biased_exponent = static_cast<int>((pattern >> 23) & 0xFF);
+  // A normal float is significand * 2^-shift with the hidden bit set; zero is 0 * 2^0.
+  std::uint64_t significand = pattern & 0x7FFFFF;
+  int shift = 0;
+  if (biased_exponent != 0) {
+    significand |= std::uint64_t{1} << (SIGNIFICAND_BITS - 1);
+    shift = 150 - biased_exponent;
+  } else if (significand != 0) {
+    return false;  // denormals: shifts beyond 64 bits
+  }
+  if (shift < 0 || shift >= 64) return false;
   const std::uint64_t product = significand * POWERS_OF_TEN[decimals];
-  std::uint64_t scaled = 0;
-  if (shift == 0) {
-    scaled = product;
-  } else if (shift < 64) {
+  std::uint64_t scaled = product;
+  if (shift > 0) {
     // Half to even on the bits shifted out.
     scaled = product >> shift;
     const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
     if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
-  } else if (product != 0) {
-    return false;  // too small for a shift of 64 bits, but not zero
   }
-  place_scaled(scaled, std::signbit(value), width, decimals, field);
+  place_scaled(scaled, (pattern >> 31) != 0, width, decimals, field);
   return true;
 }
 
