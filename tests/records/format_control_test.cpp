@@ -163,10 +163,19 @@ TEST_F(FormattedRecords, CharacterItemsFillRecordsOfEighty) {
 // Character arrays and single items mix in one list; an empty array stands for no item.
 TEST_F(FormattedRecords, CharacterItemsMixWithTextItems) {
   constexpr LayoutElement FOUR[] = {Aw(1, 4)};
-  const OutputItem items[] = {one_item_per_character("ab"), one_item_per_character(""), text_item("c"),
-                              one_item_per_character("def")};
+  const OutputItem items[] = {one_item_per_character("ab"), one_item_per_character(""),
+                              text_item("c"), one_item_per_character("def")};
   write_formatted(output(), RecordFormat{FOUR}, items);
   EXPECT_EQ(written(), "abcd\r\nef\r\n");
+}
+
+// A run of characters fills one column per character under A and A1, and is cut where the
+// repeat ends, where an edit of another width takes over, and at the record's end.
+TEST_F(FormattedRecords, CharacterRunsStopAtTheirEdit) {
+  constexpr LayoutElement A_THEN_WIDER[] = {A(3), Aw(2), lit("|"), Aw(1, 2)};
+  const OutputItem items[] = {one_item_per_character("abcdefghi")};
+  write_formatted(output(), RecordFormat{A_THEN_WIDER}, items);
+  EXPECT_EQ(written(), "abc d|ef\r\nghi\r\n");
 }
 
 // Only 24 entries fit the echo's record: further ones revert to the repeat group, not to the
