@@ -14,6 +14,7 @@ void RecordReader::attach(platform::Handle handle) {
   pos_ = end_ = 0;
   at_eof_ = failed_ = in_record_ = seen_eof_mark_ = false;
   bytes_read_ = line_ = record_start_ = 0;
+  line_feed_at_ = NO_LINE_FEED;
 }
 
 void RecordReader::detach() { attach(platform::NO_HANDLE); }
@@ -24,8 +25,7 @@ std::string_view RecordReader::consumed_since(std::uint64_t start) const {
   return {data_ + (from - held_from), static_cast<std::size_t>(position() - from)};
 }
 
-bool RecordReader::fill(std::size_t count) {
-  if (available() >= count) return true;
+bool RecordReader::refill(std::size_t count) {
   if (failed_) return false;
   if (at_eof_) return true;
   if (pos_ > LOOKBACK) {
@@ -114,6 +114,17 @@ int RecordReader::get() {
   return c;
 }
 
+const char* RecordReader::held_line_feed() {
+  const std::uint64_t here = position();
+  const std::uint64_t held_from = bytes_read_ - end_;  // the position of data_[0]
+  if (line_feed_at_ == NO_LINE_FEED || line_feed_at_ < here) {
+    const auto* lf = static_cast<const char*>(std::memchr(data_ + pos_, '\n', available()));
+    if (lf == nullptr) return nullptr;
+    line_feed_at_ = held_from + static_cast<std::uint64_t>(lf - data_);
+  }
+  return data_ + (line_feed_at_ - held_from);
+}
+
 std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& failed) {
   std::size_t copied = 0;
   while (copied < capacity && in_record_) {
@@ -134,7 +145,8 @@ std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& fa
     }
     // Copy up to the line feed, a carriage return, the capacity or the end of the buffer.
     const std::size_t window = std::min(available(), capacity - copied);
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window));
+    const char* lf = held_line_feed();
+    if (lf != nullptr && static_cast<std::size_t>(lf - start) >= window) lf = nullptr;
     std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - start) : window;
     if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', n))) {
       n = static_cast<std::size_t>(cr - start);
@@ -158,9 +170,8 @@ void RecordReader::skip_record() {
       in_record_ = false;
       return;
     }
-    const void* lf = std::memchr(data_ + pos_, '\n', available());
-    if (lf != nullptr) {
-      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - data_) + 1;
+    if (const char* lf = held_line_feed()) {
+      pos_ = static_cast<std::size_t>(lf - data_) + 1;
       in_record_ = false;
       return;
     }

@@ -60,8 +60,14 @@ class RecordReader {
 
  private:
   // Makes at least `count` bytes available unless the file ends first; false on a read failure.
-  bool fill(std::size_t count);
+  bool fill(std::size_t count) { return available() >= count || refill(count); }
+  bool refill(std::size_t count);
   std::size_t available() const { return end_ - pos_; }
+  // The line feed that ends the current record, when it is among the bytes at hand: found once
+  // per record, for both the copy and the skip past it.
+  const char* held_line_feed();
+
+  static constexpr std::uint64_t NO_LINE_FEED = ~std::uint64_t{0};
 
   platform::Handle handle_ = platform::NO_HANDLE;
   // The bytes at hand: the buffer, or the memory the reader was made over.
@@ -75,6 +81,9 @@ class RecordReader {
   std::uint64_t bytes_read_ = 0;
   std::uint64_t line_ = 0;
   std::uint64_t record_start_ = 0;  // the position of the current record's first byte
+  // The position of a line feed at or past the current position found by held_line_feed; it
+  // is the current record's end while it is not behind the position.
+  std::uint64_t line_feed_at_ = NO_LINE_FEED;
   char buffer_[BUFFER_SIZE];
 };
 
