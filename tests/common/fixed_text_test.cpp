@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -14,11 +15,8 @@ TEST(FixedText, AssignCutsOrPadsToItsLength) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"", "     "},
-      {"ab", "ab   "},
-      {"abcde", "abcde"},
-      {"abcdefgh", "abcde"},
-      {"  x  y", "  x  "},
+      {"", "     "},         {"ab", "ab   "},     {"abcde", "abcde"},
+      {"abcdefgh", "abcde"}, {"  x  y", "  x  "},
   };
   for (const Case& c : cases) {
     FixedText<5> text;
@@ -62,8 +60,8 @@ TEST(FixedText, TrimmedLengthIsThePositionOfTheLastNonBlank) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {"", 0}, {"      ", 0}, {"a", 1}, {"a     ", 1}, {"  a   ", 3}, {"a b   ", 3}, {"abcdef", 6},
-      {"\t     ", 1},
+      {"", 0},       {"      ", 0}, {"a", 1},      {"a     ", 1},
+      {"  a   ", 3}, {"a b   ", 3}, {"abcdef", 6}, {"\t     ", 1},
   };
   for (const Case& c : cases) {
     const FixedText<6> text(c.text);
@@ -73,19 +71,31 @@ TEST(FixedText, TrimmedLengthIsThePositionOfTheLastNonBlank) {
   }
 }
 
+// Long texts are scanned by blocks of blanks: the last non-blank is found at every offset from
+// a block's boundary, with blanks, tabs or other text before it.
+TEST(FixedText, TrimmedLengthOfALongTextAtEveryBlockBoundary) {
+  for (const char before : {' ', 'x'}) {
+    for (std::size_t last = 0; last <= 100; ++last) {
+      for (const std::size_t size :
+           {last, last + 1, last + 31, last + 32, last + 33, std::size_t{2000}}) {
+        if (size < last || size == 0) continue;
+        std::string text(size, ' ');
+        std::fill_n(text.begin(), last, before);
+        if (last > 0) text[last - 1] = '\t';
+        EXPECT_EQ(trimmed_length(text), last) << "size " << size << ", last " << last;
+      }
+    }
+  }
+}
+
 TEST(FixedText, LeftJustifyShiftsOverLeadingBlanks) {
   struct Case {
     std::string_view before;
     std::string_view after;
   };
   const Case cases[] = {
-      {"      ", "      "},
-      {"abc   ", "abc   "},
-      {"abcdef", "abcdef"},
-      {"  ab c", "ab c  "},
-      {" a  b ", "a  b  "},
-      {"     z", "z     "},
-      {" abcde", "abcde "},
+      {"      ", "      "}, {"abc   ", "abc   "}, {"abcdef", "abcdef"}, {"  ab c", "ab c  "},
+      {" a  b ", "a  b  "}, {"     z", "z     "}, {" abcde", "abcde "},
   };
   for (const Case& c : cases) {
     FixedText<6> text(c.before);
