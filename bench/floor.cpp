@@ -1,12 +1,14 @@
 // The floor for the conversion: writes the records that refcif wrote, and nothing else, with one
 // write() call per record, to files of the same kind.
 //
-//   floor CIF_IN ERR_IN CIF_OUT ERR_OUT
+//   floor [--no-prompt] [--no-echo] CIF_IN ERR_IN CIF_OUT ERR_OUT
 //
 // CIF_IN and ERR_IN are the .cif and .err that refcif produced. The records of ERR_IN go to
 // ERR_OUT and to the standard output (refcif echoes each formula to both), those of CIF_IN to
 // CIF_OUT, and the name prompt, the one record refcif writes without a line end, to the standard
-// output first. A record is the bytes up to and including its line feed.
+// output first. A record is the bytes up to and including its line feed. --no-prompt leaves out
+// the prompt (refcif given a NAME on its command line), --no-echo the standard output's copies of
+// the .err records (refcif -q).
 //
 // The inputs are streamed through one fixed buffer, so the floor needs no more memory than
 // refcif for any size. The time spent in read() calls is measured and reported apart from the
@@ -105,18 +107,32 @@ void copy_records(const char* in_name, int out, const char* out_name, int also, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool prompt = true;
+  bool echo = true;
+  for (; argc > 1 && argv[1][0] == '-' && argv[1][1] == '-'; --argc, ++argv) {
+    if (std::strcmp(argv[1], "--no-prompt") == 0) {
+      prompt = false;
+    } else if (std::strcmp(argv[1], "--no-echo") == 0) {
+      echo = false;
+    } else {
+      argc = 0;
+      break;
+    }
+  }
   if (argc != 5) {
-    std::fprintf(stderr, "usage: floor CIF_IN ERR_IN CIF_OUT ERR_OUT\n");
+    std::fprintf(stderr, "usage: floor [--no-prompt] [--no-echo] CIF_IN ERR_IN CIF_OUT ERR_OUT\n");
     return 2;
   }
   const double started = now();
   Counts counts;
   static constexpr char PROMPT[] = " Enter name of multiple REF (no extension) :";
-  write_record(STDOUT_FILENO, PROMPT, sizeof PROMPT - 1, counts, "standard output");
-  ++counts.records;
+  if (prompt) {
+    write_record(STDOUT_FILENO, PROMPT, sizeof PROMPT - 1, counts, "standard output");
+    ++counts.records;
+  }
   const int cif = open_output(argv[3]);
   const int err = open_output(argv[4]);
-  copy_records(argv[2], err, argv[4], STDOUT_FILENO, counts);
+  copy_records(argv[2], err, argv[4], echo ? STDOUT_FILENO : -1, counts);
   copy_records(argv[1], cif, argv[3], -1, counts);
   if (::close(err) != 0) fail("cannot close", argv[4]);
   if (::close(cif) != 0) fail("cannot close", argv[3]);

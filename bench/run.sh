@@ -3,20 +3,27 @@
 #
 #   bench/run.sh [BLOCKS...]          default: 10000 100000 1000000
 #
-# For each size: generates a multiple-REF file of BLOCKS blocks (10 to 100 atom lines each), converts
-# it with refcif (standard output to /dev/null) and has bench/floor.cpp write the identical records,
-# one write() each; reports wall time, blocks per second, write calls per output record and peak
-# memory of both, and the ratio refcif/floor. Then the peak memory for one 1 GiB atom line, one
-# 1 GiB title line and one block of 2,000,000 atom lines. Big files are deleted after each step.
+# For each size: generates a multiple-REF file of BLOCKS blocks (10 to 100 atom lines each), and
+# for each way of running refcif (MODES) converts it with refcif (standard output to /dev/null)
+# and has bench/floor.cpp write the identical records, one write() each, side by side: REPEATS
+# pairs of runs, refcif first in odd pairs and the floor first in even ones. Reports the median
+# wall time of each, the median and the range of the pairs' ratios refcif/floor, write calls per
+# output record and peak memory of both. Then the peak memory for one 1 GiB atom line, one 1 GiB
+# title line and one block of 2,000,000 atom lines. Big files are deleted after each step.
+#
+# Modes: plain (the name and the answer typed at the prompt, the formula echo on standard output),
+# quiet (refcif -y -q NAME: no prompt, no echo), explicit (refcif -y --explicit NAME; only when
+# `refcif --help` lists --explicit).
 #
 # Environment:
 #   REFCIF=path        the binary to measure (default: build it in build-bench, Release)
 #   BENCH_DIR=dir      scratch folder (default /tmp/refcif-bench); needs ~13 GB for 10^6 blocks
 #   MIN_ATOMS=10 MAX_ATOMS=100   atom lines per block
-#   REPEATS=n          timed runs of each program per size, alternating, best kept (default 3 up
-#                      to 10^5 blocks, else 2)
-#   STRACE_MAX_BLOCKS=n   sizes up to n are also counted with strace -c (default 10000: strace
-#                      costs ~50 us per call here); every size is counted with perf's write tracepoint
+#   MODES="plain quiet"   the modes to run (default: plain quiet, and explicit when listed)
+#   REPEATS=n          pairs of timed runs per size and mode (default 5 up to 10^5 blocks, else 3)
+#   STRACE_MAX_BLOCKS=n   sizes up to n are also counted with strace -c in the first mode
+#                      (default 10000: strace costs ~50 us per call here); every size and mode is
+#                      counted with perf's write tracepoint
 #   FLOOR_COUNT_MAX_BLOCKS=n   larger sizes take the floor's own count of its write calls instead
 #                      of a counting run of it (default 100000)
 #   BIG_LINE_BYTES=n   length of the long lines (default 1073741824); BIG_LINE_BYTES=0 skips them
@@ -84,20 +91,27 @@ lines_of() { wc -l < "$1" | tr -d ' '; }
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 most() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : b }'; }
 
-# refcif on NAME in the folder, answering the prompts as a user would; stdout to $2.
-run_refcif() {  # name stdout-file [wrapper...]
-  local name=$1 out=$2
-  shift 2
+# refcif on NAME in the folder in a mode, answering the prompts as a user would; stdout to $3.
+run_refcif() {  # mode name stdout-file [wrapper...]
+  local mode=$1 name=$2 out=$3 args
+  shift 3
   rm -f "$name.cif" "$name.err"
   sync
-  printf '%s\ny\n' "$name" | "$@" "$refcif" > "$out"
+  args=$(refcif_args "$mode" "$name")
+  if [ "$mode" = plain ]; then
+    printf '%s\ny\n' "$name" | "$@" "$refcif" > "$out"
+  else
+    # shellcheck disable=SC2086  # the arguments are words without blanks
+    "$@" "$refcif" $args < /dev/null > "$out"
+  fi
 }
-run_floor() {  # name stdout-file [wrapper...]
-  local name=$1 out=$2
-  shift 2
+run_floor() {  # mode name stdout-file [wrapper...]
+  local mode=$1 name=$2 out=$3
+  shift 3
   rm -f "floor.cif" "floor.err"
   sync
-  "$@" "$work/floor" "$name.cif" "$name.err" floor.cif floor.err > "$out" 2> floor-report.txt
+  # shellcheck disable=SC2046
+  "$@" "$work/floor" $(floor_args "$mode") "$name.cif" "$name.err" floor.cif floor.err > "$out" 2> floor-report.txt
 }
 
 check_space() {  # bytes needed
@@ -107,6 +121,13 @@ check_space() {  # bytes needed
     die "$work has $((avail >> 20)) MiB free, this size needs about $(($1 >> 20)) MiB: give BENCH_DIR elsewhere, or fewer blocks or atom lines"
 }
 
+if [ -n "${MODES:-}" ]; then
+  read -r -a modes <<< "$MODES"
+else
+  modes=(plain quiet)
+  if "$refcif" --help 2>&1 | grep -- '--explicit' >/dev/null; then modes+=(explicit); fi
+fi
+
 results=$work/results.md
 log=$work/runs.log
 : > "$log"
@@ -115,9 +136,40 @@ log=$work/runs.log
   echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r), $(df --output=fstype "$work" | tail -1) at $work"
   echo "atom lines per block: $min_atoms to $max_atoms; refcif: $refcif; standard output of both programs: /dev/null (counting runs: a file)"
   echo
-  echo "| blocks | atom lines | .ref MiB | output records | refcif s | blocks/s | floor s | floor write-only s | refcif/floor | refcif/floor write-only | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| blocks | mode | atom lines | .ref MiB | output records | pairs | refcif s | floor s | refcif/floor | lowest, highest | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
+  echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|"
 } > "$results"
+
+# The arguments of each program in a mode.
+refcif_args() {  # mode name
+  case $1 in
+    plain) ;;
+    quiet) echo "-y -q $2" ;;
+    explicit) echo "-y --explicit $2" ;;
+    *) die "unknown mode $1" ;;
+  esac
+}
+floor_args() {  # mode
+  case $1 in
+    plain) ;;
+    quiet) echo "--no-prompt --no-echo" ;;
+    explicit) echo "--no-prompt" ;;
+  esac
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One timed run; prints the wall seconds (to the microsecond) and the peak resident kilobytes.
+timed() {  # refcif|floor mode name
+  local what=$1 mode=$2 name=$3 t0 t1
+  t0=$EPOCHREALTIME
+  if [ "$what" = refcif ]; then
+    run_refcif "$mode" "$name" /dev/null /usr/bin/time -v -o time-run.txt
+  else
+    run_floor "$mode" "$name" /dev/null /usr/bin/time -v -o time-run.txt
+  fi
+  t1=$EPOCHREALTIME
+  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') $(rss_of time-run.txt)"
+}
 
 cd "$work"
 # --- sizes -------------------------------------------------------------------------------------
@@ -129,83 +181,96 @@ for blocks in "${sizes[@]}"; do
   "$work/generate" "$blocks" "$min_atoms" "$max_atoms" > "$name.ref" 2> generate-report.txt
   atom_lines=$(sed -n 's/.* atom_lines=\([0-9]*\).*/\1/p' generate-report.txt)
   ref_mib=$(( $(stat -c %s "$name.ref") >> 20 ))
-  repeats=${REPEATS:-$([ "$blocks" -le 100000 ] && echo 3 || echo 2)}
+  repeats=${REPEATS:-$([ "$blocks" -le 100000 ] && echo 5 || echo 3)}
 
-  best_refcif="" best_floor="" best_floor_write="" rss_refcif="" rss_floor=""
-  for ((r = 1; r <= repeats; r++)); do
-    say "$blocks blocks: refcif, run $r of $repeats"
-    run_refcif "$name" /dev/null /usr/bin/time -v -o time-refcif.txt
-    t=$(wall_of time-refcif.txt) m=$(rss_of time-refcif.txt)
-    echo "$blocks refcif run $r: ${t} s, ${m} KiB" >> "$log"
-    best_refcif=$(least "$t" "$best_refcif")
-    rss_refcif=$(most "$m" "$rss_refcif")
+  first_mode=true
+  for mode in "${modes[@]}"; do
+    ratios=() times_refcif=() times_floor=() rss_refcif="" rss_floor=""
+    for ((r = 1; r <= repeats; r++)); do
+      order=(refcif floor)
+      [ $((r % 2)) = 0 ] && order=(floor refcif)
+      for what in "${order[@]}"; do
+        say "$blocks blocks, $mode: $what, pair $r of $repeats"
+        read -r t m < <(timed "$what" "$mode" "$name")
+        echo "$blocks $mode $what pair $r: ${t} s, ${m} KiB" >> "$log"
+        if [ "$what" = refcif ]; then
+          tr_=$t; rss_refcif=$(most "$m" "$rss_refcif")
+        else
+          tf_=$t; rss_floor=$(most "$m" "$rss_floor")
+          echo "$blocks $mode floor pair $r: $(cat floor-report.txt)" >> "$log"
+        fi
+      done
+      times_refcif+=("$tr_") times_floor+=("$tf_")
+      ratios+=("$(awk -v a="$tr_" -v b="$tf_" 'BEGIN { printf "%.4f", a / b }')")
+    done
+    cmp -s "$name.cif" floor.cif && cmp -s "$name.err" floor.err || die "$blocks blocks, $mode: the floor's files differ from refcif's"
+    rm -f floor.cif floor.err
 
-    say "$blocks blocks: floor, run $r of $repeats"
-    run_floor "$name" /dev/null /usr/bin/time -v -o time-floor.txt
-    t=$(wall_of time-floor.txt) m=$(rss_of time-floor.txt)
-    w=$(sed -n 's/.* write_s=\([0-9.]*\).*/\1/p' floor-report.txt)
-    echo "$blocks floor run $r: ${t} s, ${m} KiB; $(cat floor-report.txt)" >> "$log"
-    best_floor=$(least "$t" "$best_floor")
-    best_floor_write=$(least "$w" "$best_floor_write")
-    rss_floor=$(most "$m" "$rss_floor")
-  done
-  cmp -s "$name.cif" floor.cif && cmp -s "$name.err" floor.err || die "$blocks blocks: the floor's files differ from refcif's"
-  rm -f floor.cif floor.err
-
-  # Write calls per output record, in runs of their own (counting slows a run down).
-  cif_records=$(lines_of "$name.cif")
-  err_records=$(lines_of "$name.err")
-  writes_refcif="" writes_floor=""
-  if $perf_ok; then
-    say "$blocks blocks: counting write calls (perf tracepoint)"
-    run_refcif "$name" stdout-refcif.txt perf stat -x, -o perf-refcif.txt \
-      -e syscalls:sys_enter_write,syscalls:sys_enter_writev,syscalls:sys_enter_pwrite64 --
-    writes_refcif=$(perf_writes perf-refcif.txt)
-    if [ "$blocks" -le "$floor_count_max" ]; then
-      run_floor "$name" stdout-floor.txt perf stat -x, -o perf-floor.txt \
+    # Write calls per output record, in runs of their own (counting slows a run down).
+    cif_records=$(lines_of "$name.cif")
+    err_records=$(lines_of "$name.err")
+    writes_refcif="" writes_floor=""
+    if $perf_ok; then
+      say "$blocks blocks, $mode: counting write calls (perf tracepoint)"
+      run_refcif "$mode" "$name" stdout-refcif.txt perf stat -x, -o perf-refcif.txt \
         -e syscalls:sys_enter_write,syscalls:sys_enter_writev,syscalls:sys_enter_pwrite64 --
-      writes_floor=$(perf_writes perf-floor.txt)
-    else
-      # The floor counts its own write calls; its report line on stderr is one more.
-      writes_floor=$(( $(sed -n 's/.* writes=\([0-9]*\).*/\1/p' floor-report.txt) + 1 ))
-      cp stdout-refcif.txt stdout-floor.txt  # not compared at this size
+      writes_refcif=$(perf_writes perf-refcif.txt)
+      if [ "$blocks" -le "$floor_count_max" ]; then
+        run_floor "$mode" "$name" stdout-floor.txt perf stat -x, -o perf-floor.txt \
+          -e syscalls:sys_enter_write,syscalls:sys_enter_writev,syscalls:sys_enter_pwrite64 --
+        writes_floor=$(perf_writes perf-floor.txt)
+      else
+        # The floor counts its own write calls; its report line on stderr is one more.
+        writes_floor=$(( $(sed -n 's/.* writes=\([0-9]*\).*/\1/p' floor-report.txt) + 1 ))
+        cp stdout-refcif.txt stdout-floor.txt  # not compared at this size
+      fi
+      echo "$blocks $mode perf: refcif $writes_refcif writes, floor $writes_floor writes" >> "$log"
     fi
-    echo "$blocks perf: refcif $writes_refcif writes, floor $writes_floor writes" >> "$log"
-  fi
-  if [ "$blocks" -le "$strace_max" ]; then
-    say "$blocks blocks: counting write calls (strace -c)"
-    run_refcif "$name" stdout-refcif.txt strace -c -o strace-refcif.txt
-    run_floor "$name" stdout-floor.txt strace -c -o strace-floor.txt
-    s_refcif=$(strace_writes strace-refcif.txt) s_floor=$(strace_writes strace-floor.txt)
-    echo "$blocks strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
-    if [ -n "$writes_refcif" ] && { [ "$s_refcif" != "$writes_refcif" ] || [ "$s_floor" != "$writes_floor" ]; }; then
-      die "$blocks blocks: strace -c and perf disagree on the write calls"
+    if $first_mode && [ "$blocks" -le "$strace_max" ]; then
+      say "$blocks blocks, $mode: counting write calls (strace -c)"
+      run_refcif "$mode" "$name" stdout-refcif.txt strace -c -o strace-refcif.txt
+      run_floor "$mode" "$name" stdout-floor.txt strace -c -o strace-floor.txt
+      s_refcif=$(strace_writes strace-refcif.txt) s_floor=$(strace_writes strace-floor.txt)
+      echo "$blocks $mode strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
+      if [ -n "$writes_refcif" ] && { [ "$s_refcif" != "$writes_refcif" ] || [ "$s_floor" != "$writes_floor" ]; }; then
+        die "$blocks blocks: strace -c and perf disagree on the write calls"
+      fi
+      writes_refcif=$s_refcif writes_floor=$s_floor
     fi
-    writes_refcif=$s_refcif writes_floor=$s_floor
-  fi
-  if [ -n "$writes_refcif" ]; then
-    cmp -s stdout-refcif.txt stdout-floor.txt || die "$blocks blocks: the floor's standard output differs"
+    first_mode=false
     # The name prompt is a record without a line end, so it shares a line with the first echo.
-    out_records=$(( $(lines_of stdout-refcif.txt) + 1 ))
-  else
-    out_records=$(( err_records + 1 ))
-  fi
-  records=$(( cif_records + err_records + out_records ))
-  per() { [ -n "$1" ] && awk -v w="$1" -v r="$records" 'BEGIN { printf "%.4f", w / r }' || echo "n/a"; }
-  echo "$blocks records: .cif $cif_records, .err $err_records, stdout $out_records" >> "$log"
+    prompt_records=$([ "$mode" = plain ] && echo 1 || echo 0)
+    if [ -n "$writes_refcif" ]; then
+      cmp -s stdout-refcif.txt stdout-floor.txt || die "$blocks blocks, $mode: the floor's standard output differs"
+      out_records=$(( $(lines_of stdout-refcif.txt) + prompt_records ))
+    elif [ "$mode" = quiet ]; then
+      out_records=0
+    else
+      out_records=$(( err_records + prompt_records ))
+    fi
+    records=$(( cif_records + err_records + out_records ))
+    per() { [ -n "$1" ] && awk -v w="$1" -v r="$records" 'BEGIN { printf "%.4f", w / r }' || echo "n/a"; }
+    echo "$blocks $mode records: .cif $cif_records, .err $err_records, stdout $out_records" >> "$log"
 
-  awk -v b="$blocks" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" \
-      -v tr="$best_refcif" -v tf="$best_floor" -v tw="$best_floor_write" \
-      -v wr="$(per "$writes_refcif")" -v wf="$(per "$writes_floor")" -v mr="$rss_refcif" -v mf="$rss_floor" \
-      'BEGIN { printf "| %d | %d | %d | %d | %.2f | %.0f | %.2f | %.2f | %.3f | %.3f | %s | %s | %d | %d |\n",
-               b, al, mib, rec, tr, b / tr, tf, tw, tr / tf, tr / tw, wr, wf, mr, mf }' >> "$results"
-  tail -1 "$results" >&2
-  rm -f "$name.ref" "$name.cif" "$name.err" stdout-*.txt
+    med_refcif=$(printf '%s\n' "${times_refcif[@]}" | median)
+    med_floor=$(printf '%s\n' "${times_floor[@]}" | median)
+    med_ratio=$(printf '%s\n' "${ratios[@]}" | median)
+    low=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
+    high=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
+    awk -v b="$blocks" -v mode="$mode" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" \
+        -v n="$repeats" -v tr="$med_refcif" -v tf="$med_floor" -v q="$med_ratio" -v lo="$low" -v hi="$high" \
+        -v wr="$(per "$writes_refcif")" -v wf="$(per "$writes_floor")" -v mr="$rss_refcif" -v mf="$rss_floor" \
+        'BEGIN { printf "| %d | %s | %d | %d | %d | %d | %.2f | %.2f | %.3f | %.3f, %.3f | %s | %s | %d | %d |\n",
+                 b, mode, al, mib, rec, n, tr, tf, q, lo, hi, wr, wf, mr, mf }' >> "$results"
+    tail -1 "$results" >&2
+    rm -f stdout-*.txt
+  done
+  rm -f "$name.ref" "$name.cif" "$name.err"
 done
 
 # --- long lines and long blocks: peak memory only ----------------------------------------------
 memory_case() {  # label name
-  run_refcif "$2" /dev/null /usr/bin/time -v -o time-case.txt
+  run_refcif plain "$2" /dev/null /usr/bin/time -v -o time-case.txt
   local status shape
   status=$(awk -F': ' '/Exit status/ { print $2 }' time-case.txt)
   # Records of the .cif and the longest one, its CR LF included: the long line must come out cut.
