@@ -7,17 +7,18 @@
 namespace refcif {
 
 std::size_t trimmed_length(std::string_view text) {
-  // 32 and then eight blanks at a time over the padding of long fields (a title is 2000), then
+  // 64 and then eight blanks at a time over the padding of long fields (a title is 2000), then
   // byte by byte.
+  static constexpr char BLOCK_OF_BLANKS[64] = {
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   constexpr std::uint64_t BLANKS = 0x2020202020202020ull;
   std::size_t n = text.size();
-  while (n >= 32) {
-    std::uint64_t words[4];
-    std::memcpy(words, text.data() + n - 32, 32);
-    if (((words[0] ^ BLANKS) | (words[1] ^ BLANKS) | (words[2] ^ BLANKS) | (words[3] ^ BLANKS)) !=
-        0)
-      break;
-    n -= 32;
+  while (n >= sizeof BLOCK_OF_BLANKS && std::memcmp(text.data() + n - sizeof BLOCK_OF_BLANKS,
+                                                    BLOCK_OF_BLANKS, sizeof BLOCK_OF_BLANKS) == 0) {
+    n -= sizeof BLOCK_OF_BLANKS;
   }
   while (n >= 8) {
     std::uint64_t word;
