@@ -81,7 +81,7 @@ RecordStart RecordReader::begin_record() {
   return RecordStart::record;
 }
 
-int RecordReader::peek() {
+int RecordReader::peek_slowly() {
   if (!in_record_) return END_OF_RECORD;
   if (!fill(1)) return READ_FAILED;
   if (available() == 0) return END_OF_RECORD;
@@ -96,8 +96,8 @@ int RecordReader::peek() {
   return static_cast<unsigned char>(c);
 }
 
-int RecordReader::get() {
-  const int c = peek();
+int RecordReader::get_slowly() {
+  const int c = peek_slowly();
   if (c == END_OF_RECORD) {
     if (in_record_) {
       // Consume the line end: LF, or CR LF.

@@ -38,9 +38,18 @@ class RecordReader {
   RecordStart begin_record();
   // The next byte of the current record, END_OF_RECORD at its end (and after it), or
   // READ_FAILED when the system refuses a read.
-  int get();
+  int get() {
+    if (const int c = held_byte(); c >= 0) {
+      ++pos_;
+      return c;
+    }
+    return get_slowly();
+  }
   // The same as `get` without consuming it.
-  int peek();
+  int peek() {
+    const int c = held_byte();
+    return c >= 0 ? c : peek_slowly();
+  }
   // Copies up to `capacity` bytes of the current record into `target` and returns how many; the
   // line end is left in place. Sets `failed` when the system refuses a read.
   std::size_t read_text(char* target, std::size_t capacity, bool& failed);
@@ -62,6 +71,14 @@ class RecordReader {
   // Makes at least `count` bytes available unless the file ends first; false on a read failure.
   bool fill(std::size_t count) { return available() >= count || refill(count); }
   bool refill(std::size_t count);
+  // The next byte of the record when it is at hand and no line end can begin with it, else -1.
+  int held_byte() const {
+    if (!in_record_ || available() == 0) return -1;
+    const auto c = static_cast<unsigned char>(data_[pos_]);
+    return c == '\n' || c == '\r' ? -1 : c;
+  }
+  int get_slowly();
+  int peek_slowly();
   std::size_t available() const { return end_ - pos_; }
   // The line feed that ends the current record, when it is among the bytes at hand: found once
   // per record, for both the copy and the skip past it.
