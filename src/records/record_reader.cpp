@@ -14,7 +14,7 @@ void RecordReader::attach(platform::Handle handle) {
   pos_ = end_ = 0;
   at_eof_ = failed_ = in_record_ = seen_eof_mark_ = false;
   bytes_read_ = line_ = record_start_ = 0;
-  line_feed_at_ = NO_LINE_FEED;
+  line_feed_end_ = 0;
 }
 
 void RecordReader::detach() { attach(platform::NO_HANDLE); }
@@ -117,12 +117,12 @@ int RecordReader::get_slowly() {
 const char* RecordReader::held_line_feed() {
   const std::uint64_t here = position();
   const std::uint64_t held_from = bytes_read_ - end_;  // the position of data_[0]
-  if (line_feed_at_ == NO_LINE_FEED || line_feed_at_ < here) {
+  if (line_feed_end_ <= here) {
     const auto* lf = static_cast<const char*>(std::memchr(data_ + pos_, '\n', available()));
     if (lf == nullptr) return nullptr;
-    line_feed_at_ = held_from + static_cast<std::uint64_t>(lf - data_);
+    line_feed_end_ = held_from + static_cast<std::uint64_t>(lf - data_) + 1;
   }
-  return data_ + (line_feed_at_ - held_from);
+  return data_ + (line_feed_end_ - 1 - held_from);
 }
 
 std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& failed) {

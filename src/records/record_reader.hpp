@@ -38,18 +38,9 @@ class RecordReader {
   RecordStart begin_record();
   // The next byte of the current record, END_OF_RECORD at its end (and after it), or
   // READ_FAILED when the system refuses a read.
-  int get() {
-    if (const int c = held_byte(); c >= 0) {
-      ++pos_;
-      return c;
-    }
-    return get_slowly();
-  }
+  int get() { return held_byte() >= 0 ? static_cast<unsigned char>(data_[pos_++]) : get_slowly(); }
   // The same as `get` without consuming it.
-  int peek() {
-    const int c = held_byte();
-    return c >= 0 ? c : peek_slowly();
-  }
+  int peek() { return held_byte() >= 0 ? held_byte() : peek_slowly(); }
   // Copies up to `capacity` bytes of the current record into `target` and returns how many; the
   // line end is left in place. Sets `failed` when the system refuses a read.
   std::size_t read_text(char* target, std::size_t capacity, bool& failed);
@@ -73,18 +64,14 @@ class RecordReader {
   bool refill(std::size_t count);
   // The next byte of the record when it is at hand and no line end can begin with it, else -1.
   int held_byte() const {
-    if (!in_record_ || available() == 0) return -1;
-    const auto c = static_cast<unsigned char>(data_[pos_]);
+    const int c = in_record_ && available() > 0 ? static_cast<unsigned char>(data_[pos_]) : '\n';
     return c == '\n' || c == '\r' ? -1 : c;
   }
   int get_slowly();
   int peek_slowly();
   std::size_t available() const { return end_ - pos_; }
-  // The line feed that ends the current record, when it is among the bytes at hand: found once
-  // per record, for both the copy and the skip past it.
+  // The line feed ending the record when it is at hand, found once for the copy and the skip.
   const char* held_line_feed();
-
-  static constexpr std::uint64_t NO_LINE_FEED = ~std::uint64_t{0};
 
   platform::Handle handle_ = platform::NO_HANDLE;
   // The bytes at hand: the buffer, or the memory the reader was made over.
@@ -98,9 +85,8 @@ class RecordReader {
   std::uint64_t bytes_read_ = 0;
   std::uint64_t line_ = 0;
   std::uint64_t record_start_ = 0;  // the position of the current record's first byte
-  // The position of a line feed at or past the current position found by held_line_feed; it
-  // is the current record's end while it is not behind the position.
-  std::uint64_t line_feed_at_ = NO_LINE_FEED;
+  // Just past where held_line_feed found the record's end; stale once not past the position.
+  std::uint64_t line_feed_end_ = 0;
   char buffer_[BUFFER_SIZE];
 };
 
