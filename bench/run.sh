@@ -92,11 +92,12 @@ least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a 
 most() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : b }'; }
 
 # refcif on NAME in the folder in a mode, answering the prompts as a user would; stdout to $3.
-run_refcif() {  # mode name stdout-file [wrapper...]
+# clear_* removes the files of the run before and syncs, outside the timed part.
+clear_refcif() { rm -f "$1.cif" "$1.err"; sync; }
+clear_floor() { rm -f floor.cif floor.err; sync; }
+start_refcif() {  # mode name stdout-file [wrapper...]
   local mode=$1 name=$2 out=$3 args
   shift 3
-  rm -f "$name.cif" "$name.err"
-  sync
   args=$(refcif_args "$mode" "$name")
   if [ "$mode" = plain ]; then
     printf '%s\ny\n' "$name" | "$@" "$refcif" > "$out"
@@ -105,14 +106,14 @@ run_refcif() {  # mode name stdout-file [wrapper...]
     "$@" "$refcif" $args < /dev/null > "$out"
   fi
 }
-run_floor() {  # mode name stdout-file [wrapper...]
+start_floor() {  # mode name stdout-file [wrapper...]
   local mode=$1 name=$2 out=$3
   shift 3
-  rm -f "floor.cif" "floor.err"
-  sync
   # shellcheck disable=SC2046
   "$@" "$work/floor" $(floor_args "$mode") "$name.cif" "$name.err" floor.cif floor.err > "$out" 2> floor-report.txt
 }
+run_refcif() { clear_refcif "$2"; start_refcif "$@"; }
+run_floor() { clear_floor; start_floor "$@"; }
 
 check_space() {  # bytes needed
   local avail
@@ -161,11 +162,14 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # One timed run; prints the wall seconds (to the microsecond) and the peak resident kilobytes.
 timed() {  # refcif|floor mode name
   local what=$1 mode=$2 name=$3 t0 t1
-  t0=$EPOCHREALTIME
   if [ "$what" = refcif ]; then
-    run_refcif "$mode" "$name" /dev/null /usr/bin/time -v -o time-run.txt
+    clear_refcif "$name"
+    t0=$EPOCHREALTIME
+    start_refcif "$mode" "$name" /dev/null /usr/bin/time -v -o time-run.txt
   else
-    run_floor "$mode" "$name" /dev/null /usr/bin/time -v -o time-run.txt
+    clear_floor
+    t0=$EPOCHREALTIME
+    start_floor "$mode" "$name" /dev/null /usr/bin/time -v -o time-run.txt
   fi
   t1=$EPOCHREALTIME
   echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') $(rss_of time-run.txt)"
