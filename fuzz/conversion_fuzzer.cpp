@@ -2,7 +2,8 @@
 // with the output replaced and the formula echo kept off the console.
 //
 // A fatal report (one line on stderr, run with -close_fd_mask=2 to keep it quiet) is normal
-// behaviour. Inputs whose first byte is odd are converted with keep_going (-k). Checked: the run
+// behaviour. Inputs whose first byte is odd are converted with keep_going (-k), and those whose
+// first byte has bit 1 set with explicit symmetry (-x). Checked: the run
 // ends with a status an input file can cause, closes its units, leaks no descriptor, writes
 // nothing to the console, and writes records ended by CR LF.
 #include <fcntl.h>
@@ -29,8 +30,10 @@ std::string base_name;
 std::string input_path;
 
 bool allowed_status(std::uint32_t status) {
-  return status == RUN_OK || status == RUN_WITH_WARNINGS || status == fatal_status(IoError::end_of_file) ||
-         status == fatal_status(IoError::list_syntax) || status == fatal_status(IoError::input_conversion);
+  return status == RUN_OK || status == RUN_WITH_WARNINGS ||
+         status == fatal_status(IoError::end_of_file) ||
+         status == fatal_status(IoError::list_syntax) ||
+         status == fatal_status(IoError::input_conversion);
 }
 
 std::string contents(const std::string& path) {
@@ -43,7 +46,8 @@ void check_records(const std::string& path) {
   const std::string text = contents(path);
   check(text.empty() || text.back() == '\n', "an output file ends inside a record");
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') check(i > 0 && text[i - 1] == '\r', "an output record does not end with CR LF");
+    if (text[i] == '\n')
+      check(i > 0 && text[i - 1] == '\r', "an output record does not end with CR LF");
   }
 }
 
@@ -60,7 +64,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   input_path = base_name + ".ref";
   // The console: nothing may be read from it, and what is written to it is measured.
   const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int output = ::open(fuzz::scratch_file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int output =
+      ::open(fuzz::scratch_file("console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   check(input >= 0 && output >= 0, "cannot set up the console stand-ins");
   dup2(input, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
@@ -80,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run->run(RunRequest{.base_name = base_name,
                             .overwrite = OverwritePolicy::replace,
                             .quiet = true,
-                            .keep_going = size > 0 && (data[0] & 1) != 0});
+                            .keep_going = size > 0 && (data[0] & 1) != 0,
+                            .explicit_symmetry = size > 0 && (data[0] & 2) != 0});
     check(allowed_status(status), "the run ended with a status an input file cannot cause");
     check(!run->files_connected(), "a file unit is still connected after the run");
   }
