@@ -5,18 +5,23 @@
 // behaviour. Inputs whose first byte is odd are converted with keep_going (-k), and those whose
 // first byte has bit 1 set with explicit symmetry (-x). Checked: the run
 // ends with a status an input file can cause, closes its units, leaks no descriptor, writes
-// nothing to the console, and writes records ended by CR LF.
+// nothing to the console, and writes records ended by CR LF. With REFCIF_FUZZ_CHECK_CIF=1 in the
+// environment the .cif must also pass check_cif; that check is to become unconditional once the
+// reader and writer mend every atom row and re-encode text.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "common/cif_check.hpp"
 #include "driver/conversion_run.hpp"
 #include "fuzz_support.hpp"
 #include "records/fatal_report.hpp"
@@ -28,6 +33,7 @@ using fuzz::check;
 
 std::string base_name;
 std::string input_path;
+bool check_cif_output = false;
 
 bool allowed_status(std::uint32_t status) {
   return status == RUN_OK || status == RUN_WITH_WARNINGS ||
@@ -60,6 +66,8 @@ std::uint64_t console_bytes() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* setting = std::getenv("REFCIF_FUZZ_CHECK_CIF");
+  check_cif_output = setting != nullptr && std::string_view(setting) == "1";
   base_name = fuzz::scratch_file("x");
   input_path = base_name + ".ref";
   // The console: nothing may be read from it, and what is written to it is measured.
@@ -94,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(console_bytes() == console_before, "a quiet run wrote to the console");
   check_records(base_name + ".cif");
   check_records(base_name + ".err");
+  if (check_cif_output) {
+    // A run that ends early leaves whole records behind, so its part of a CIF is well-formed too.
+    if (const CifProblem problem = check_cif(contents(base_name + ".cif"))) {
+      fuzz::fail("the .cif is not well-formed: line " + std::to_string(problem.line) + ": " +
+                 std::string(problem.what));
+    }
+  }
   check(fuzz::lowest_free_descriptor() == free_descriptor, "a descriptor leaked");
   return 0;
 }

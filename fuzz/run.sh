@@ -14,12 +14,12 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 targets=(formula_parser_fuzzer number_list_fuzzer record_reader_fuzzer conversion_fuzzer utf16_fuzzer
-         symmetry_fuzzer)
+         symmetry_fuzzer atom_row_fuzzer)
 # A formula line counts 80 characters; the readers, the run and the symmetry pieces get room for
-# several records.
+# several records; an atom line room to pass the row writer's field hold.
 declare -A max_len=([formula_parser_fuzzer]=80 [number_list_fuzzer]=4096
                     [record_reader_fuzzer]=8192 [conversion_fuzzer]=8192 [utf16_fuzzer]=1024
-                    [symmetry_fuzzer]=4096)
+                    [symmetry_fuzzer]=4096 [atom_row_fuzzer]=5000)
 
 cxx=${CXX:-}
 if [[ -z $cxx ]]; then

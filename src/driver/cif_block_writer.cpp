@@ -122,7 +122,7 @@ void CifBlockWriter::write_title_section(const TitleText& title) {
     const bool shifted = !piece.empty() && piece.front() == ';';
     const std::span<const LayoutElement> layout =
         shifted ? std::span<const LayoutElement>(SHIFTED_TITLE_LINE) : TITLE_LINE;
-    write_items(unit, layout, {character_items(piece)});
+    write_items(unit, layout, {one_item_per_character(piece)});
     start = end;
   } while (start < text.size());
   write_line(unit, TEXT_FIELD_DELIMITER);

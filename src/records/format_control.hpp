@@ -28,7 +28,8 @@ struct OutputItem {
 inline OutputItem text_item(std::string_view text) {
   return {ItemKind::text, text.data(), text.size()};
 }
-inline OutputItem character_items(std::string_view text) {
+// Counts as text.size() items, one per character, for a repeated one-character edit (80A1).
+inline OutputItem one_item_per_character(std::string_view text) {
   return {ItemKind::characters, text.data(), text.size()};
 }
 inline OutputItem real_item(float value) { return {ItemKind::real, nullptr, 0, value}; }

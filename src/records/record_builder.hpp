@@ -50,7 +50,8 @@ class RecordBuilder {
   void omit_line_end() { line_end_ = false; }
 
   // The record as written: its columns up to the highest one written, and the line end (CR LF)
-  // unless omit_line_end was called. Valid until the builder changes.
+  // unless omit_line_end was called. Valid until the builder changes. CR LF on every platform:
+  // the files and the console echo are byte for byte those that users' tools already read.
   std::string_view with_line_end() {
     std::size_t length = written_;
     if (line_end_) {

@@ -147,7 +147,7 @@ TEST_F(FormattedRecords, CharacterItemsFillRecordsOfEighty) {
   for (const Case& c : cases) {
     std::string text;
     for (std::size_t i = 0; i < c.characters; ++i) text += static_cast<char>('!' + i % 90);
-    const OutputItem items[] = {character_items(text)};
+    const OutputItem items[] = {one_item_per_character(text)};
     write_formatted(output(), RecordFormat{TITLE}, items);
 
     std::string expected;
@@ -163,8 +163,8 @@ TEST_F(FormattedRecords, CharacterItemsFillRecordsOfEighty) {
 // Character arrays and single items mix in one list; an empty array stands for no item.
 TEST_F(FormattedRecords, CharacterItemsMixWithTextItems) {
   constexpr LayoutElement FOUR[] = {Aw(1, 4)};
-  const OutputItem items[] = {character_items("ab"), character_items(""), text_item("c"),
-                              character_items("def")};
+  const OutputItem items[] = {one_item_per_character("ab"), one_item_per_character(""), text_item("c"),
+                              one_item_per_character("def")};
   write_formatted(output(), RecordFormat{FOUR}, items);
   EXPECT_EQ(written(), "abcd\r\nef\r\n");
 }
@@ -218,7 +218,7 @@ TEST_F(FormattedRecords, OverlongRecordStaysInBounds) {
   constexpr LayoutElement MANY[] = {Aw(1, static_cast<int>(RECORD_CAPACITY) + 300)};
   constexpr LayoutElement AFTER_SKIPS[] = {X(static_cast<int>(RECORD_CAPACITY) - 2), A()};
   const OutputItem whole[] = {text_item(text)};
-  const OutputItem characters[] = {character_items(text)};
+  const OutputItem characters[] = {one_item_per_character(text)};
   const OutputItem short_text[] = {text_item("abcdef")};
   const std::string cut = std::string(RECORD_CAPACITY, 'w') + "\r\n";
 

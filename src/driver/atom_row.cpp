@@ -1,0 +1,259 @@
+#include "driver/atom_row.hpp"
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <charconv>
+#include <cstring>
+
+#include "driver/cif_block_writer.hpp"
+
+namespace refcif {
+namespace {
+
+// A bare value may not begin a comment, a quoted value or a text field, look like a tag, or
+// begin with a character CIF reserves ($ for frame codes, brackets and braces for lists and
+// tables, which PyCifRW refuses bare).
+constexpr std::string_view NOT_FIRST = "#'\";_$[]{";
+// gemmi refuses a bare value that merely begins with one of these, "loop_x" and "stop_1" too.
+constexpr std::string_view RESERVED_PREFIXES[] = {"data_", "loop_", "save_", "global_", "stop_"};
+
+// What a byte can be in a bare field. Printable ASCII only: gemmi reads other bytes only quoted.
+enum ByteClass : std::uint8_t { SEPARATOR = 1, PRINTABLE = 2, BARE_FIRST = 4 };
+constexpr auto BYTE_CLASSES = [] {
+  std::array<std::uint8_t, 256> table{};
+  table[' '] = table['\t'] = SEPARATOR;
+  for (unsigned c = 0x21; c <= 0x7E; ++c) {
+    table[c] = PRINTABLE;
+    if (NOT_FIRST.find(static_cast<char>(c)) == NOT_FIRST.npos) table[c] |= BARE_FIRST;
+  }
+  return table;
+}();
+
+std::uint8_t byte_class(char c) { return BYTE_CLASSES[static_cast<unsigned char>(c)]; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool begins_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_lower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool begins_reserved(std::string_view text) {
+  for (const std::string_view prefix : RESERVED_PREFIXES) {
+    if (begins_with_ignoring_case(text, prefix)) return true;
+  }
+  return false;
+}
+
+// Whether a line holds eight fields that can all stand bare and fit the hold, as take would
+// find them: the quick path of write_line.
+bool holds_eight_bare_fields(std::string_view line) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (byte_class(line[i]) & SEPARATOR) != 0) ++i;
+    if (i == line.size()) return count == ATOM_ROW_VALUES;
+    if (++count > ATOM_ROW_VALUES || (byte_class(line[i]) & BARE_FIRST) == 0) return false;
+    const std::size_t start = i;
+    while (i < line.size() && (byte_class(line[i]) & PRINTABLE) != 0) ++i;
+    if (i < line.size() && (byte_class(line[i]) & SEPARATOR) == 0) return false;
+    if (i - start > AtomRowWriter::FIELD_HOLD) return false;
+    if (begins_reserved(line.substr(start, i - start))) return false;
+  }
+}
+
+struct NoteText {
+  AtomRowNote& note;
+  void add(std::string_view text) {
+    assert(note.length + text.size() <= sizeof note.text);
+    std::memcpy(note.text + note.length, text.data(), text.size());
+    note.length += text.size();
+  }
+  void add(std::uint64_t number) {
+    char digits[20] = {};
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+};
+
+}  // namespace
+
+bool is_field_separator(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view next_field(std::string_view line, std::size_t& position) {
+  while (position < line.size() && is_field_separator(line[position])) ++position;
+  const std::size_t start = position;
+  while (position < line.size() && !is_field_separator(line[position])) ++position;
+  return line.substr(start, position - start);
+}
+
+bool can_stand_bare(std::string_view field) {
+  if (field.empty() || (byte_class(field.front()) & BARE_FIRST) == 0) return false;
+  for (const char c : field) {
+    if ((byte_class(c) & PRINTABLE) == 0) return false;
+  }
+  return !begins_reserved(field);
+}
+
+AtomRowNote describe(const AtomRowMend& mend) {
+  AtomRowNote note;
+  NoteText text{note};
+  const bool count_wrong = mend.field_count != ATOM_ROW_VALUES;
+  if (count_wrong) {
+    text.add("atom line has ");
+    text.add(mend.field_count);
+    text.add(mend.field_count == 1 ? " field, not 8; " : " fields, not 8; ");
+    text.add(mend.field_count < ATOM_ROW_VALUES
+                 ? "'?' written for the missing"
+                 : "the fields after the eighth written as a comment");
+  }
+  if (mend.quoted_fields != 0) {
+    text.add(count_wrong ? "; " : "atom line ");
+    const int quoted = std::popcount(mend.quoted_fields);
+    text.add(quoted == 1 ? "field " : "fields ");
+    int listed = 0;
+    for (unsigned field = 0; field < ATOM_ROW_VALUES; ++field) {
+      if ((mend.quoted_fields & (1u << field)) == 0) continue;
+      if (listed > 0) text.add(listed + 1 == quoted ? " and " : ", ");
+      text.add(field + 1);
+      ++listed;
+    }
+    text.add(" cannot stand bare in a CIF loop; written quoted");
+  }
+  return note;
+}
+
+std::size_t AtomRowWriter::write_line(std::string_view line, char* out) {
+  if (!holds_eight_bare_fields(line)) {
+    start();
+    const std::size_t written = take(line, out);
+    return written + finish(out + written);
+  }
+  mend_ = {ATOM_ROW_VALUES, 0};
+  std::memcpy(out, line.data(), line.size());
+  if (line.size() >= ATOM_ROW_MIN_LENGTH) return line.size();
+  std::memset(out + line.size(), ' ', ATOM_ROW_MIN_LENGTH - line.size());
+  return ATOM_ROW_MIN_LENGTH;
+}
+
+void AtomRowWriter::start() {
+  mend_ = {};
+  row_length_ = 0;
+  in_field_ = false;
+  in_comment_ = false;
+  overflowed_ = false;
+  held_size_ = 0;
+}
+
+std::size_t AtomRowWriter::copy(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  row_length_ += text.size();
+  return text.size();
+}
+
+void AtomRowWriter::mark_quoted() {
+  mend_.quoted_fields |= static_cast<std::uint8_t>(1u << (mend_.field_count - 1));
+}
+
+// One of the first eight fields, held whole: written bare or between apostrophes.
+std::size_t AtomRowWriter::end_field(std::string_view field, char* out) {
+  if (can_stand_bare(field)) return copy(field, out);
+  // A field holds no blank, tab or line end, so no apostrophe inside it can close the value.
+  assert(quote_style(field) == QuoteStyle::apostrophes);
+  mark_quoted();
+  std::size_t written = copy("'", out);
+  written += copy(field, out + written);
+  return written + copy("'", out + written);
+}
+
+std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
+  assert(chunk.find_first_of("\r\n") == std::string_view::npos);
+  // The row is the line with a few insertions: chunk[from, i) passes unchanged and is written
+  // in one piece when an insertion or the end of the chunk comes.
+  std::size_t written = 0;
+  std::size_t from = 0;
+  const auto pass = [&](std::size_t to) {
+    written += copy(chunk.substr(from, to - from), out + written);
+    from = to;
+  };
+  const auto insert = [&](std::string_view text) { written += copy(text, out + written); };
+  std::size_t i = 0;
+  while (i < chunk.size()) {
+    if (!in_field_) {
+      while (i < chunk.size() && is_field_separator(chunk[i])) ++i;
+      if (i == chunk.size()) break;
+      in_field_ = true;
+      overflowed_ = false;
+      held_size_ = 0;
+      if (++mend_.field_count > ATOM_ROW_VALUES && !in_comment_) {
+        pass(i);
+        insert("# ");
+        in_comment_ = true;
+      }
+    }
+    const std::size_t start = i;
+    while (i < chunk.size() && !is_field_separator(chunk[i])) ++i;
+    const std::string_view piece = chunk.substr(start, i - start);
+    const bool field_ends = i < chunk.size();
+    if (field_ends) in_field_ = false;
+    if (in_comment_) continue;  // the comment is the rest of the line as it stands
+    if (!overflowed_ && held_size_ + piece.size() > FIELD_HOLD) {
+      mark_quoted();
+      pass(start);
+      insert("'");
+      insert({held_, held_size_});
+      held_size_ = 0;
+      overflowed_ = true;
+    }
+    if (overflowed_) {
+      if (field_ends) {
+        pass(i);
+        insert("'");
+      }
+    } else if (field_ends && held_size_ == 0) {  // the whole field is in this chunk
+      if (!can_stand_bare(piece)) {
+        assert(quote_style(piece) == QuoteStyle::apostrophes);
+        mark_quoted();
+        pass(start);
+        insert("'");
+        pass(i);
+        insert("'");
+      }
+    } else {  // the field goes on past this chunk or began before it: held, to be examined whole
+      pass(start);
+      from = i;
+      std::memcpy(held_ + held_size_, piece.data(), piece.size());
+      held_size_ += piece.size();
+      if (field_ends) {
+        written += end_field({held_, held_size_}, out + written);
+        held_size_ = 0;
+      }
+    }
+  }
+  pass(chunk.size());
+  return written;
+}
+
+std::size_t AtomRowWriter::finish(char* out) {
+  std::size_t written = 0;
+  if (in_field_ && !in_comment_) {
+    written += overflowed_ ? copy("'", out) : end_field({held_, held_size_}, out);
+    in_field_ = false;
+  }
+  for (std::uint64_t field = mend_.field_count; field < ATOM_ROW_VALUES; ++field) {
+    written += copy(" ?", out + written);
+  }
+  if (row_length_ < ATOM_ROW_MIN_LENGTH) {
+    const std::size_t fill = ATOM_ROW_MIN_LENGTH - static_cast<std::size_t>(row_length_);
+    std::memset(out + written, ' ', fill);
+    written += fill;
+    row_length_ += fill;
+  }
+  return written;
+}
+
+}  // namespace refcif
