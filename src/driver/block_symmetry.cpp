@@ -21,7 +21,9 @@ void BlockSymmetry::begin(const RefBlock& block, std::span<const FormulaEntry> f
   first_more_ = {};
   if (symmetry_.candidates.count == 0) {
     warn(space_group_line, unknown_symbol_warning(block.space_group.trimmed()));
+    return;
   }
+  default_name_ = setting_name(symmetry_.candidates.settings[0]);
 }
 
 ElementSymbol BlockSymmetry::check_atom_line(const LineText& atom_line, InputLocation where) {
@@ -40,8 +42,8 @@ ElementSymbol BlockSymmetry::check_atom_line(const LineText& atom_line, InputLoc
   if (count == 1) {
     // The symbol names its setting: nothing is left to choose, so the line is told at once.
     if (orbits.sizes[0] != site.multiplicity) {
-      warn(where, site_mismatch_warning(site.label, site.multiplicity, orbits.sizes[0],
-                                        setting_name(symmetry_.candidates.settings[0])));
+      warn(where,
+           site_mismatch_warning(site.label, site.multiplicity, orbits.sizes[0], default_name_));
     }
     return element;
   }
@@ -52,9 +54,8 @@ ElementSymbol BlockSymmetry::check_atom_line(const LineText& atom_line, InputLoc
                         : orbit_size(*symmetry_.operations[0], metric_, site.position);
   if (orbit == site.multiplicity) return element;
   if (kept_count_ < KEPT_SITE_WARNINGS) {
-    kept_[kept_count_++] = {site_mismatch_warning(site.label, site.multiplicity, orbit,
-                                                  setting_name(symmetry_.candidates.settings[0])),
-                            where};
+    kept_[kept_count_++] = {
+        site_mismatch_warning(site.label, site.multiplicity, orbit, default_name_), where};
   } else if (more_mismatches_++ == 0) {
     first_more_ = where;
   }

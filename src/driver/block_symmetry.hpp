@@ -54,6 +54,7 @@ class BlockSymmetry {
   std::string_view label_;
   InputLocation space_group_line_;
   CellMetric metric_{};
+  SettingName default_name_;  // of the first candidate, which site warnings name
   SiteTally tally_;
   InputLocation first_unreadable_;
   // Lines whose multiplicity the default setting does not give, for the case that no candidate
