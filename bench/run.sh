@@ -12,8 +12,9 @@
 # title line and one block of 2,000,000 atom lines. Big files are deleted after each step.
 #
 # Modes: plain (the name and the answer typed at the prompt, the formula echo on standard output),
-# quiet (refcif -y -q NAME: no prompt, no echo), explicit (refcif -y --explicit NAME; only when
-# `refcif --help` lists --explicit).
+# quiet (refcif -y -q NAME: no prompt, no echo), explicit (as plain, with --explicit, whose
+# warnings on the standard error the floor writes too; only when `refcif --help` lists it).
+# refcif's standard error goes to a file, which the floor copies record by record.
 #
 # Environment:
 #   REFCIF=path        the binary to measure (default: build it in build-bench, Release)
@@ -94,23 +95,27 @@ most() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a :
 # refcif on NAME in the folder in a mode, answering the prompts as a user would; stdout to $3.
 # clear_* removes the files of the run before and syncs, outside the timed part.
 clear_refcif() { rm -f "$1.cif" "$1.err"; sync; }
-clear_floor() { rm -f floor.cif floor.err; sync; }
+clear_floor() { rm -f floor.cif floor.err floor-stderr.txt; sync; }
 start_refcif() {  # mode name stdout-file [wrapper...]
   local mode=$1 name=$2 out=$3 args
   shift 3
   args=$(refcif_args "$mode" "$name")
-  if [ "$mode" = plain ]; then
-    printf '%s\ny\n' "$name" | "$@" "$refcif" > "$out"
+  local status=0
+  # shellcheck disable=SC2086  # the arguments are words without blanks
+  if [ "$mode" = quiet ]; then
+    "$@" "$refcif" $args < /dev/null > "$out" 2> refcif-stderr.txt || status=$?
   else
-    # shellcheck disable=SC2086  # the arguments are words without blanks
-    "$@" "$refcif" $args < /dev/null > "$out"
+    printf '%s\ny\n' "$name" | "$@" "$refcif" $args > "$out" 2> refcif-stderr.txt || status=$?
   fi
+  # 3: converted with warnings, as --explicit gives for the generated sites.
+  [ "$status" = 0 ] || [ "$status" = 3 ] || die "refcif exits with $status on $name.ref"
 }
 start_floor() {  # mode name stdout-file [wrapper...]
   local mode=$1 name=$2 out=$3
   shift 3
   # shellcheck disable=SC2046
-  "$@" "$work/floor" $(floor_args "$mode") "$name.cif" "$name.err" floor.cif floor.err > "$out" 2> floor-report.txt
+  "$@" "$work/floor" $(floor_args "$mode") "$name.cif" "$name.err" floor.cif floor.err \
+    refcif-stderr.txt floor-stderr.txt > "$out" 2> floor-report.txt
 }
 run_refcif() { clear_refcif "$2"; start_refcif "$@"; }
 run_floor() { clear_floor; start_floor "$@"; }
@@ -137,8 +142,8 @@ log=$work/runs.log
   echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r), $(df --output=fstype "$work" | tail -1) at $work"
   echo "atom lines per block: $min_atoms to $max_atoms; refcif: $refcif; standard output of both programs: /dev/null (counting runs: a file)"
   echo
-  echo "| blocks | mode | atom lines | .ref MiB | output records | pairs | refcif s | floor s | refcif/floor | lowest, highest | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
-  echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|"
+  echo "| blocks | mode | atom lines | .ref MiB | output records | warning records | pairs | refcif s | floor s | refcif/floor | lowest, highest | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
+  echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|"
 } > "$results"
 
 # The arguments of each program in a mode.
@@ -146,7 +151,7 @@ refcif_args() {  # mode name
   case $1 in
     plain) ;;
     quiet) echo "-y -q $2" ;;
-    explicit) echo "-y --explicit $2" ;;
+    explicit) echo "--explicit" ;;
     *) die "unknown mode $1" ;;
   esac
 }
@@ -154,7 +159,7 @@ floor_args() {  # mode
   case $1 in
     plain) ;;
     quiet) echo "--no-prompt --no-echo" ;;
-    explicit) echo "--no-prompt" ;;
+    explicit) ;;
   esac
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -207,12 +212,14 @@ for blocks in "${sizes[@]}"; do
       times_refcif+=("$tr_") times_floor+=("$tf_")
       ratios+=("$(awk -v a="$tr_" -v b="$tf_" 'BEGIN { printf "%.4f", a / b }')")
     done
-    cmp -s "$name.cif" floor.cif && cmp -s "$name.err" floor.err || die "$blocks blocks, $mode: the floor's files differ from refcif's"
-    rm -f floor.cif floor.err
+    cmp -s "$name.cif" floor.cif && cmp -s "$name.err" floor.err && cmp -s refcif-stderr.txt floor-stderr.txt ||
+      die "$blocks blocks, $mode: the floor's files differ from refcif's"
+    rm -f floor.cif floor.err floor-stderr.txt
 
     # Write calls per output record, in runs of their own (counting slows a run down).
     cif_records=$(lines_of "$name.cif")
     err_records=$(lines_of "$name.err")
+    warning_records=$(lines_of refcif-stderr.txt)
     writes_refcif="" writes_floor=""
     if $perf_ok; then
       say "$blocks blocks, $mode: counting write calls (perf tracepoint)"
@@ -252,22 +259,22 @@ for blocks in "${sizes[@]}"; do
     else
       out_records=$(( err_records + prompt_records ))
     fi
-    records=$(( cif_records + err_records + out_records ))
+    records=$(( cif_records + err_records + out_records + warning_records ))
     per() { [ -n "$1" ] && awk -v w="$1" -v r="$records" 'BEGIN { printf "%.4f", w / r }' || echo "n/a"; }
-    echo "$blocks $mode records: .cif $cif_records, .err $err_records, stdout $out_records" >> "$log"
+    echo "$blocks $mode records: .cif $cif_records, .err $err_records, stdout $out_records, stderr $warning_records" >> "$log"
 
     med_refcif=$(printf '%s\n' "${times_refcif[@]}" | median)
     med_floor=$(printf '%s\n' "${times_floor[@]}" | median)
     med_ratio=$(printf '%s\n' "${ratios[@]}" | median)
     low=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
     high=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
-    awk -v b="$blocks" -v mode="$mode" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" \
+    awk -v b="$blocks" -v mode="$mode" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" -v warn="$warning_records" \
         -v n="$repeats" -v tr="$med_refcif" -v tf="$med_floor" -v q="$med_ratio" -v lo="$low" -v hi="$high" \
         -v wr="$(per "$writes_refcif")" -v wf="$(per "$writes_floor")" -v mr="$rss_refcif" -v mf="$rss_floor" \
-        'BEGIN { printf "| %d | %s | %d | %d | %d | %d | %.2f | %.2f | %.3f | %.3f, %.3f | %s | %s | %d | %d |\n",
-                 b, mode, al, mib, rec, n, tr, tf, q, lo, hi, wr, wf, mr, mf }' >> "$results"
+        'BEGIN { printf "| %d | %s | %d | %d | %d | %d | %d | %.2f | %.2f | %.3f | %.3f, %.3f | %s | %s | %d | %d |\n",
+                 b, mode, al, mib, rec, warn, n, tr, tf, q, lo, hi, wr, wf, mr, mf }' >> "$results"
     tail -1 "$results" >&2
-    rm -f stdout-*.txt
+    rm -f stdout-*.txt refcif-stderr.txt
   done
   rm -f "$name.ref" "$name.cif" "$name.err"
 done
@@ -304,6 +311,6 @@ say "one block of 2000000 atom lines"
 "$work/generate" 1 2000000 2000000 > long-block.ref 2>> "$log"
 memory_case "one block of 2000000 atom lines" long-block
 
-rm -f floor-report.txt generate-report.txt time-*.txt perf-*.txt strace-*.txt perf-probe
+rm -f floor-report.txt generate-report.txt time-*.txt perf-*.txt strace-*.txt perf-probe refcif-stderr.txt floor-stderr.txt
 say "results in $results, every run in $log"
 cat "$results"

@@ -2,7 +2,8 @@
 // with the output replaced and the formula echo kept off the console.
 //
 // A fatal report (one line on stderr, run with -close_fd_mask=2 to keep it quiet) is normal
-// behaviour. Inputs whose first byte is odd are converted with keep_going (-k). Checked: the run
+// behaviour. Inputs whose first byte is odd are converted with keep_going (-k), and those whose
+// first byte has bit 1 set with explicit symmetry (-x). Checked: the run
 // ends with a status an input file can cause, closes its units, leaks no descriptor, writes
 // nothing to the console, and writes records ended by CR LF. With REFCIF_FUZZ_CHECK_CIF=1 in the
 // environment the .cif must also pass check_cif; that check is to become unconditional once the
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run->run(RunRequest{.base_name = base_name,
                             .overwrite = OverwritePolicy::replace,
                             .quiet = true,
-                            .keep_going = size > 0 && (data[0] & 1) != 0});
+                            .keep_going = size > 0 && (data[0] & 1) != 0,
+                            .explicit_symmetry = size > 0 && (data[0] & 2) != 0});
     check(allowed_status(status), "the run ended with a status an input file cannot cause");
     check(!run->files_connected(), "a file unit is still connected after the run");
   }

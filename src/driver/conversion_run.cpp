@@ -15,6 +15,9 @@
 namespace refcif {
 namespace {
 
+// A warning about an atom line or the space-group line points at the line's first column.
+constexpr std::uint64_t LINE_START = 1;
+
 constexpr LayoutElement NAME_PROMPT_ELEMENTS[] = {
     layout::lit(" Enter name of multiple REF (no extension) :"), layout::dollar()};
 static_assert(edits_fit(NAME_PROMPT_ELEMENTS, {}));
@@ -169,19 +172,33 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     writer.write_symmetry_line(block_.space_group);
     ++summary_.blocks_converted;
     progress.block_done();
+    if (request.explicit_symmetry) {
+      const std::span<const FormulaEntry> elements(
+          entries, formula_status > 0 ? static_cast<std::size_t>(formula_status) : 0);
+      symmetry_.begin(block_, elements, block_label_.trimmed(),
+                      {line_reached(input_.reader).line, LINE_START});
+    }
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
     bool loop_written = false;
-    for (;;) {
-      const LineOutcome outcome = reader.read_atom_line(atom_line_);
-      if (outcome == LineOutcome::end_of_input) return;
-      if (outcome == LineOutcome::blank) break;
+    LineOutcome outcome;
+    while ((outcome = reader.read_atom_line(atom_line_)) == LineOutcome::text) {
       if (!loop_written) {
         writer.write_atom_loop_header();
+        if (request.explicit_symmetry) writer.write_type_symbol_header();
         loop_written = true;
       }
-      writer.write_atom_line(atom_line_);
+      if (!request.explicit_symmetry) {
+        writer.write_atom_line(atom_line_);
+        continue;
+      }
+      const ElementSymbol element =
+          symmetry_.check_atom_line(atom_line_, {line_reached(input_.reader).line, LINE_START});
+      writer.write_atom_line(atom_line_, element.view());
     }
+    // The setting is chosen by all the block's sites, so its lines follow the atom loop.
+    if (request.explicit_symmetry) symmetry_.finish(writer);
+    if (outcome == LineOutcome::end_of_input) return;
   }
 }
 

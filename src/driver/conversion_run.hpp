@@ -8,6 +8,7 @@
 
 #include "common/fixed_text.hpp"
 #include "driver/block_label.hpp"
+#include "driver/block_symmetry.hpp"
 #include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "records/exit_status.hpp"
@@ -43,6 +44,9 @@ struct RunRequest {
   // After a refused cell number (report 59 or 64) and its location line, the rest of the block is
   // skipped and the next one converted; a line at the end counts the failed blocks.
   bool keep_going = false;
+  // Each block also gets its setting, number, Hall symbol and operations, and each atom line its
+  // element; the atom lines are checked against the setting.
+  bool explicit_symmetry = false;
 };
 
 struct RunSummary {
@@ -105,6 +109,8 @@ class ConversionRun {
   std::uint32_t status_ = RUN_OK;
   RunSummary summary_;
   InputMessages messages_{input_};
+  // Only used with explicit_symmetry; it keeps the symbols and operations met (about 14 KB).
+  BlockSymmetry symmetry_{messages_};
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.
