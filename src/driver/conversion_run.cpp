@@ -1,6 +1,7 @@
 #include "driver/conversion_run.hpp"
 
 #include <optional>
+#include <string>
 
 #include "cell/cell_volume.hpp"
 #include "driver/block_label.hpp"
@@ -47,6 +48,15 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
     }
   } catch (const RunEnd& end) {
     note_failure(end.status);
+  }
+  if (first_legacy_line_ != 0) {
+    std::string text = "line is not UTF-8; read as Windows-1252";
+    if (later_legacy_lines_ > 0) {
+      text += ", as were ";
+      text += std::to_string(later_legacy_lines_);
+      text += later_legacy_lines_ == 1 ? " later line" : " later lines";
+    }
+    messages_.warn({first_legacy_line_, 1}, text, first_legacy_label_.trimmed());
   }
   if (request.keep_going && summary_.blocks_failed > 0) {
     messages_.failed_blocks(summary_.blocks_failed, summary_.blocks_read);
@@ -173,16 +183,51 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
     bool loop_written = false;
     for (;;) {
-      const LineOutcome outcome = reader.read_atom_line(atom_line_);
+      const LineOutcome outcome = atom_lines_.begin(input_.reader);
       if (outcome == LineOutcome::end_of_input) return;
       if (outcome == LineOutcome::blank) break;
       if (!loop_written) {
         writer.write_atom_loop_header();
         loop_written = true;
       }
-      writer.write_atom_line(atom_line_);
+      const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_);
+      check_atom_line(copied);
+      // A read refused inside the line ends the input there, as at the start of a line.
+      if (copied.failed) return;
     }
   }
+}
+
+void ConversionRun::check_atom_line(const AtomLineResult& copied) {
+  const InputLocation line{line_reached(input_.reader).line, 1};
+  if (copied.mend.mended())
+    messages_.warn(line, describe(copied.mend).view(), block_label_.trimmed());
+  note_reading(copied.reading, copied.decoded, line.line);
+  check_decoded(copied.decoded, "atom line", line);
+}
+
+void ConversionRun::note_reading(TextReading reading, const DecodedText& decoded,
+                                 std::uint64_t line) {
+  if (reading != TextReading::windows_1252 && !decoded.switched) return;
+  if (first_legacy_line_ != 0) {
+    ++later_legacy_lines_;
+    return;
+  }
+  first_legacy_line_ = line;
+  first_legacy_label_ = block_label_.view();
+}
+
+void ConversionRun::check_decoded(const DecodedText& decoded, std::string_view what,
+                                  InputLocation where) {
+  if (decoded.control_characters == 0) return;
+  std::string text(what);
+  text += decoded.control_characters == 1 ? " holds a control character" : " holds ";
+  if (decoded.control_characters > 1) {
+    text += std::to_string(decoded.control_characters);
+    text += " control characters";
+  }
+  text += coding_ == TextCoding::cif_ascii ? "; written as '?'" : "; written as U+FFFD";
+  messages_.warn(where, text, block_label_.trimmed());
 }
 
 BlockInFile ConversionRun::block_in_file() const {

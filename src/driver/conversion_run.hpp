@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/fixed_text.hpp"
+#include "driver/atom_line_copy.hpp"
 #include "driver/block_label.hpp"
 #include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
@@ -91,6 +92,13 @@ class ConversionRun {
   [[noreturn]] void end_at_line(ReadStatus status, InputPlace place);
   BlockInFile block_in_file() const;
   void note_failure(std::uint32_t status);
+  // The warnings about one atom line as it was written.
+  void check_atom_line(const AtomLineResult& copied);
+  // A line of the input read as Windows-1252 (`line` its number): the first is remembered for
+  // the one warning of the file, given at the end of the run; the others are counted.
+  void note_reading(TextReading reading, const DecodedText& decoded, std::uint64_t line);
+  // Control characters written as U+FFFD, or as "?" with --ascii, in the text of `what`.
+  void check_decoded(const DecodedText& decoded, std::string_view what, InputLocation where);
 
   // The run's state, kept from start to end.
   TextUnit console_input_{CONSOLE_INPUT_UNIT};
@@ -105,6 +113,10 @@ class ConversionRun {
   std::uint32_t status_ = RUN_OK;
   RunSummary summary_;
   InputMessages messages_{input_};
+  TextCoding coding_ = TextCoding::utf8;
+  std::uint64_t first_legacy_line_ = 0;  // the first line read as Windows-1252, 0 for none
+  std::uint64_t later_legacy_lines_ = 0;
+  BlockLabel first_legacy_label_;
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.
@@ -112,7 +124,8 @@ class ConversionRun {
   FixedText<4> overwrite_answer_;
   RefBlock block_;
   CellNumbers cell_numbers_;
-  LineText atom_line_;
+  LineText atom_line_;  // the lines skipped after a refused cell number
+  AtomLineCopier atom_lines_;
   BlockLabel block_label_;
 };
 
