@@ -182,7 +182,7 @@ def read_cell(records, pos, cell):
 
 def read_ref(data):
     """The blocks of a .ref file; raises RefError when the file ends inside a block."""
-    records = split_records(data)
+    records = split_records(data[3:] if data.startswith(b"\xef\xbb\xbf") else data)
     blocks, pos, cell = [], 0, [0.0] * 6
 
     def next_line(width, what):
@@ -202,7 +202,7 @@ def read_ref(data):
             if pos >= len(records):
                 break
             title = next_line(TITLE_WIDTH, "title")
-        title = title.rstrip(b" ") or DEFAULT_TITLE
+        title = DEFAULT_TITLE if is_blank(title) else title.rstrip(b" ")
         formula = next_line(LINE_WIDTH, "formula line")
         pos = read_cell(records, pos, cell)
         space_group = next_line(LINE_WIDTH, "space-group line")
