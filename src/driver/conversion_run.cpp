@@ -52,7 +52,7 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
   if (first_legacy_line_ != 0) {
     std::string text = "line is not UTF-8; read as Windows-1252";
     if (later_legacy_lines_ > 0) {
-      text += ", as were ";
+      text += later_legacy_lines_ == 1 ? ", as was " : ", as were ";
       text += std::to_string(later_legacy_lines_);
       text += later_legacy_lines_ == 1 ? " later line" : " later lines";
     }
@@ -138,7 +138,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
   progress_state.count = request.count;
   ProgressLine progress(request.progress, progress_state, input_);
   RefBlockReader reader{input_};
-  CifBlockWriter writer{output_};
+  CifBlockWriter writer{output_, coding_};
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
   for (;;) {
     ++block_number_;
@@ -148,13 +148,15 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
     writer.write_data_line(block_label_.trimmed());
-    writer.write_title_section(block_.title);
+    check_text(writer.write_title_section(block_.title, block_.title_reading), block_.title_reading,
+               "title");
 
     const ReadStatus formula = reader.read_formula_line(block_);
     if (formula != ReadStatus::ok) end_at_line(formula, InputPlace::formula_line);
     const FormulaStatus formula_status = parse_formula(block_.formula_text, entries);
     echo_formula(request.quiet ? nullptr : &console_output_, diagnostics_, entries, formula_status);
-    writer.write_formula_sum(block_.formula_text);
+    check_text(writer.write_formula_sum(block_.formula_text, block_.formula_reading),
+               block_.formula_reading, "formula line");
 
     const ListOutcome cell = reader.read_cell(block_, cell_numbers_);
     if (cell.failure != ListFailure::none) {
@@ -176,7 +178,8 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
 
     const ReadStatus space_group = reader.read_space_group_line(block_);
     if (space_group != ReadStatus::ok) end_at_line(space_group, InputPlace::space_group_line);
-    writer.write_symmetry_line(block_.space_group);
+    check_text(writer.write_symmetry_line(block_.space_group, block_.space_group_reading),
+               block_.space_group_reading, "space-group line");
     ++summary_.blocks_converted;
     progress.block_done();
 
@@ -204,6 +207,13 @@ void ConversionRun::check_atom_line(const AtomLineResult& copied) {
     messages_.warn(line, describe(copied.mend).view(), block_label_.trimmed());
   note_reading(copied.reading, copied.decoded, line.line);
   check_decoded(copied.decoded, "atom line", line);
+}
+
+void ConversionRun::check_text(const DecodedText& decoded, TextReading reading,
+                               std::string_view what) {
+  const InputLocation line{line_reached(input_.reader).line, 1};
+  note_reading(reading, decoded, line.line);
+  check_decoded(decoded, what, line);
 }
 
 void ConversionRun::note_reading(TextReading reading, const DecodedText& decoded,

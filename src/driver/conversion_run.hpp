@@ -94,6 +94,8 @@ class ConversionRun {
   void note_failure(std::uint32_t status);
   // The warnings about one atom line as it was written.
   void check_atom_line(const AtomLineResult& copied);
+  // The warnings about a title, formula or space-group line as it was written.
+  void check_text(const DecodedText& decoded, TextReading reading, std::string_view what);
   // A line of the input read as Windows-1252 (`line` its number): the first is remembered for
   // the one warning of the file, given at the end of the run; the others are counted.
   void note_reading(TextReading reading, const DecodedText& decoded, std::uint64_t line);

@@ -3,6 +3,16 @@
 #include <cstring>
 
 namespace refcif {
+namespace {
+
+// The reading of a field's kept part. A field full to its last byte may have been cut, so a
+// character left incomplete there counts as UTF-8 so far.
+template <std::size_t N>
+TextReading reading_of(const FixedText<N>& field) {
+  return choose_reading(field.view(), field[N - 1] == ' ');
+}
+
+}  // namespace
 
 LineOutcome RefBlockReader::read_title(RefBlock& block) {
   if (unit.connected) unit.reader.skip_byte_order_mark();
@@ -13,11 +23,14 @@ LineOutcome RefBlockReader::read_title(RefBlock& block) {
     return LineOutcome::end_of_input;
   }
   if (block.title.is_blank_line()) block.title = DEFAULT_TITLE;
+  block.title_reading = reading_of(block.title);
   return LineOutcome::text;
 }
 
 ReadStatus RefBlockReader::read_formula_line(RefBlock& block) {
-  return read_line(unit, block.formula_text, OnFailure::return_status);
+  const ReadStatus status = read_line(unit, block.formula_text, OnFailure::return_status);
+  block.formula_reading = reading_of(block.formula_text);
+  return status;
 }
 
 ListOutcome RefBlockReader::read_cell(RefBlock& block, CellNumbers& numbers) {
@@ -31,7 +44,9 @@ ListOutcome RefBlockReader::read_cell(RefBlock& block, CellNumbers& numbers) {
 }
 
 ReadStatus RefBlockReader::read_space_group_line(RefBlock& block) {
-  return read_line(unit, block.space_group, OnFailure::return_status);
+  const ReadStatus status = read_line(unit, block.space_group, OnFailure::return_status);
+  block.space_group_reading = reading_of(block.space_group);
+  return status;
 }
 
 LineOutcome RefBlockReader::read_atom_line(LineText& atom_line) {

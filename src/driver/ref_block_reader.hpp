@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/line_text.hpp"
+#include "common/text_decoder.hpp"
 #include "common/unit_cell.hpp"
 #include "records/formatted_input.hpp"
 #include "records/number_list_reader.hpp"
@@ -19,6 +20,10 @@ struct RefBlock {
   LineText formula_text;
   UnitCell cell;  // kept from the block before when a cell line omits values
   LineText space_group;
+  // How each of the three texts is read, chosen on its kept part.
+  TextReading title_reading = TextReading::utf8;
+  TextReading formula_reading = TextReading::utf8;
+  TextReading space_group_reading = TextReading::utf8;
 };
 
 // The six cell numbers as the list read left them, a to gamma: where each one's item begins and
