@@ -94,8 +94,14 @@ std::string_view without_cut_character(const FixedText<N>& field) {
 
 // The kept part of a field as read: in UTF-8 without a character the cut left incomplete.
 template <std::size_t N>
-std::string_view kept_text(const FixedText<N>& field, TextReading reading) {
-  return reading == TextReading::utf8 ? without_cut_character(field) : field.trimmed();
+std::string_view kept_text(const FixedText<N>& field, TextReading reading, bool cut = false) {
+  if (reading != TextReading::utf8) return field.trimmed();
+  if (!cut) return without_cut_character(field);
+  // Cut as read and shortened since (the formula, left-justified): the end of the text is where
+  // the cut was.
+  const std::string_view text = field.trimmed();
+  const std::string_view kept = text.substr(0, utf8_safe_end(text, text.size()));
+  return kept.substr(0, trimmed_length(kept));
 }
 
 // A piece of input text as it is written: the piece itself when decoding leaves it as it is,
@@ -165,8 +171,9 @@ DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextRead
   return decoded;
 }
 
-DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, TextReading reading) {
-  return quoted_line(FORMULA_SUM_TAG, formula_text, reading);
+DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, TextReading reading,
+                                              bool cut) {
+  return quoted_line(FORMULA_SUM_TAG, formula_text, reading, cut);
 }
 
 void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
@@ -209,10 +216,10 @@ void CifBlockWriter::write_atom_line(const LineText& atom_line) {
 }
 
 DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& value,
-                                        TextReading reading) {
+                                        TextReading reading, bool cut) {
   DecodedText decoded;
   char out[TextDecoder::room_for(LINE_LENGTH)];
-  quoted_line(tag, written_text(kept_text(value, reading), reading, coding, out, decoded));
+  quoted_line(tag, written_text(kept_text(value, reading, cut), reading, coding, out, decoded));
   return decoded;
 }
 

@@ -36,8 +36,9 @@ struct CifBlockWriter {
   // texts from the input are cut as read and then decoded in `reading`; what decoding changed is
   // returned for the warnings.
   DecodedText write_title_section(const TitleText& title, TextReading reading = TextReading::utf8);
+  // `cut`: the formula line filled its 80 bytes as read, before the formula parser shortened it.
   DecodedText write_formula_sum(const LineText& formula_text,
-                                TextReading reading = TextReading::utf8);
+                                TextReading reading = TextReading::utf8, bool cut = false);
   void write_cell_lines(const UnitCell& cell);
   // An empty volume (no real cell) is written as the CIF unknown value "?".
   void write_volume_line(std::optional<float> volume);
@@ -61,7 +62,7 @@ struct CifBlockWriter {
   // The tag followed by the trimmed value between delimiters, never cut; an all-blank value
   // gives the tag and two apostrophes.
   DecodedText quoted_line(std::string_view tag, const LineText& value,
-                          TextReading reading = TextReading::utf8);
+                          TextReading reading = TextReading::utf8, bool cut = false);
   // The same for a trimmed text of any length.
   void quoted_line(std::string_view tag, std::string_view text);
 };

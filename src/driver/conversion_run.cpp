@@ -132,6 +132,7 @@ bool ConversionRun::may_replace_output(const RunRequest& request) {
 }
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
+  coding_ = request.ascii ? TextCoding::cif_ascii : TextCoding::utf8;
   ProgressState progress_state;
   progress_state.input = input_name_;
   progress_state.place = request.place;
@@ -155,8 +156,9 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     if (formula != ReadStatus::ok) end_at_line(formula, InputPlace::formula_line);
     const FormulaStatus formula_status = parse_formula(block_.formula_text, entries);
     echo_formula(request.quiet ? nullptr : &console_output_, diagnostics_, entries, formula_status);
-    check_text(writer.write_formula_sum(block_.formula_text, block_.formula_reading),
-               block_.formula_reading, "formula line");
+    check_text(
+        writer.write_formula_sum(block_.formula_text, block_.formula_reading, block_.formula_cut),
+        block_.formula_reading, "formula line");
 
     const ListOutcome cell = reader.read_cell(block_, cell_numbers_);
     if (cell.failure != ListFailure::none) {
@@ -229,6 +231,15 @@ void ConversionRun::note_reading(TextReading reading, const DecodedText& decoded
 
 void ConversionRun::check_decoded(const DecodedText& decoded, std::string_view what,
                                   InputLocation where) {
+  if (decoded.uncoded_characters > 0) {
+    std::string text(what);
+    text += " holds ";
+    text += decoded.uncoded_characters == 1
+                ? std::string("a character")
+                : std::to_string(decoded.uncoded_characters) + " characters";
+    text += " without a CIF code; written as '?'";
+    messages_.warn(where, text, block_label_.trimmed());
+  }
   if (decoded.control_characters == 0) return;
   std::string text(what);
   text += decoded.control_characters == 1 ? " holds a control character" : " holds ";

@@ -44,6 +44,8 @@ struct RunRequest {
   // After a refused cell number (report 59 or 64) and its location line, the rest of the block is
   // skipped and the next one converted; a line at the end counts the failed blocks.
   bool keep_going = false;
+  // Every text from the input written in ASCII, characters beyond it as CIF codes or "?".
+  bool ascii = false;
 };
 
 struct RunSummary {

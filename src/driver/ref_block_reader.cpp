@@ -30,6 +30,7 @@ LineOutcome RefBlockReader::read_title(RefBlock& block) {
 ReadStatus RefBlockReader::read_formula_line(RefBlock& block) {
   const ReadStatus status = read_line(unit, block.formula_text, OnFailure::return_status);
   block.formula_reading = reading_of(block.formula_text);
+  block.formula_cut = block.formula_text[LINE_LENGTH - 1] != ' ';
   return status;
 }
 

@@ -24,6 +24,7 @@ struct RefBlock {
   TextReading title_reading = TextReading::utf8;
   TextReading formula_reading = TextReading::utf8;
   TextReading space_group_reading = TextReading::utf8;
+  bool formula_cut = false;  // the formula line filled its 80 bytes, and may have gone on
 };
 
 // The six cell numbers as the list read left them, a to gamma: where each one's item begins and

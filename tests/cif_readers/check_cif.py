@@ -514,6 +514,9 @@ EXCLUDED_CASES = {
     # Its title and formula hold control bytes and bytes that are not UTF-8, which this model
     # does not re-encode.
     "binary_bytes": "its input is binary bytes, which CIF cannot hold, in an atom line too",
+    # Windows-1252 and control characters, re-encoded: check_hostile.py models them.
+    "text_encodings": "its texts are in Windows-1252 and hold control characters",
+    "ascii_codes": "its output is in CIF codes, which check_hostile.py models",
 }
 
 # Outputs that do not sit next to an input of the same name: (case, input, output).
