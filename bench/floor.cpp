@@ -1,12 +1,14 @@
 // The floor for the conversion: writes the records that refcif wrote, and nothing else, with one
 // write() call per record, to files of the same kind.
 //
-//   floor CIF_IN ERR_IN CIF_OUT ERR_OUT
+//   floor CIF_IN ERR_IN CIF_OUT ERR_OUT [STDERR_IN STDERR_OUT]
 //
 // CIF_IN and ERR_IN are the .cif and .err that refcif produced. The records of ERR_IN go to
 // ERR_OUT and to the standard output (refcif echoes each formula to both), those of CIF_IN to
 // CIF_OUT, and the name prompt, the one record refcif writes without a line end, to the standard
-// output first. A record is the bytes up to and including its line feed.
+// output first. STDERR_IN is what refcif wrote on its standard error (the warnings of a run with
+// --explicit), whose records go to STDERR_OUT. A record is the bytes up to and including its line
+// feed.
 //
 // The inputs are streamed through one fixed buffer, so the floor needs no more memory than
 // refcif for any size. The time spent in read() calls is measured and reported apart from the
@@ -105,8 +107,8 @@ void copy_records(const char* in_name, int out, const char* out_name, int also, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: floor CIF_IN ERR_IN CIF_OUT ERR_OUT\n");
+  if (argc != 5 && argc != 7) {
+    std::fprintf(stderr, "usage: floor CIF_IN ERR_IN CIF_OUT ERR_OUT [STDERR_IN STDERR_OUT]\n");
     return 2;
   }
   const double started = now();
@@ -118,6 +120,11 @@ int main(int argc, char** argv) {
   const int err = open_output(argv[4]);
   copy_records(argv[2], err, argv[4], STDOUT_FILENO, counts);
   copy_records(argv[1], cif, argv[3], -1, counts);
+  if (argc == 7) {
+    const int errors = open_output(argv[6]);
+    copy_records(argv[5], errors, argv[6], -1, counts);
+    if (::close(errors) != 0) fail("cannot close", argv[6]);
+  }
   if (::close(err) != 0) fail("cannot close", argv[4]);
   if (::close(cif) != 0) fail("cannot close", argv[3]);
   const double total = now() - started;

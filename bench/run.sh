@@ -4,10 +4,12 @@
 #   bench/run.sh [BLOCKS...]          default: 10000 100000 1000000
 #
 # For each size: generates a multiple-REF file of BLOCKS blocks (10 to 100 atom lines each), converts
-# it with refcif (standard output to /dev/null) and has bench/floor.cpp write the identical records,
-# one write() each; reports wall time, blocks per second, write calls per output record and peak
-# memory of both, and the ratio refcif/floor. Then the peak memory for one 1 GiB atom line, one
-# 1 GiB title line and one block of 2,000,000 atom lines. Big files are deleted after each step.
+# it with refcif (standard output to /dev/null, standard error to a file) and has bench/floor.cpp
+# write the identical records, one write() each; reports wall time, blocks per second, write calls
+# per output record and peak memory of both, and the ratio refcif/floor. Then the peak memory for
+# one 1 GiB atom line, one 1 GiB title line and one block of 2,000,000 atom lines. Big files are
+# deleted after each step. All of it once as refcif runs by default and once with --explicit, whose
+# warnings on the standard error the floor writes too.
 #
 # Environment:
 #   REFCIF=path        the binary to measure (default: build it in build-bench, Release)
@@ -20,6 +22,7 @@
 #   FLOOR_COUNT_MAX_BLOCKS=n   larger sizes take the floor's own count of its write calls instead
 #                      of a counting run of it (default 100000)
 #   BIG_LINE_BYTES=n   length of the long lines (default 1073741824); BIG_LINE_BYTES=0 skips them
+#   MODES="plain explicit"   which runs to measure: refcif as it is, and refcif --explicit
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,6 +33,7 @@ max_atoms=${MAX_ATOMS:-100}
 strace_max=${STRACE_MAX_BLOCKS:-10000}
 floor_count_max=${FLOOR_COUNT_MAX_BLOCKS:-100000}
 big_bytes=${BIG_LINE_BYTES:-1073741824}
+modes=${MODES:-plain explicit}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
 
@@ -90,14 +94,19 @@ run_refcif() {  # name stdout-file [wrapper...]
   shift 2
   rm -f "$name.cif" "$name.err"
   sync
-  printf '%s\ny\n' "$name" | "$@" "$refcif" > "$out"
+  local status=0
+  printf '%s\ny\n' "$name" | "$@" "$refcif" "${refcif_options[@]}" > "$out" 2> refcif-stderr.txt ||
+    status=$?
+  # 3: converted with warnings, as --explicit gives for the generated sites.
+  [ "$status" = 0 ] || [ "$status" = 3 ] || die "refcif exits with $status on $name.ref"
 }
 run_floor() {  # name stdout-file [wrapper...]
   local name=$1 out=$2
   shift 2
-  rm -f "floor.cif" "floor.err"
+  rm -f "floor.cif" "floor.err" "floor-stderr.txt"
   sync
-  "$@" "$work/floor" "$name.cif" "$name.err" floor.cif floor.err > "$out" 2> floor-report.txt
+  "$@" "$work/floor" "$name.cif" "$name.err" floor.cif floor.err refcif-stderr.txt floor-stderr.txt \
+    > "$out" 2> floor-report.txt
 }
 
 check_space() {  # bytes needed
@@ -113,13 +122,24 @@ log=$work/runs.log
 {
   echo "refcif benchmark, $(date '+%Y-%m-%d %H:%M %Z')"
   echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r), $(df --output=fstype "$work" | tail -1) at $work"
-  echo "atom lines per block: $min_atoms to $max_atoms; refcif: $refcif; standard output of both programs: /dev/null (counting runs: a file)"
-  echo
-  echo "| blocks | atom lines | .ref MiB | output records | refcif s | blocks/s | floor s | floor write-only s | refcif/floor | refcif/floor write-only | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "atom lines per block: $min_atoms to $max_atoms; refcif: $refcif; standard output of both programs: /dev/null (counting runs: a file); standard error of refcif, and the floor's copy of it: a file"
 } > "$results"
 
 cd "$work"
+for mode in $modes; do
+case $mode in
+  plain) refcif_options=() ;;
+  explicit) refcif_options=(--explicit) ;;
+  *) die "unknown mode '$mode' in MODES" ;;
+esac
+say "refcif ${refcif_options[*]:-(no options)}"
+{
+  echo
+  echo "### refcif ${refcif_options[*]:-(no options)}"
+  echo
+  echo "| blocks | atom lines | .ref MiB | output records | warning records | refcif s | blocks/s | floor s | floor write-only s | refcif/floor | refcif/floor write-only | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+} >> "$results"
 # --- sizes -------------------------------------------------------------------------------------
 for blocks in "${sizes[@]}"; do
   avg=$(( (min_atoms + max_atoms) / 2 ))
@@ -136,7 +156,7 @@ for blocks in "${sizes[@]}"; do
     say "$blocks blocks: refcif, run $r of $repeats"
     run_refcif "$name" /dev/null /usr/bin/time -v -o time-refcif.txt
     t=$(wall_of time-refcif.txt) m=$(rss_of time-refcif.txt)
-    echo "$blocks refcif run $r: ${t} s, ${m} KiB" >> "$log"
+    echo "$mode $blocks refcif run $r: ${t} s, ${m} KiB" >> "$log"
     best_refcif=$(least "$t" "$best_refcif")
     rss_refcif=$(most "$m" "$rss_refcif")
 
@@ -144,17 +164,19 @@ for blocks in "${sizes[@]}"; do
     run_floor "$name" /dev/null /usr/bin/time -v -o time-floor.txt
     t=$(wall_of time-floor.txt) m=$(rss_of time-floor.txt)
     w=$(sed -n 's/.* write_s=\([0-9.]*\).*/\1/p' floor-report.txt)
-    echo "$blocks floor run $r: ${t} s, ${m} KiB; $(cat floor-report.txt)" >> "$log"
+    echo "$mode $blocks floor run $r: ${t} s, ${m} KiB; $(cat floor-report.txt)" >> "$log"
     best_floor=$(least "$t" "$best_floor")
     best_floor_write=$(least "$w" "$best_floor_write")
     rss_floor=$(most "$m" "$rss_floor")
   done
-  cmp -s "$name.cif" floor.cif && cmp -s "$name.err" floor.err || die "$blocks blocks: the floor's files differ from refcif's"
-  rm -f floor.cif floor.err
+  cmp -s "$name.cif" floor.cif && cmp -s "$name.err" floor.err && cmp -s refcif-stderr.txt floor-stderr.txt ||
+    die "$blocks blocks: the floor's files differ from refcif's"
+  rm -f floor.cif floor.err floor-stderr.txt
 
   # Write calls per output record, in runs of their own (counting slows a run down).
   cif_records=$(lines_of "$name.cif")
   err_records=$(lines_of "$name.err")
+  warning_records=$(lines_of refcif-stderr.txt)
   writes_refcif="" writes_floor=""
   if $perf_ok; then
     say "$blocks blocks: counting write calls (perf tracepoint)"
@@ -170,14 +192,14 @@ for blocks in "${sizes[@]}"; do
       writes_floor=$(( $(sed -n 's/.* writes=\([0-9]*\).*/\1/p' floor-report.txt) + 1 ))
       cp stdout-refcif.txt stdout-floor.txt  # not compared at this size
     fi
-    echo "$blocks perf: refcif $writes_refcif writes, floor $writes_floor writes" >> "$log"
+    echo "$mode $blocks perf: refcif $writes_refcif writes, floor $writes_floor writes" >> "$log"
   fi
   if [ "$blocks" -le "$strace_max" ]; then
     say "$blocks blocks: counting write calls (strace -c)"
     run_refcif "$name" stdout-refcif.txt strace -c -o strace-refcif.txt
     run_floor "$name" stdout-floor.txt strace -c -o strace-floor.txt
     s_refcif=$(strace_writes strace-refcif.txt) s_floor=$(strace_writes strace-floor.txt)
-    echo "$blocks strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
+    echo "$mode $blocks strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
     if [ -n "$writes_refcif" ] && { [ "$s_refcif" != "$writes_refcif" ] || [ "$s_floor" != "$writes_floor" ]; }; then
       die "$blocks blocks: strace -c and perf disagree on the write calls"
     fi
@@ -190,17 +212,17 @@ for blocks in "${sizes[@]}"; do
   else
     out_records=$(( err_records + 1 ))
   fi
-  records=$(( cif_records + err_records + out_records ))
+  records=$(( cif_records + err_records + out_records + warning_records ))
   per() { [ -n "$1" ] && awk -v w="$1" -v r="$records" 'BEGIN { printf "%.4f", w / r }' || echo "n/a"; }
-  echo "$blocks records: .cif $cif_records, .err $err_records, stdout $out_records" >> "$log"
+  echo "$mode $blocks records: .cif $cif_records, .err $err_records, stdout $out_records, stderr $warning_records" >> "$log"
 
-  awk -v b="$blocks" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" \
+  awk -v b="$blocks" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" -v warn="$warning_records" \
       -v tr="$best_refcif" -v tf="$best_floor" -v tw="$best_floor_write" \
       -v wr="$(per "$writes_refcif")" -v wf="$(per "$writes_floor")" -v mr="$rss_refcif" -v mf="$rss_floor" \
-      'BEGIN { printf "| %d | %d | %d | %d | %.2f | %.0f | %.2f | %.2f | %.3f | %.3f | %s | %s | %d | %d |\n",
-               b, al, mib, rec, tr, b / tr, tf, tw, tr / tf, tr / tw, wr, wf, mr, mf }' >> "$results"
+      'BEGIN { printf "| %d | %d | %d | %d | %d | %.2f | %.0f | %.2f | %.2f | %.3f | %.3f | %s | %s | %d | %d |\n",
+               b, al, mib, rec, warn, tr, b / tr, tf, tw, tr / tf, tr / tw, wr, wf, mr, mf }' >> "$results"
   tail -1 "$results" >&2
-  rm -f "$name.ref" "$name.cif" "$name.err" stdout-*.txt
+  rm -f "$name.ref" "$name.cif" "$name.err" stdout-*.txt refcif-stderr.txt
 done
 
 # --- long lines and long blocks: peak memory only ----------------------------------------------
@@ -234,6 +256,7 @@ fi
 say "one block of 2000000 atom lines"
 "$work/generate" 1 2000000 2000000 > long-block.ref 2>> "$log"
 memory_case "one block of 2000000 atom lines" long-block
+done
 
 rm -f floor-report.txt generate-report.txt time-*.txt perf-*.txt strace-*.txt perf-probe
 say "results in $results, every run in $log"

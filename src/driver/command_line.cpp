@@ -13,7 +13,7 @@ struct OptionRow {
   bool CommandLine::*sets;
   CommandAction action;
   bool CommandLine::*excludes;
-  std::string_view help;
+  std::string_view help;  // a '\n' continues it on a line of its own, in the same column
 };
 
 constexpr OptionRow OPTIONS[] = {
@@ -27,6 +27,9 @@ constexpr OptionRow OPTIONS[] = {
      "after a cell number that cannot be read, go on with the next block"},
     {'\0', "ascii", &CommandLine::ascii, CommandAction::convert, nullptr,
      "write pure ASCII: CIF codes (\\'e, \\a, \\%A ...) for other characters"},
+    {'x', "explicit", &CommandLine::explicit_symmetry, CommandAction::convert, nullptr,
+     "also write the symmetry operations, the setting and each atom's element,\n"
+     "so that every reader rebuilds the same crystal"},
     {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
     {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
 };
@@ -133,6 +136,11 @@ std::string usage_text() {
   const auto add_row = [&](std::string_view names, std::string_view help) {
     text += names;
     text.append(column > names.size() ? column - names.size() : 1, ' ');
+    for (std::size_t end; (end = help.find('\n')) != std::string_view::npos;) {
+      text += help.substr(0, end + 1);
+      text.append(column, ' ');
+      help.remove_prefix(end + 1);
+    }
     text += help;
     text += '\n';
   };
@@ -150,7 +158,8 @@ std::string usage_text() {
       "  0  converted, or skipped with -n\n"
       "  1  an existing .cif was not replaced\n"
       "  2  a usage error on the command line\n"
-      "  3  converted, with warnings: a cell certainly wrong, or with no real volume\n"
+      "  3  converted, with warnings: a cell certainly wrong, or with no real volume;\n"
+      "     with -x, also a site, symbol or label the symmetry check questions\n"
       "  N  ended by the report \"refcif: severe (N): ...\" (on Windows 3221225472 + N);\n"
       "     with -k, the first such report\n"
       "With several NAMEs, the status is that of the first NAME that failed (3 is no failure).\n"

@@ -20,7 +20,8 @@ struct CommandLine {
   bool quiet = false;
   bool keep_going = false;
   bool ascii = false;  // every text of the CIF in ASCII, with CIF codes
-  std::string error;   // for usage_error
+  bool explicit_symmetry = false;
+  std::string error;  // for usage_error
 };
 
 // Options may stand anywhere; short ones may be bundled (-yq). After "--" every argument is a

@@ -16,6 +16,9 @@
 namespace refcif {
 namespace {
 
+// A warning about an atom line or the space-group line points at the line's first column.
+constexpr std::uint64_t LINE_START = 1;
+
 constexpr LayoutElement NAME_PROMPT_ELEMENTS[] = {
     layout::lit(" Enter name of multiple REF (no extension) :"), layout::dollar()};
 static_assert(edits_fit(NAME_PROMPT_ELEMENTS, {}));
@@ -184,22 +187,41 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
                block_.space_group_reading, "space-group line");
     ++summary_.blocks_converted;
     progress.block_done();
+    if (request.explicit_symmetry) {
+      const std::span<const FormulaEntry> elements(
+          entries, formula_status > 0 ? static_cast<std::size_t>(formula_status) : 0);
+      symmetry_.begin(block_, elements, block_label_.trimmed(),
+                      {line_reached(input_.reader).line, LINE_START});
+    }
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
     bool loop_written = false;
+    // With -x the atom lines keep their 80 characters and their own writer, which adds the
+    // element as a ninth value; otherwise each is copied whole as a mended row.
+    LineOutcome outcome;
     for (;;) {
-      const LineOutcome outcome = atom_lines_.begin(input_.reader);
-      if (outcome == LineOutcome::end_of_input) return;
-      if (outcome == LineOutcome::blank) break;
+      outcome = request.explicit_symmetry ? reader.read_atom_line(atom_line_)
+                                          : atom_lines_.begin(input_.reader);
+      if (outcome != LineOutcome::text) break;
       if (!loop_written) {
         writer.write_atom_loop_header();
+        if (request.explicit_symmetry) writer.write_type_symbol_header();
         loop_written = true;
       }
-      const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_);
-      check_atom_line(copied);
-      // A read refused inside the line ends the input there, as at the start of a line.
-      if (copied.failed) return;
+      if (!request.explicit_symmetry) {
+        const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_);
+        check_atom_line(copied);
+        // A read refused inside the line ends the input there, as at the start of a line.
+        if (copied.failed) return;
+        continue;
+      }
+      const ElementSymbol element =
+          symmetry_.check_atom_line(atom_line_, {line_reached(input_.reader).line, LINE_START});
+      writer.write_atom_line(atom_line_, element.view());
     }
+    // The setting is chosen by all the block's sites, so its lines follow the atom loop.
+    if (request.explicit_symmetry) symmetry_.finish(writer);
+    if (outcome == LineOutcome::end_of_input) return;
   }
 }
 

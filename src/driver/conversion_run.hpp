@@ -9,6 +9,7 @@
 #include "common/fixed_text.hpp"
 #include "driver/atom_line_copy.hpp"
 #include "driver/block_label.hpp"
+#include "driver/block_symmetry.hpp"
 #include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "records/exit_status.hpp"
@@ -46,6 +47,9 @@ struct RunRequest {
   bool keep_going = false;
   // Every text from the input written in ASCII, characters beyond it as CIF codes or "?".
   bool ascii = false;
+  // Each block also gets its setting, number, Hall symbol and operations, and each atom line its
+  // element; the atom lines are checked against the setting.
+  bool explicit_symmetry = false;
 };
 
 struct RunSummary {
@@ -121,6 +125,8 @@ class ConversionRun {
   std::uint64_t first_legacy_line_ = 0;  // the first line read as Windows-1252, 0 for none
   std::uint64_t later_legacy_lines_ = 0;
   BlockLabel first_legacy_label_;
+  // Only used with explicit_symmetry; it keeps the symbols and operations met (about 14 KB).
+  BlockSymmetry symmetry_{messages_};
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.

@@ -32,6 +32,15 @@ WarningText site_mismatch_warning(std::string_view label, int multiplicity, int 
   return text;
 }
 
+WarningText more_site_mismatches_warning(int line_count, const SettingName& setting) {
+  WarningText text;
+  Appender{text} << line_count
+                 << (line_count == 1 ? " more atom line has" : " more atom lines have")
+                 << " a multiplicity " << (line_count == 1 ? "its" : "their")
+                 << " position does not give under " << setting.view();
+  return text;
+}
+
 WarningText unchecked_sites_warning(int line_count) {
   WarningText text;
   Appender{text} << line_count << (line_count == 1 ? " atom line gives" : " atom lines give")

@@ -20,6 +20,8 @@ struct WarningText {
 // "Na1 has multiplicity 4, its position gives 8 under F m -3 m"
 WarningText site_mismatch_warning(std::string_view label, int multiplicity, int orbit_size,
                                   const SettingName& setting);
+// "3 more atom lines have a multiplicity their position does not give under F d -3 m:1"
+WarningText more_site_mismatches_warning(int line_count, const SettingName& setting);
 // "2 atom lines give no number for their multiplicity or x, y, z: their sites are not checked"
 WarningText unchecked_sites_warning(int line_count);
 // "no space-group table knows 'X 9': no symmetry operations are written"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/interrupt_text.hpp"
 #include "platform/platform.hpp"
 
 namespace refcif::platform {
@@ -69,25 +70,19 @@ std::string current_directory() {
   return {};
 }
 
-// The interrupt text, in two buffers: the one the handler may be reading is never rewritten.
-char interrupt_texts[2][INTERRUPT_TEXT_CAPACITY];
-std::size_t interrupt_sizes[2];
-std::atomic<int> interrupt_text_index{-1};  // -1: none
-static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+InterruptText interrupt_text;
 bool interrupt_handler_set = false;
 
 extern "C" void on_interrupt(int signal_number) {
-  const int index = interrupt_text_index.load();
-  if (index >= 0) {
-    const char* bytes = interrupt_texts[index];
-    std::size_t count = interrupt_sizes[index];
-    while (count > 0) {
-      const ssize_t written = ::write(STDERR_FILENO, bytes, count);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) break;
-      bytes += written;
-      count -= static_cast<std::size_t>(written);
-    }
+  const std::string_view text = interrupt_text.current();
+  const char* bytes = text.data();
+  std::size_t count = text.size();
+  while (count > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
   }
   // SA_RESETHAND has put the default action back: the signal, held until this handler returns,
   // then ends the process as an interrupt does (the shell sees status 130).
@@ -232,17 +227,8 @@ bool terminal_erases_lines(Handle) {
 }
 
 void set_interrupt_text(std::string_view bytes) {
-  if (bytes.empty()) {
-    interrupt_text_index.store(-1);
-    return;
-  }
-  const int next = interrupt_text_index.load() == 0 ? 1 : 0;
-  const std::size_t count =
-      bytes.size() < INTERRUPT_TEXT_CAPACITY ? bytes.size() : INTERRUPT_TEXT_CAPACITY;
-  std::memcpy(interrupt_texts[next], bytes.data(), count);
-  interrupt_sizes[next] = count;
-  interrupt_text_index.store(next);
-  if (!interrupt_handler_set) set_interrupt_handler();
+  interrupt_text.set(bytes);
+  if (!bytes.empty() && !interrupt_handler_set) set_interrupt_handler();
 }
 
 int exit_code(std::uint32_t status) { return static_cast<int>(status & 0xFFu); }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/platform_utf16.hpp"
 
@@ -202,20 +203,16 @@ DWORD transfer_size(std::size_t count) {
   return count > MAX_TRANSFER ? MAX_TRANSFER : static_cast<DWORD>(count);
 }
 
-
-// The interrupt text, in two buffers: the one the handler may be reading is never rewritten.
-char interrupt_texts[2][INTERRUPT_TEXT_CAPACITY];
-DWORD interrupt_sizes[2];
-std::atomic<int> interrupt_text_index{-1};  // -1: none
+InterruptText interrupt_text;
 bool interrupt_handler_set = false;
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI on_console_event(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  const int index = interrupt_text_index.load();
-  if (index >= 0) {
+  const std::string_view text = interrupt_text.current();
+  if (!text.empty()) {
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), interrupt_texts[index], interrupt_sizes[index],
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
   }
   // Not handled: the system's own handler ends the process as an interrupt does.
@@ -423,17 +420,8 @@ bool terminal_erases_lines(Handle handle) {
 }
 
 void set_interrupt_text(std::string_view bytes) {
-  if (bytes.empty()) {
-    interrupt_text_index.store(-1);
-    return;
-  }
-  const int next = interrupt_text_index.load() == 0 ? 1 : 0;
-  const std::size_t count =
-      bytes.size() < INTERRUPT_TEXT_CAPACITY ? bytes.size() : INTERRUPT_TEXT_CAPACITY;
-  std::memcpy(interrupt_texts[next], bytes.data(), count);
-  interrupt_sizes[next] = static_cast<DWORD>(count);
-  interrupt_text_index.store(next);
-  if (!interrupt_handler_set) {
+  interrupt_text.set(bytes);
+  if (!bytes.empty() && !interrupt_handler_set) {
     interrupt_handler_set = true;
     SetConsoleCtrlHandler(on_console_event, TRUE);
   }

@@ -51,6 +51,14 @@ ATOM_TAGS = [
     "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
     "_atom_site_occupancy", "_atom_site_Uiso_or_Biso",
 ]
+# With -x: the setting after the space group, the operations in a loop of their own after the
+# atom loop, and a ninth atom column. Their values are judged by check_structures.py.
+EXPLICIT_TAGS = [
+    "_space_group_name_H-M_alt", "_symmetry_Int_Tables_number",
+    "_symmetry_space_group_name_Hall",
+]
+OPERATIONS_TAGS = ["_symmetry_equiv_pos_as_xyz"]
+TYPE_SYMBOL_TAG = "_atom_site_type_symbol"
 CELL_TAGS = SCALAR_TAGS[2:8]
 # Numbers and the unknown-value mark ? must stand unquoted: a quoted '?' is the text "?".
 UNQUOTED_TAGS = {tag.lower() for tag in SCALAR_TAGS[2:9]}
@@ -406,10 +414,17 @@ def find_space_group(name):
         return None
 
 
-def check_block(where, read, ref, problems):
-    scalar_tags = [tag.lower() for tag, _ in read.scalars]
-    if scalar_tags != [tag.lower() for tag in SCALAR_TAGS]:
-        problems.append(f"{where}: items {scalar_tags}, expected {SCALAR_TAGS}")
+def lower(tags):
+    return [tag.lower() for tag in tags]
+
+
+def check_block(where, read, ref, problems, explicit=False):
+    scalar_tags = lower(tag for tag, _ in read.scalars)
+    # With -x a symbol no table knows gets no lines of its own.
+    written = explicit and scalar_tags == lower(SCALAR_TAGS + EXPLICIT_TAGS)
+    if scalar_tags != lower(SCALAR_TAGS + (EXPLICIT_TAGS if written else [])):
+        problems.append(f"{where}: items {scalar_tags}, expected {SCALAR_TAGS}"
+                        + (f" and with -x {EXPLICIT_TAGS}" if explicit else ""))
         return
     values = {tag.lower(): value for tag, value in read.scalars}
 
@@ -451,22 +466,24 @@ def check_block(where, read, ref, problems):
         if found is None or found.hall != group.hall:
             problems.append(f"{where}: space group {value!r} does not name {group.hm}")
 
-    if not ref.atoms:
-        if read.loops:
-            problems.append(f"{where}: a block without atom lines has a loop {read.loops[0][0]}")
-        return
-    if len(read.loops) != 1 or [t.lower() for t in read.loops[0][0]] != \
-            [t.lower() for t in ATOM_TAGS]:
+
+    atom_tags = ATOM_TAGS + ([TYPE_SYMBOL_TAG] if explicit else [])
+    expected_loops = ([atom_tags] if ref.atoms else []) + ([OPERATIONS_TAGS] if written else [])
+    if [lower(tags) for tags, _ in read.loops] != [lower(tags) for tags in expected_loops]:
         problems.append(f"{where}: loops {[tags for tags, _ in read.loops]}, "
-                        f"expected one loop of {ATOM_TAGS}")
+                        f"expected {expected_loops}")
+        return
+    if not ref.atoms:
         return
     rows = read.loops[0][1]
+    if explicit:
+        rows = [row[:-1] for row in rows]
     expected_rows = [atom_fields(atom) for atom in ref.atoms]
     if rows != expected_rows:
         problems.append(f"{where}: atom rows {rows}, expected {expected_rows}")
 
 
-def check_pair(ref_path, cif_path, label=None):
+def check_pair(ref_path, cif_path, label=None, explicit=False):
     """Every problem found with one (input, output) pair, as lines of text."""
     label = label or str(cif_path)
     try:
@@ -499,7 +516,7 @@ def check_pair(ref_path, cif_path, label=None):
             expected_name = f"new{FIRST_BLOCK_NUMBER + i}"
             if read_block.name.lower() != expected_name:
                 problems.append(f"{where}: expected the name {expected_name}")
-            check_block(where, read_block, ref_block, problems)
+            check_block(where, read_block, ref_block, problems, explicit)
     return problems
 
 
@@ -557,6 +574,18 @@ def case_outputs(case_dir, work):
     return status, files
 
 
+def runs_explicit(case_dir):
+    """Whether the case's command line holds -x (alone or in a bundle) or --explicit."""
+    args = case_dir / "args"
+    for arg in (args.read_text().splitlines() if args.is_file() else []):
+        if arg == "--":
+            break
+        if arg == "--explicit" or (arg.startswith("-") and not arg.startswith("--")
+                                   and "x" in arg[1:]):
+            return True
+    return False
+
+
 def e2e_pairs(cases_dir, work):
     """(label, input, output) for every case output to check, the notes on what is left out, and
     the number of cases whose expected files could not be written."""
@@ -591,18 +620,19 @@ def e2e_pairs(cases_dir, work):
                 continue
             # A generated case's .cif is read as its model writes it: run_case.sh holds the
             # program's output to that model byte for byte.
-            pairs.append((label, files.get(ref, case_dir / "files" / ref), files[cif]))
+            pairs.append((label, files.get(ref, case_dir / "files" / ref), files[cif],
+                          runs_explicit(case_dir)))
     return pairs, notes, broken
 
 
 def check_all(pairs):
     failed = 0
-    for label, ref, cif in pairs:
+    for label, ref, cif, *explicit in pairs:
         if not Path(ref).is_file():
             print(f"FAIL {label}: no input {ref} beside it")
             failed += 1
             continue
-        problems = check_pair(ref, cif, label)
+        problems = check_pair(ref, cif, label, *explicit)
         if problems:
             failed += 1
             print(f"FAIL {label}")

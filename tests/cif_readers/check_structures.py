@@ -3,12 +3,9 @@
 describes, and compares it with the crystal of the .ref block it was converted from.
 
   check_structures.py REF CIF                   check a CIF written with explicit symmetry
-  check_structures.py --convert WRITER REFCIF REF...
-                                                convert each REF with explicit symmetry (WRITER,
-                                                the explicit_writer test tool) and as refcif writes
-                                                it today (REFCIF); check the first, and print both
-                                                side by side
-  check_structures.py --self-test WRITER REF    make sure broken copies of the output fail
+  check_structures.py --convert REFCIF REF...   convert each REF with refcif -x and without it;
+                                                check the first, and print both side by side
+  check_structures.py --self-test REFCIF REF    make sure broken copies of the output fail
 
 A block passes when each reader builds it, and in all three: the space group of the operations
 the reader applied has the same number, the conventional cell holds as many atoms as the atom
@@ -352,21 +349,27 @@ def report(label, results, side_by_side):
     return len(failed)
 
 
-def convert(writer, refcif, ref, work):
+def run_refcif(refcif, ref, folder, *options):
+    """Converts a copy of REF in FOLDER with `refcif -y -q OPTIONS`; gives the copy and its CIF."""
     name = Path(ref).stem
-    shutil.copy(ref, Path(work) / f"{name}.ref")
-    explicit = Path(work) / f"{name}-explicit.cif"
-    run = subprocess.run([str(Path(writer).resolve()), str(Path(work) / f"{name}.ref"), str(explicit)],
-                         capture_output=True, text=True, check=False)
-    if run.returncode not in (0, 3):
-        raise RuntimeError(f"{writer} exits with {run.returncode}: {run.stderr.strip()}")
+    folder.mkdir(exist_ok=True)
+    shutil.copy(ref, folder / f"{name}.ref")
+    command = [str(Path(refcif).resolve()), "-y", "-q", *options, name]
+    run = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                         text=True, check=False)
+    # 3: converted with warnings, which the symmetry check gives on purpose for some blocks.
+    if run.returncode not in ((0, 3) if options else (0,)):
+        raise RuntimeError(f"{' '.join(command[1:])} exits with {run.returncode}: "
+                           f"{run.stderr.strip()}")
     for line in run.stderr.splitlines():
         print(f"note {name}: {line}")
-    run = subprocess.run([str(Path(refcif).resolve()), "-y", "-q", name], cwd=work,
-                         stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
-    if run.returncode != 0:
-        raise RuntimeError(f"refcif -y -q {name} exits with {run.returncode}: {run.stderr.strip()}")
-    return Path(work) / f"{name}.ref", explicit, Path(work) / f"{name}.cif"
+    return folder / f"{name}.ref", folder / f"{name}.cif"
+
+
+def convert(refcif, ref, work):
+    ref_copy, explicit = run_refcif(refcif, ref, Path(work) / "explicit", "-x")
+    _, plain = run_refcif(refcif, ref, Path(work) / "plain")
+    return ref_copy, explicit, plain
 
 
 # Broken copies of an explicit output that the check must reject: (what, old text, new text).
@@ -382,16 +385,13 @@ MUTATIONS = [
 ]
 
 
-def self_test(writer, ref):
+def self_test(refcif, ref):
     failed = 0
     with tempfile.TemporaryDirectory(prefix="refcif-structures-") as work:
-        name = Path(ref).stem
-        shutil.copy(ref, Path(work) / f"{name}.ref")
-        explicit = Path(work) / "explicit.cif"
-        subprocess.run([str(Path(writer).resolve()), str(Path(work) / f"{name}.ref"), str(explicit)],
-                       check=False, capture_output=True)
+        with contextlib.redirect_stdout(io.StringIO()):
+            ref_copy, explicit = run_refcif(refcif, ref, Path(work) / "explicit", "-x")
         original = explicit.read_bytes().decode("utf-8")
-        if any(r.problems for r in check_pair(Path(work) / f"{name}.ref", explicit)):
+        if any(r.problems for r in check_pair(ref_copy, explicit)):
             print("FAIL the unchanged output does not pass")
             return 1
         for what, old, new in MUTATIONS:
@@ -401,7 +401,7 @@ def self_test(writer, ref):
                 continue
             broken = Path(work) / "broken.cif"
             broken.write_bytes(original.replace(old, new, 1).encode("utf-8"))
-            problems = [p for r in check_pair(Path(work) / f"{name}.ref", broken) for p in r.problems]
+            problems = [p for r in check_pair(ref_copy, broken) for p in r.problems]
             if problems:
                 print(f"ok   {what}: {problems[0]}")
             else:
@@ -413,8 +413,8 @@ def self_test(writer, ref):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("pair", nargs="*", metavar="REF CIF")
-    parser.add_argument("--convert", nargs="+", metavar="WRITER REFCIF REF")
-    parser.add_argument("--self-test", nargs=2, metavar=("WRITER", "REF"))
+    parser.add_argument("--convert", nargs="+", metavar="REFCIF REF")
+    parser.add_argument("--self-test", nargs=2, metavar=("REFCIF", "REF"))
     args = parser.parse_args()
     failed = 0
     if args.pair:
@@ -422,12 +422,12 @@ def main():
             parser.error("give one REF and one CIF")
         failed += report(Path(args.pair[1]).name, check_pair(*args.pair), False)
     if args.convert:
-        if len(args.convert) < 3:
-            parser.error("--convert takes WRITER REFCIF REF...")
-        writer, refcif, *refs = args.convert
+        if len(args.convert) < 2:
+            parser.error("--convert takes REFCIF REF...")
+        refcif, *refs = args.convert
         with tempfile.TemporaryDirectory(prefix="refcif-structures-") as work:
             for ref in refs:
-                pair = convert(writer, refcif, ref, work)
+                pair = convert(refcif, ref, work)
                 failed += report(Path(ref).name, check_pair(*pair), True)
     if args.self_test:
         failed += self_test(*args.self_test)

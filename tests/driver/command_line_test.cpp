@@ -14,7 +14,7 @@ struct ParseCase {
   CommandAction action;
   // Not looked at after a usage error:
   const char* names;     // joined by '|'
-  const char* switches;  // y, n, q and a (--ascii) for the switches set
+  const char* switches;  // y, n, q, a (--ascii), k and x for the switches set
   const char* error = "";
 };
 
@@ -44,8 +44,11 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
       // Help and version win over a conflict, not over an unknown option.
       {{"-yn", "-h"}, CommandAction::help, "", "yn"},
       {{"-qV"}, CommandAction::version, "", "q"},
-      {{"-h", "-x"}, CommandAction::usage_error, "", "", "refcif: unknown option '-x'"},
-      {{"-qx", "a"}, CommandAction::usage_error, "", "", "refcif: unknown option '-x'"},
+      {{"-h", "-z"}, CommandAction::usage_error, "", "", "refcif: unknown option '-z'"},
+      {{"-qz", "a"}, CommandAction::usage_error, "", "", "refcif: unknown option '-z'"},
+      // The explicit symmetry goes with every other switch.
+      {{"-yqx", "a"}, CommandAction::convert, "a", "yqx"},
+      {{"--explicit", "-nk", "a"}, CommandAction::convert, "a", "nkx"},
       {{"-q\xC3\xA9"}, CommandAction::usage_error, "", "", "refcif: unknown option '-\xC3\xA9'"},
       {{"--yes=1"}, CommandAction::usage_error, "", "", "refcif: unknown option '--yes=1'"},
       {{"--ye"}, CommandAction::usage_error, "", "", "refcif: unknown option '--ye'"},
@@ -72,6 +75,8 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
     if (command.no_clobber) switches += 'n';
     if (command.quiet) switches += 'q';
     if (command.ascii) switches += 'a';
+    if (command.keep_going) switches += 'k';
+    if (command.explicit_symmetry) switches += 'x';
     EXPECT_EQ(switches, c.switches) << label;
   }
 }

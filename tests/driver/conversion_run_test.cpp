@@ -31,7 +31,7 @@ struct Converted {
 };
 
 // Converts `input` as x.ref in a fresh directory, the .cif replaced and the echo kept quiet.
-Converted convert(std::string_view input, bool keep_going = false) {
+Converted convert(std::string_view input, bool keep_going = false, bool explicit_symmetry = false) {
   const test_support::ScratchDir scratch;
   const std::string base = scratch.file("x");
   test_support::write_file(base + ".ref", input);
@@ -40,6 +40,7 @@ Converted convert(std::string_view input, bool keep_going = false) {
   request.overwrite = OverwritePolicy::replace;
   request.quiet = true;
   request.keep_going = keep_going;
+  request.explicit_symmetry = explicit_symmetry;
   testing::internal::CaptureStderr();
   const std::uint32_t status = std::make_unique<ConversionRun>()->run(request);
   std::string errors = testing::internal::GetCapturedStderr();
@@ -272,6 +273,65 @@ TEST(ConversionRun, KeepGoingAfterARefusedCellNumber) {
   const Converted stopped = convert(input, false);
   EXPECT_EQ(stopped.status, S59);
   EXPECT_EQ(stopped.cif.find("data_new7000003"), std::string::npos);
+}
+
+// With -x, an atom line's element warning comes as the line is read; its site warning too when
+// the symbol names its setting, else it waits for the setting, 32 lines at most, and one line
+// counts the rest.
+TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
+  const std::string W = "refcif: F:";
+  // Diamond with C at 0 0 0 and multiplicity 4: 8 under origin 1, 16 under origin 2.
+  std::string two_origins = "Diamond typed wrong\nC\n3.56679 3.56679 3.56679 90 90 90\nF d -3 m\n";
+  std::string expected;
+  for (int i = 1; i <= 35; ++i) {
+    two_origins += (i == 2 ? "Xx" : "C") + std::to_string(i) + " 4 a 0 0 0 1 0.01\n";
+  }
+  expected += W +
+              "6:1: warning: no element symbol begins the label 'Xx2': its type symbol is ? "
+              "(data_new7000001)\n";
+  expected += W +
+              "4:1: warning: no setting of 'F d -3 m' fits the sites: F d -3 m:1 is written "
+              "(data_new7000001)\n";
+  for (int i = 1; i <= 32; ++i) {
+    expected += W + std::to_string(4 + i) + ":1: warning: " + (i == 2 ? "Xx" : "C") +
+                std::to_string(i) +
+                " has multiplicity 4, its position gives 8 under F d -3 m:1 "
+                "(data_new7000001)\n";
+  }
+  expected += W +
+              "37:1: warning: 3 more atom lines have a multiplicity their position does not "
+              "give under F d -3 m:1 (data_new7000001)\n";
+  // The same under a symbol that names origin 2: each line is told as it is read.
+  const std::string named =
+      "\nNamed origin\nC\n3.56679 3.56679 3.56679 90 90 90\nF d -3 m :2\nC1 4 a 0 0 0 1 0.01\n"
+      "Xx1 8 a 0.125 0.125 0.125 1 0.01\nC2 4 a 0 0 0 1 0.01";
+  expected += W +
+              "45:1: warning: C1 has multiplicity 4, its position gives 16 under F d -3 m:2 "
+              "(data_new7000002)\n";
+  expected += W +
+              "46:1: warning: no element symbol begins the label 'Xx1': its type symbol is ? "
+              "(data_new7000002)\n";
+  expected += W +
+              "47:1: warning: C2 has multiplicity 4, its position gives 16 under F d -3 m:2 "
+              "(data_new7000002)\n";
+  const Converted run = convert(two_origins + named, false, true);
+  EXPECT_EQ(run.errors, expected);
+  EXPECT_EQ(run.status, RUN_WITH_WARNINGS);
+  // A block that ends with the file, without a blank line, still gets its symmetry.
+  EXPECT_NE(run.cif.find("C2 4 a 0 0 0 1 0.01 C\r\n_space_group_name_H-M_alt   'F d -3 m:2'\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(run.cif.ends_with("'y+1/4,z+3/4,-x+1/2'\r\n")) << run.cif.substr(run.cif.size() - 80);
+
+  // A block without atoms gets the lines right after its space-group line; a good block no
+  // warning.
+  const Converted empty = convert(std::string(GOOD) + "\n" + std::string(GOOD), false, true);
+  EXPECT_EQ(empty.errors, "");
+  EXPECT_EQ(empty.status, RUN_OK);
+  EXPECT_NE(empty.cif.find("'F m -3 m'\r\n_space_group_name_H-M_alt   'F m -3 m'\r\n"
+                           "_symmetry_Int_Tables_number 225\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(empty.cif.ends_with("'y+1/2,z+1/2,-x'\r\n"))
+      << empty.cif.substr(empty.cif.size() - 80);
 }
 
 // Atom lines longer than the copier's chunk: a field that needs quotes, a byte that is not UTF-8
