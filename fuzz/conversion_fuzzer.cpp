@@ -5,9 +5,8 @@
 // behaviour. Inputs whose first byte is odd are converted with keep_going (-k), those whose first
 // byte has bit 1 set with explicit symmetry (-x), and those with bit 2 set with --ascii. Checked:
 // the run ends with a status an input file can cause, closes its units, leaks no descriptor,
-// writes nothing to the console, writes records ended by CR LF, and, without -x, writes a .cif
-// that passes check_cif (pure ASCII with --ascii). With -x the atom lines are still read to 80
-// characters and written unmended, so its output is left out of that check.
+// writes nothing to the console, writes records ended by CR LF, and writes a .cif that passes
+// check_cif (pure ASCII with --ascii).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,9 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_records(base_name + ".err");
   // A run that ends early leaves whole records behind, so its part of a CIF is well-formed too.
   if (const CifProblem problem =
-          explicit_symmetry
-              ? CifProblem{}
-              : check_cif(contents(base_name + ".cif"), CifCheckOptions{.ascii_only = ascii})) {
+          check_cif(contents(base_name + ".cif"), CifCheckOptions{.ascii_only = ascii})) {
     fuzz::fail("the .cif is not well-formed: line " + std::to_string(problem.line) + ": " +
                std::string(problem.what));
   }

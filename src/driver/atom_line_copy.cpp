@@ -33,8 +33,10 @@ void AtomLineCopier::take(std::string_view chunk, TextUnit& output) {
   row_size_ += rows_.take({decoded_, decoded}, row_ + row_size_);
 }
 
-AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, TextCoding coding) {
+AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, TextCoding coding,
+                                    std::string_view ninth_value) {
   AtomLineResult result;
+  rows_.set_ninth_value(ninth_value);
   std::string_view line(input_, held_);
   if (whole_ && is_plain_text(line)) {
     // The common line: nothing to decode. Trailing blanks past the 80th column were never

@@ -29,9 +29,13 @@ class AtomLineCopier {
   // Begins the next line of the input: its end, a blank line (blanks and tabs, consumed), or a
   // line of text whose first chunk is held for `copy`.
   LineOutcome begin(RecordReader& reader);
+  // The start of the line begun, as read: its first chunk.
+  std::string_view first_chunk() const { return {input_, held_}; }
   // Writes the row of the line begun, with its line end: in one write when the line fits in one
-  // chunk, else one write per chunk or so, the line end with the last.
-  AtomLineResult copy(RecordReader& reader, TextUnit& output, TextCoding coding);
+  // chunk, else one write per chunk or so, the line end with the last. A ninth value (the
+  // element of an explicit output) ends the row after its eighth value.
+  AtomLineResult copy(RecordReader& reader, TextUnit& output, TextCoding coding,
+                      std::string_view ninth_value = {});
 
  private:
   // Decodes and mends `chunk` into the row, sending the row first when it might not fit.

@@ -196,28 +196,30 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
     bool loop_written = false;
-    // With -x the atom lines keep their 80 characters and their own writer, which adds the
-    // element as a ninth value; otherwise each is copied whole as a mended row.
+    // Each atom line is copied whole as a mended row; with -x its start is checked against the
+    // symmetry first, and its element ends the row.
     LineOutcome outcome;
-    for (;;) {
-      outcome = request.explicit_symmetry ? reader.read_atom_line(atom_line_)
-                                          : atom_lines_.begin(input_.reader);
-      if (outcome != LineOutcome::text) break;
+    while ((outcome = atom_lines_.begin(input_.reader)) == LineOutcome::text) {
       if (!loop_written) {
         writer.write_atom_loop_header();
         if (request.explicit_symmetry) writer.write_type_symbol_header();
         loop_written = true;
       }
-      if (!request.explicit_symmetry) {
-        const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_);
-        check_atom_line(copied);
-        // A read refused inside the line ends the input there, as at the start of a line.
-        if (copied.failed) return;
-        continue;
+      ElementSymbol element;
+      if (request.explicit_symmetry) {
+        element = symmetry_.check_atom_line(atom_lines_.first_chunk(),
+                                            {line_reached(input_.reader).line, LINE_START});
       }
-      const ElementSymbol element =
-          symmetry_.check_atom_line(atom_line_, {line_reached(input_.reader).line, LINE_START});
-      writer.write_atom_line(atom_line_, element.view());
+      const std::string_view ninth = !request.explicit_symmetry ? std::string_view()
+                                     : element.length > 0       ? element.view()
+                                                                : "?";
+      const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_, ninth);
+      check_atom_line(copied);
+      // A read refused inside the line ends the input there, as at the start of a line.
+      if (copied.failed) {
+        outcome = LineOutcome::end_of_input;
+        break;
+      }
     }
     // The setting is chosen by all the block's sites, so its lines follow the atom loop.
     if (request.explicit_symmetry) symmetry_.finish(writer);
