@@ -14,11 +14,8 @@ TEST(FixedText, AssignCutsOrPadsToItsLength) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"", "     "},
-      {"ab", "ab   "},
-      {"abcde", "abcde"},
-      {"abcdefgh", "abcde"},
-      {"  x  y", "  x  "},
+      {"", "     "},         {"ab", "ab   "},     {"abcde", "abcde"},
+      {"abcdefgh", "abcde"}, {"  x  y", "  x  "},
   };
   for (const Case& c : cases) {
     FixedText<5> text;
@@ -62,8 +59,8 @@ TEST(FixedText, TrimmedLengthIsThePositionOfTheLastNonBlank) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {"", 0}, {"      ", 0}, {"a", 1}, {"a     ", 1}, {"  a   ", 3}, {"a b   ", 3}, {"abcdef", 6},
-      {"\t     ", 1},
+      {"", 0},       {"      ", 0}, {"a", 1},      {"a     ", 1},
+      {"  a   ", 3}, {"a b   ", 3}, {"abcdef", 6}, {"\t     ", 1},
   };
   for (const Case& c : cases) {
     const FixedText<6> text(c.text);
@@ -79,13 +76,8 @@ TEST(FixedText, LeftJustifyShiftsOverLeadingBlanks) {
     std::string_view after;
   };
   const Case cases[] = {
-      {"      ", "      "},
-      {"abc   ", "abc   "},
-      {"abcdef", "abcdef"},
-      {"  ab c", "ab c  "},
-      {" a  b ", "a  b  "},
-      {"     z", "z     "},
-      {" abcde", "abcde "},
+      {"      ", "      "}, {"abc   ", "abc   "}, {"abcdef", "abcdef"}, {"  ab c", "ab c  "},
+      {" a  b ", "a  b  "}, {"     z", "z     "}, {" abcde", "abcde "},
   };
   for (const Case& c : cases) {
     FixedText<6> text(c.before);

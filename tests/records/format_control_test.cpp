@@ -163,8 +163,8 @@ TEST_F(FormattedRecords, CharacterItemsFillRecordsOfEighty) {
 // Character arrays and single items mix in one list; an empty array stands for no item.
 TEST_F(FormattedRecords, CharacterItemsMixWithTextItems) {
   constexpr LayoutElement FOUR[] = {Aw(1, 4)};
-  const OutputItem items[] = {one_item_per_character("ab"), one_item_per_character(""), text_item("c"),
-                              one_item_per_character("def")};
+  const OutputItem items[] = {one_item_per_character("ab"), one_item_per_character(""),
+                              text_item("c"), one_item_per_character("def")};
   write_formatted(output(), RecordFormat{FOUR}, items);
   EXPECT_EQ(written(), "abcd\r\nef\r\n");
 }
