@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/ascii_case.hpp"
 #include "common/fixed_text.hpp"
 #include "driver/cif_block_writer.hpp"
 
@@ -32,16 +33,6 @@ constexpr auto BYTE_CLASSES = [] {
 }();
 
 std::uint8_t byte_class(char c) { return BYTE_CLASSES[static_cast<unsigned char>(c)]; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool begins_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool begins_reserved(std::string_view text) {
   for (const std::string_view prefix : RESERVED_PREFIXES) {
