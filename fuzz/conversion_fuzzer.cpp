@@ -2,12 +2,11 @@
 // with the output replaced and the formula echo kept off the console.
 //
 // A fatal report (one line on stderr, run with -close_fd_mask=2 to keep it quiet) is normal
-// behaviour. Inputs whose first byte is odd are converted with keep_going (-k), and those whose
-// first byte has bit 1 set with explicit symmetry (-x). Checked: the run
-// ends with a status an input file can cause, closes its units, leaks no descriptor, writes
-// nothing to the console, and writes records ended by CR LF. With REFCIF_FUZZ_CHECK_CIF=1 in the
-// environment the .cif must also pass check_cif; that check is to become unconditional once the
-// reader and writer mend every atom row and re-encode text.
+// behaviour. Inputs whose first byte is odd are converted with keep_going (-k), those whose first
+// byte has bit 1 set with explicit symmetry (-x), and those with bit 2 set with --ascii. Checked:
+// the run ends with a status an input file can cause, closes its units, leaks no descriptor,
+// writes nothing to the console, writes records ended by CR LF, and writes a .cif that passes
+// check_cif (pure ASCII with --ascii).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,7 +32,6 @@ using fuzz::check;
 
 std::string base_name;
 std::string input_path;
-bool check_cif_output = false;
 
 bool allowed_status(std::uint32_t status) {
   return status == RUN_OK || status == RUN_WITH_WARNINGS ||
@@ -66,8 +64,6 @@ std::uint64_t console_bytes() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* setting = std::getenv("REFCIF_FUZZ_CHECK_CIF");
-  check_cif_output = setting != nullptr && std::string_view(setting) == "1";
   base_name = fuzz::scratch_file("x");
   input_path = base_name + ".ref";
   // The console: nothing may be read from it, and what is written to it is measured.
@@ -84,17 +80,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int free_descriptor = fuzz::lowest_free_descriptor();
+  const bool explicit_symmetry = size > 0 && (data[0] & 2) != 0;
+  const bool ascii = size > 0 && (data[0] & 4) != 0;
   const std::uint64_t console_before = console_bytes();
   fuzz::write_file(input_path, data, size);
 
   {
     const auto run = std::make_unique<ConversionRun>();
-    const std::uint32_t status =
-        run->run(RunRequest{.base_name = base_name,
-                            .overwrite = OverwritePolicy::replace,
-                            .quiet = true,
-                            .keep_going = size > 0 && (data[0] & 1) != 0,
-                            .explicit_symmetry = size > 0 && (data[0] & 2) != 0});
+    const std::uint32_t status = run->run(RunRequest{.base_name = base_name,
+                                                     .overwrite = OverwritePolicy::replace,
+                                                     .quiet = true,
+                                                     .keep_going = size > 0 && (data[0] & 1) != 0,
+                                                     .ascii = ascii,
+                                                     .explicit_symmetry = explicit_symmetry});
     check(allowed_status(status), "the run ended with a status an input file cannot cause");
     check(!run->files_connected(), "a file unit is still connected after the run");
   }
@@ -102,12 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(console_bytes() == console_before, "a quiet run wrote to the console");
   check_records(base_name + ".cif");
   check_records(base_name + ".err");
-  if (check_cif_output) {
-    // A run that ends early leaves whole records behind, so its part of a CIF is well-formed too.
-    if (const CifProblem problem = check_cif(contents(base_name + ".cif"))) {
-      fuzz::fail("the .cif is not well-formed: line " + std::to_string(problem.line) + ": " +
-                 std::string(problem.what));
-    }
+  // A run that ends early leaves whole records behind, so its part of a CIF is well-formed too.
+  if (const CifProblem problem =
+          check_cif(contents(base_name + ".cif"), CifCheckOptions{.ascii_only = ascii})) {
+    fuzz::fail("the .cif is not well-formed: line " + std::to_string(problem.line) + ": " +
+               std::string(problem.what));
   }
   check(fuzz::lowest_free_descriptor() == free_descriptor, "a descriptor leaked");
   return 0;

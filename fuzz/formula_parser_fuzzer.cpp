@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "formula/element_table.hpp"
 #include "driver/formula_echo.hpp"
+#include "formula/element_table.hpp"
 #include "formula/formula_parser.hpp"
 #include "fuzz_support.hpp"
 #include "records/text_unit.hpp"
@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Entries entries;
   const FormulaStatus status = parse_formula(text, entries.list);
-  check(status >= FORMULA_TOO_MANY_ELEMENTS && status <= static_cast<FormulaStatus>(FORMULA_MAX_ENTRIES),
+  check(status >= FORMULA_TOO_MANY_ELEMENTS &&
+            status <= static_cast<FormulaStatus>(FORMULA_MAX_ENTRIES),
         "status out of range");
   check_normalised(original, text);
   check_entries(entries, status);

@@ -36,7 +36,8 @@ std::string input_path;
 TextUnit unit{25};
 
 bool allowed_failure(std::uint32_t status) {
-  return status == fatal_status(IoError::list_syntax) || status == fatal_status(IoError::input_conversion) ||
+  return status == fatal_status(IoError::list_syntax) ||
+         status == fatal_status(IoError::input_conversion) ||
          status == fatal_status(IoError::end_of_file);
 }
 
@@ -109,7 +110,8 @@ void check_first_value(const std::uint8_t* data, std::size_t size) {
     return;
   }
   check(!status, "a plain number in range was not read");
-  const double in_range = std::fabs(expected) > FLT_MAX ? std::copysign(double{FLT_MAX}, expected) : expected;
+  const double in_range =
+      std::fabs(expected) > FLT_MAX ? std::copysign(double{FLT_MAX}, expected) : expected;
   const float rounded = static_cast<float>(in_range);
   check(std::memcmp(&rounded, &target, sizeof target) == 0,
         "a plain number was not read as strtod's double rounded to single precision");
@@ -126,7 +128,8 @@ void check_consecutive_lists(const std::uint8_t* data, std::size_t size) {
   for (std::size_t call = 0; call <= records; ++call) {
     const std::size_t length = LIST_LENGTHS[call % std::size(LIST_LENGTHS)];
     const std::optional<std::uint32_t> status = read({targets, length});
-    for (const float target : targets) check(std::isfinite(target), "a target holds a value that is not finite");
+    for (const float target : targets)
+      check(std::isfinite(target), "a target holds a value that is not finite");
     if (status) {
       check(allowed_failure(*status), "a list read ended with an unexpected status");
       return;
@@ -166,8 +169,8 @@ void check_returned_failures(std::size_t records) {
     }
     check(status == fatal_status(report_of(outcome.failure)),
           "a returned failure is not the one reported");
-    const bool item = outcome.failure != ListFailure::end_of_file &&
-                      outcome.failure != ListFailure::read_refused;
+    const bool item =
+        outcome.failure != ListFailure::end_of_file && outcome.failure != ListFailure::read_refused;
     check(outcome.where.line <= records && (outcome.where.column >= 1) == item &&
               (outcome.refused.length > 0) == item,
           "a failure stands nowhere, or an end of the file at a column");
@@ -192,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < size; ++i) records += data[i] == '\n' ? 1 : 0;
   check_returned_failures(records);
   close(unit);
-  check(fuzz::lowest_free_descriptor() == free_descriptor, "a descriptor leaked or was closed twice");
+  check(fuzz::lowest_free_descriptor() == free_descriptor,
+        "a descriptor leaked or was closed twice");
   return 0;
 }

@@ -55,7 +55,8 @@ Model cut_records(const std::string& bytes) {
       if (record.length > 0 && bytes[line_feed - 1] == '\r') --record.length;
       record.next = line_feed + 1;
     }
-    if (record.length == 1 && static_cast<unsigned char>(bytes[begin]) == RecordReader::END_OF_FILE_MARK) {
+    if (record.length == 1 &&
+        static_cast<unsigned char>(bytes[begin]) == RecordReader::END_OF_FILE_MARK) {
       model.end = begin;
       return model;
     }
@@ -121,8 +122,8 @@ void check_at_end(RecordReader& reader) {
         "get or peek outside a record is not the record end");
 }
 
-void read_records(RecordReader& reader, const std::string& bytes, const Model& model, Random& random,
-                  bool may_fail) {
+void read_records(RecordReader& reader, const std::string& bytes, const Model& model,
+                  Random& random, bool may_fail) {
   for (std::size_t i = 0;; ++i) {
     // Between records get and peek only report the record end.
     if (!reader.in_record() && random.below(8) == 0) check_at_end(reader);
@@ -149,11 +150,14 @@ void read_records(RecordReader& reader, const std::string& bytes, const Model& m
     const Record& record = model.records[i];
     check(reader.in_record(), "begin_record gave a record but in_record is false");
     check(reader.position() == record.begin, "a record begins at the wrong position");
-    check(reader.line() == i + 1 && reader.column() == 1, "a record begins at another line or column");
+    check(reader.line() == i + 1 && reader.column() == 1,
+          "a record begins at another line or column");
 
     // Read the whole record, or a part of it, or nothing, with or without peeking first.
     const std::size_t action = random.below(4);
-    const std::size_t limit = action <= 1 ? SIZE_MAX : action == 2 ? random.below(record.length + 2) : 0;
+    const std::size_t limit = action <= 1   ? SIZE_MAX
+                              : action == 2 ? random.below(record.length + 2)
+                                            : 0;
     const bool peek_first = action == 1 || random.below(4) == 0;
     std::size_t j = 0;
     for (; j < limit; ++j) {
@@ -177,7 +181,8 @@ void read_records(RecordReader& reader, const std::string& bytes, const Model& m
         break;
       }
       check(j < record.length, "the record runs past its line end");
-      check(static_cast<unsigned char>(bytes[record.begin + j]) == c, "a byte of the record differs");
+      check(static_cast<unsigned char>(bytes[record.begin + j]) == c,
+            "a byte of the record differs");
       check(reader.column() == j + 2, "the column is not the count of bytes taken plus one");
       check(reader.consumed_since(record.begin + j) == bytes.substr(record.begin + j, 1),
             "the byte just taken is not the one behind the position");

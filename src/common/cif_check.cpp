@@ -1,5 +1,6 @@
 #include "common/cif_check.hpp"
 
+#include "common/ascii_case.hpp"
 #include "common/utf8_text.hpp"
 
 namespace refcif {
@@ -8,16 +9,6 @@ namespace {
 enum class Expect { first_block, item, tag_value, loop_tags, loop_values };
 
 bool is_white(char c) { return c == ' ' || c == '\t'; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool begins_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 class Checker {
  public:

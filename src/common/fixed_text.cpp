@@ -6,6 +6,10 @@
 
 namespace refcif {
 
+bool is_blank_line(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 std::size_t trimmed_length(std::string_view text) {
   // 64 and then eight blanks at a time over the padding of long fields (a title is 2000), then
   // byte by byte.

@@ -9,6 +9,9 @@ namespace refcif {
 // Length of a text without its trailing blanks; 0 when it is all blank.
 std::size_t trimmed_length(std::string_view text);
 
+// Whether a line holds nothing but blanks and tabs: a blank line of the input.
+bool is_blank_line(std::string_view text);
+
 // Whether two texts are equal once the shorter is padded with blanks.
 bool blank_padded_equal(std::string_view left, std::string_view right);
 
@@ -46,6 +49,8 @@ struct FixedText {
   std::string_view trimmed() const { return {chars, refcif::trimmed_length(view())}; }
   // Scans from the front: a text that is not blank usually shows it at once.
   bool is_blank() const { return view().find_first_not_of(' ') == std::string_view::npos; }
+  // Blanks and tabs only: a line of tabs is as blank as one of blanks.
+  bool is_blank_line() const { return refcif::is_blank_line(view()); }
 };
 
 template <std::size_t N>

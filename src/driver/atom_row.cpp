@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/ascii_case.hpp"
+#include "common/fixed_text.hpp"
 #include "driver/cif_block_writer.hpp"
 
 namespace refcif {
@@ -31,16 +33,6 @@ constexpr auto BYTE_CLASSES = [] {
 }();
 
 std::uint8_t byte_class(char c) { return BYTE_CLASSES[static_cast<unsigned char>(c)]; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool begins_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool begins_reserved(std::string_view text) {
   for (const std::string_view prefix : RESERVED_PREFIXES) {
@@ -134,6 +126,14 @@ std::size_t AtomRowWriter::write_line(std::string_view line, char* out) {
     return written + finish(out + written);
   }
   mend_ = {ATOM_ROW_VALUES, 0};
+  if (!ninth_.empty()) {
+    // The line without its trailing blanks, one blank, the ninth value.
+    const std::size_t kept = trimmed_length(line);
+    std::memcpy(out, line.data(), kept);
+    out[kept] = ' ';
+    std::memcpy(out + kept + 1, ninth_.data(), ninth_.size());
+    return kept + 1 + ninth_.size();
+  }
   std::memcpy(out, line.data(), line.size());
   if (line.size() >= ATOM_ROW_MIN_LENGTH) return line.size();
   std::memset(out + line.size(), ' ', ATOM_ROW_MIN_LENGTH - line.size());
@@ -191,6 +191,10 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
       held_size_ = 0;
       if (++mend_.field_count > ATOM_ROW_VALUES && !in_comment_) {
         pass(i);
+        if (!ninth_.empty()) {
+          insert(ninth_);
+          insert(" ");
+        }
         insert("# ");
         in_comment_ = true;
       }
@@ -246,6 +250,13 @@ std::size_t AtomRowWriter::finish(char* out) {
   }
   for (std::uint64_t field = mend_.field_count; field < ATOM_ROW_VALUES; ++field) {
     written += copy(" ?", out + written);
+  }
+  if (!ninth_.empty()) {
+    if (!in_comment_) {
+      written += copy(" ", out + written);
+      written += copy(ninth_, out + written);
+    }
+    return written;
   }
   if (row_length_ < ATOM_ROW_MIN_LENGTH) {
     const std::size_t fill = ATOM_ROW_MIN_LENGTH - static_cast<std::size_t>(row_length_);

@@ -44,24 +44,30 @@ AtomRowNote describe(const AtomRowMend& mend);
 // before the ninth field, so that it and the rest of the line stand as a comment, and " ?" at the
 // end for each missing value; then blanks up to column 80. The text comes decoded: no control
 // character but the tab, so that no field holds CIF white space and apostrophes always close it
-// and the row never needs a text field, which would take lines of its own.
+// and the row never needs a text field, which would take lines of its own. With a ninth value
+// (the element of an explicit output) the row ends with it instead of the blank fill: after the
+// eighth value, before a comment.
 class AtomRowWriter {
  public:
+  // The longest ninth value, an element symbol.
+  static constexpr std::size_t NINTH_VALUE_MAX = 8;
   // A field is held until it ends, to be examined whole; one longer than this is quoted
   // unexamined, which keeps it a value whatever it holds.
   static constexpr std::size_t FIELD_HOLD = 4096;
   // The room `take` needs for a chunk of that size, and the room `finish` needs; `write_line`
   // needs both.
   static constexpr std::size_t room_for(std::size_t chunk_size) {
-    return 2 * chunk_size + FIELD_HOLD + 4;
+    return 2 * chunk_size + FIELD_HOLD + 4 + NINTH_VALUE_MAX + 1;
   }
   static constexpr std::size_t FINISH_ROOM =
-      FIELD_HOLD + 2 + 2 * ATOM_ROW_VALUES + ATOM_ROW_MIN_LENGTH;
+      FIELD_HOLD + 2 + 2 * ATOM_ROW_VALUES + ATOM_ROW_MIN_LENGTH + NINTH_VALUE_MAX + 1;
 
   // The row of a line held whole, the common case: the same as start, take and finish, with a
   // quick path for a line of eight bare fields.
   std::size_t write_line(std::string_view line, char* out);
 
+  // The ninth value of the rows that follow; empty for none.
+  void set_ninth_value(std::string_view value) { ninth_ = value.substr(0, NINTH_VALUE_MAX); }
   void start();
   // Writes the row's text for `chunk` into `out` and returns the number of bytes written.
   std::size_t take(std::string_view chunk, char* out);
@@ -75,6 +81,7 @@ class AtomRowWriter {
   std::size_t end_field(std::string_view field, char* out);
   std::size_t copy(std::string_view text, char* out);
 
+  std::string_view ninth_;
   AtomRowMend mend_;
   std::uint64_t row_length_ = 0;
   bool in_field_ = false;

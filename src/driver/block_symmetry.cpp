@@ -26,9 +26,9 @@ void BlockSymmetry::begin(const RefBlock& block, std::span<const FormulaEntry> f
   default_name_ = setting_name(symmetry_.candidates.settings[0]);
 }
 
-ElementSymbol BlockSymmetry::check_atom_line(const LineText& atom_line, InputLocation where) {
+ElementSymbol BlockSymmetry::check_atom_line(std::string_view atom_line, InputLocation where) {
   AtomSite site;
-  const AtomSiteRead read = read_atom_site(atom_line.view(), site);
+  const AtomSiteRead read = read_atom_site(atom_line, site);
   const ElementSymbol element = site_element(site.label, elements_);
   if (element.length == 0) warn(where, unknown_element_warning(site.label));
   const int count = symmetry_.candidates.count;

@@ -92,6 +92,37 @@ std::string_view without_cut_character(const FixedText<N>& field) {
   return kept.substr(0, trimmed_length(kept));
 }
 
+// The kept part of a field as read: in UTF-8 without a character the cut left incomplete.
+template <std::size_t N>
+std::string_view kept_text(const FixedText<N>& field, TextReading reading, bool cut = false) {
+  if (reading != TextReading::utf8) return field.trimmed();
+  if (!cut) return without_cut_character(field);
+  // Cut as read and shortened since (the formula, left-justified): the end of the text is where
+  // the cut was.
+  const std::string_view text = field.trimmed();
+  const std::string_view kept = text.substr(0, utf8_safe_end(text, text.size()));
+  return kept.substr(0, trimmed_length(kept));
+}
+
+// A piece of input text as it is written: the piece itself when decoding leaves it as it is,
+// the common case, else its decoded form in `out` (room_for(piece.size()) bytes).
+std::string_view written_text(std::string_view piece, TextReading reading, TextCoding coding,
+                              char* out, DecodedText& decoded) {
+  if (is_plain_text(piece)) return piece;
+  TextDecoder decoder;
+  decoder.start(reading, coding);
+  std::size_t length = decoder.decode(piece, out);
+  length += decoder.finish(out + length);
+  const DecodedText& result = decoder.result();
+  decoded.control_characters += result.control_characters;
+  decoded.uncoded_characters += result.uncoded_characters;
+  if (result.switched && !decoded.switched) {
+    decoded.switched = true;
+    decoded.switch_offset = result.switch_offset;
+  }
+  return {out, length};
+}
+
 std::string_view delimiter_for(QuoteStyle style) {
   return style == QuoteStyle::double_quotes ? "\"" : "'";
 }
@@ -108,28 +139,41 @@ void CifBlockWriter::write_data_line(std::string_view label) {
   write_items(unit, DATA_LINE, {text_item("data_new"), text_item(label)});
 }
 
-void CifBlockWriter::write_title_section(const TitleText& title) {
+DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextReading reading) {
   write_line(unit, "_publ_section_title");
   write_line(unit, TEXT_FIELD_DELIMITER);
-  // Cut at every 80th character regardless of words, moved back only so as not to split a UTF-8
-  // character; a blank title still gives one empty line.
-  const std::string_view text = without_cut_character(title);
+  // Cut at every 80th byte as read regardless of words, moved back only so as not to split a
+  // UTF-8 character; each piece is then decoded on its own. A blank title still gives one empty
+  // line.
+  DecodedText decoded;
+  const std::string_view text = kept_text(title, reading);
   std::size_t start = 0;
   do {
     std::size_t end = std::min(start + LINE_LENGTH, text.size());
-    if (end < text.size()) end = std::max(utf8_safe_end(text, end), start + 1);
+    if (end < text.size() && reading == TextReading::utf8) {
+      end = std::max(utf8_safe_end(text, end), start + 1);
+    }
     const std::string_view piece = text.substr(start, end - start);
-    const bool shifted = !piece.empty() && piece.front() == ';';
-    const std::span<const LayoutElement> layout =
-        shifted ? std::span<const LayoutElement>(SHIFTED_TITLE_LINE) : TITLE_LINE;
-    write_items(unit, layout, {one_item_per_character(piece)});
+    char out[TextDecoder::room_for(LINE_LENGTH)];
+    const std::string_view written = written_text(piece, reading, coding, out, decoded);
+    if (written == piece) {
+      const bool shifted = !piece.empty() && piece.front() == ';';
+      const std::span<const LayoutElement> layout =
+          shifted ? std::span<const LayoutElement>(SHIFTED_TITLE_LINE) : TITLE_LINE;
+      write_items(unit, layout, {one_item_per_character(piece)});
+    } else {
+      // Decoded, a piece may pass 80 bytes: it goes as one text.
+      write_text_field_line(unit, written);
+    }
     start = end;
   } while (start < text.size());
   write_line(unit, TEXT_FIELD_DELIMITER);
+  return decoded;
 }
 
-void CifBlockWriter::write_formula_sum(const LineText& formula_text) {
-  quoted_line(FORMULA_SUM_TAG, formula_text);
+DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, TextReading reading,
+                                              bool cut) {
+  return quoted_line(FORMULA_SUM_TAG, formula_text, reading, cut);
 }
 
 void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
@@ -150,8 +194,8 @@ void CifBlockWriter::write_volume_line(std::optional<float> volume) {
   }
 }
 
-void CifBlockWriter::write_symmetry_line(const LineText& space_group) {
-  quoted_line(SPACE_GROUP_TAG, space_group);
+DecodedText CifBlockWriter::write_symmetry_line(const LineText& space_group, TextReading reading) {
+  return quoted_line(SPACE_GROUP_TAG, space_group, reading);
 }
 
 void CifBlockWriter::write_atom_loop_header() {
@@ -171,8 +215,12 @@ void CifBlockWriter::write_atom_line(const LineText& atom_line) {
   write_line(unit, atom_line.view());
 }
 
-void CifBlockWriter::quoted_line(std::string_view tag, const LineText& value) {
-  quoted_line(tag, without_cut_character(value));
+DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& value,
+                                        TextReading reading, bool cut) {
+  DecodedText decoded;
+  char out[TextDecoder::room_for(LINE_LENGTH)];
+  quoted_line(tag, written_text(kept_text(value, reading, cut), reading, coding, out, decoded));
+  return decoded;
 }
 
 void CifBlockWriter::quoted_line(std::string_view tag, std::string_view text) {

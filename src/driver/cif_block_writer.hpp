@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/line_text.hpp"
+#include "common/text_decoder.hpp"
 #include "common/unit_cell.hpp"
 #include "driver/setting_operations.hpp"
 #include "records/text_unit.hpp"
@@ -27,17 +28,23 @@ QuoteStyle quote_style(std::string_view value);
 
 struct CifBlockWriter {
   TextUnit& unit;
+  TextCoding coding = TextCoding::utf8;  // of every text from the input
 
   // "data_new" followed by the label.
   void write_data_line(std::string_view label);
-  // The tag, then the title's trimmed text in 80-character lines between two ";" lines.
-  void write_title_section(const TitleText& title);
-  void write_formula_sum(const LineText& formula_text);
+  // The tag, then the title's trimmed text in 80-character lines between two ";" lines. The
+  // texts from the input are cut as read and then decoded in `reading`; what decoding changed is
+  // returned for the warnings.
+  DecodedText write_title_section(const TitleText& title, TextReading reading = TextReading::utf8);
+  // `cut`: the formula line filled its 80 bytes as read, before the formula parser shortened it.
+  DecodedText write_formula_sum(const LineText& formula_text,
+                                TextReading reading = TextReading::utf8, bool cut = false);
   void write_cell_lines(const UnitCell& cell);
   // An empty volume (no real cell) is written as the CIF unknown value "?".
   void write_volume_line(std::optional<float> volume);
   // The space group, under the CIF's "_symmetry_space_group_name_H-M" tag (hence the name).
-  void write_symmetry_line(const LineText& space_group);
+  DecodedText write_symmetry_line(const LineText& space_group,
+                                  TextReading reading = TextReading::utf8);
   void write_atom_loop_header();
   void write_atom_line(const LineText& atom_line);
 
@@ -54,7 +61,8 @@ struct CifBlockWriter {
 
   // The tag followed by the trimmed value between delimiters, never cut; an all-blank value
   // gives the tag and two apostrophes.
-  void quoted_line(std::string_view tag, const LineText& value);
+  DecodedText quoted_line(std::string_view tag, const LineText& value,
+                          TextReading reading = TextReading::utf8, bool cut = false);
   // The same for a trimmed text of any length.
   void quoted_line(std::string_view tag, std::string_view text);
 };

@@ -25,6 +25,8 @@ constexpr OptionRow OPTIONS[] = {
      "write the formula echo to the .err file only"},
     {'k', "keep-going", &CommandLine::keep_going, CommandAction::convert, nullptr,
      "after a cell number that cannot be read, go on with the next block"},
+    {'\0', "ascii", &CommandLine::ascii, CommandAction::convert, nullptr,
+     "write pure ASCII: CIF codes (\\'e, \\a, \\%A ...) for other characters"},
     {'x', "explicit", &CommandLine::explicit_symmetry, CommandAction::convert, nullptr,
      "also write the symmetry operations, the setting and each atom's element,\n"
      "so that every reader rebuilds the same crystal"},

@@ -19,6 +19,7 @@ struct CommandLine {
   bool no_clobber = false;
   bool quiet = false;
   bool keep_going = false;
+  bool ascii = false;  // every text of the CIF in ASCII, with CIF codes
   bool explicit_symmetry = false;
   std::string error;  // for usage_error
 };

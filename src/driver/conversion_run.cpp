@@ -1,6 +1,7 @@
 #include "driver/conversion_run.hpp"
 
 #include <optional>
+#include <string>
 
 #include "cell/cell_volume.hpp"
 #include "driver/block_label.hpp"
@@ -50,6 +51,15 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
     }
   } catch (const RunEnd& end) {
     note_failure(end.status);
+  }
+  if (first_legacy_line_ != 0) {
+    std::string text = "line is not UTF-8; read as Windows-1252";
+    if (later_legacy_lines_ > 0) {
+      text += later_legacy_lines_ == 1 ? ", as was " : ", as were ";
+      text += std::to_string(later_legacy_lines_);
+      text += later_legacy_lines_ == 1 ? " later line" : " later lines";
+    }
+    messages_.warn({first_legacy_line_, 1}, text, first_legacy_label_.trimmed());
   }
   if (request.keep_going && summary_.blocks_failed > 0) {
     messages_.failed_blocks(summary_.blocks_failed, summary_.blocks_read);
@@ -125,13 +135,14 @@ bool ConversionRun::may_replace_output(const RunRequest& request) {
 }
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
+  coding_ = request.ascii ? TextCoding::cif_ascii : TextCoding::utf8;
   ProgressState progress_state;
   progress_state.input = input_name_;
   progress_state.place = request.place;
   progress_state.count = request.count;
   ProgressLine progress(request.progress, progress_state, input_);
   RefBlockReader reader{input_};
-  CifBlockWriter writer{output_};
+  CifBlockWriter writer{output_, coding_};
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
   for (;;) {
     ++block_number_;
@@ -141,13 +152,16 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
     writer.write_data_line(block_label_.trimmed());
-    writer.write_title_section(block_.title);
+    check_text(writer.write_title_section(block_.title, block_.title_reading), block_.title_reading,
+               "title");
 
     const ReadStatus formula = reader.read_formula_line(block_);
     if (formula != ReadStatus::ok) end_at_line(formula, InputPlace::formula_line);
     const FormulaStatus formula_status = parse_formula(block_.formula_text, entries);
     echo_formula(request.quiet ? nullptr : &console_output_, diagnostics_, entries, formula_status);
-    writer.write_formula_sum(block_.formula_text);
+    check_text(
+        writer.write_formula_sum(block_.formula_text, block_.formula_reading, block_.formula_cut),
+        block_.formula_reading, "formula line");
 
     const ListOutcome cell = reader.read_cell(block_, cell_numbers_);
     if (cell.failure != ListFailure::none) {
@@ -169,7 +183,8 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
 
     const ReadStatus space_group = reader.read_space_group_line(block_);
     if (space_group != ReadStatus::ok) end_at_line(space_group, InputPlace::space_group_line);
-    writer.write_symmetry_line(block_.space_group);
+    check_text(writer.write_symmetry_line(block_.space_group, block_.space_group_reading),
+               block_.space_group_reading, "space-group line");
     ++summary_.blocks_converted;
     progress.block_done();
     if (request.explicit_symmetry) {
@@ -181,25 +196,83 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
     bool loop_written = false;
+    // Each atom line is copied whole as a mended row; with -x its start is checked against the
+    // symmetry first, and its element ends the row.
     LineOutcome outcome;
-    while ((outcome = reader.read_atom_line(atom_line_)) == LineOutcome::text) {
+    while ((outcome = atom_lines_.begin(input_.reader)) == LineOutcome::text) {
       if (!loop_written) {
         writer.write_atom_loop_header();
         if (request.explicit_symmetry) writer.write_type_symbol_header();
         loop_written = true;
       }
-      if (!request.explicit_symmetry) {
-        writer.write_atom_line(atom_line_);
-        continue;
+      ElementSymbol element;
+      if (request.explicit_symmetry) {
+        element = symmetry_.check_atom_line(atom_lines_.first_chunk(),
+                                            {line_reached(input_.reader).line, LINE_START});
       }
-      const ElementSymbol element =
-          symmetry_.check_atom_line(atom_line_, {line_reached(input_.reader).line, LINE_START});
-      writer.write_atom_line(atom_line_, element.view());
+      const std::string_view ninth = !request.explicit_symmetry ? std::string_view()
+                                     : element.length > 0       ? element.view()
+                                                                : "?";
+      const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_, ninth);
+      check_atom_line(copied);
+      // A read refused inside the line ends the input there, as at the start of a line.
+      if (copied.failed) {
+        outcome = LineOutcome::end_of_input;
+        break;
+      }
     }
     // The setting is chosen by all the block's sites, so its lines follow the atom loop.
     if (request.explicit_symmetry) symmetry_.finish(writer);
     if (outcome == LineOutcome::end_of_input) return;
   }
+}
+
+void ConversionRun::check_atom_line(const AtomLineResult& copied) {
+  const InputLocation line{line_reached(input_.reader).line, 1};
+  if (copied.mend.mended())
+    messages_.warn(line, describe(copied.mend).view(), block_label_.trimmed());
+  note_reading(copied.reading, copied.decoded, line.line);
+  check_decoded(copied.decoded, "atom line", line);
+}
+
+void ConversionRun::check_text(const DecodedText& decoded, TextReading reading,
+                               std::string_view what) {
+  const InputLocation line{line_reached(input_.reader).line, 1};
+  note_reading(reading, decoded, line.line);
+  check_decoded(decoded, what, line);
+}
+
+void ConversionRun::note_reading(TextReading reading, const DecodedText& decoded,
+                                 std::uint64_t line) {
+  if (reading != TextReading::windows_1252 && !decoded.switched) return;
+  if (first_legacy_line_ != 0) {
+    ++later_legacy_lines_;
+    return;
+  }
+  first_legacy_line_ = line;
+  first_legacy_label_ = block_label_.view();
+}
+
+void ConversionRun::check_decoded(const DecodedText& decoded, std::string_view what,
+                                  InputLocation where) {
+  if (decoded.uncoded_characters > 0) {
+    std::string text(what);
+    text += " holds ";
+    text += decoded.uncoded_characters == 1
+                ? std::string("a character")
+                : std::to_string(decoded.uncoded_characters) + " characters";
+    text += " without a CIF code; written as '?'";
+    messages_.warn(where, text, block_label_.trimmed());
+  }
+  if (decoded.control_characters == 0) return;
+  std::string text(what);
+  text += decoded.control_characters == 1 ? " holds a control character" : " holds ";
+  if (decoded.control_characters > 1) {
+    text += std::to_string(decoded.control_characters);
+    text += " control characters";
+  }
+  text += coding_ == TextCoding::cif_ascii ? "; written as '?'" : "; written as U+FFFD";
+  messages_.warn(where, text, block_label_.trimmed());
 }
 
 BlockInFile ConversionRun::block_in_file() const {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/fixed_text.hpp"
+#include "driver/atom_line_copy.hpp"
 #include "driver/block_label.hpp"
 #include "driver/block_symmetry.hpp"
 #include "driver/input_messages.hpp"
@@ -44,6 +45,8 @@ struct RunRequest {
   // After a refused cell number (report 59 or 64) and its location line, the rest of the block is
   // skipped and the next one converted; a line at the end counts the failed blocks.
   bool keep_going = false;
+  // Every text from the input written in ASCII, characters beyond it as CIF codes or "?".
+  bool ascii = false;
   // Each block also gets its setting, number, Hall symbol and operations, and each atom line its
   // element; the atom lines are checked against the setting.
   bool explicit_symmetry = false;
@@ -95,6 +98,15 @@ class ConversionRun {
   [[noreturn]] void end_at_line(ReadStatus status, InputPlace place);
   BlockInFile block_in_file() const;
   void note_failure(std::uint32_t status);
+  // The warnings about one atom line as it was written.
+  void check_atom_line(const AtomLineResult& copied);
+  // The warnings about a title, formula or space-group line as it was written.
+  void check_text(const DecodedText& decoded, TextReading reading, std::string_view what);
+  // A line of the input read as Windows-1252 (`line` its number): the first is remembered for
+  // the one warning of the file, given at the end of the run; the others are counted.
+  void note_reading(TextReading reading, const DecodedText& decoded, std::uint64_t line);
+  // Control characters written as U+FFFD, or as "?" with --ascii, in the text of `what`.
+  void check_decoded(const DecodedText& decoded, std::string_view what, InputLocation where);
 
   // The run's state, kept from start to end.
   TextUnit console_input_{CONSOLE_INPUT_UNIT};
@@ -109,6 +121,10 @@ class ConversionRun {
   std::uint32_t status_ = RUN_OK;
   RunSummary summary_;
   InputMessages messages_{input_};
+  TextCoding coding_ = TextCoding::utf8;
+  std::uint64_t first_legacy_line_ = 0;  // the first line read as Windows-1252, 0 for none
+  std::uint64_t later_legacy_lines_ = 0;
+  BlockLabel first_legacy_label_;
   // Only used with explicit_symmetry; it keeps the symbols and operations met (about 14 KB).
   BlockSymmetry symmetry_{messages_};
 
@@ -118,7 +134,8 @@ class ConversionRun {
   FixedText<4> overwrite_answer_;
   RefBlock block_;
   CellNumbers cell_numbers_;
-  LineText atom_line_;
+  LineText atom_line_;  // the lines skipped after a refused cell number
+  AtomLineCopier atom_lines_;
   BlockLabel block_label_;
 };
 

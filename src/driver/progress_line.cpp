@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "records/error_stream.hpp"
 #include "platform/platform.hpp"
+#include "records/error_stream.hpp"
 
 namespace refcif {
 namespace {

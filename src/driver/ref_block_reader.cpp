@@ -1,20 +1,37 @@
 #include "driver/ref_block_reader.hpp"
 
+#include <cstring>
+
 namespace refcif {
+namespace {
+
+// The reading of a field's kept part. A field full to its last byte may have been cut, so a
+// character left incomplete there counts as UTF-8 so far.
+template <std::size_t N>
+TextReading reading_of(const FixedText<N>& field) {
+  return choose_reading(field.view(), field[N - 1] == ' ');
+}
+
+}  // namespace
 
 LineOutcome RefBlockReader::read_title(RefBlock& block) {
+  if (unit.connected) unit.reader.skip_byte_order_mark();
   if (read_line(unit, block.title, OnFailure::return_status) != ReadStatus::ok)
     return LineOutcome::end_of_input;
-  if (block.title.is_blank() &&
+  if (block.title.is_blank_line() &&
       read_line(unit, block.title, OnFailure::return_status) != ReadStatus::ok) {
     return LineOutcome::end_of_input;
   }
-  if (block.title.is_blank()) block.title = DEFAULT_TITLE;
+  if (block.title.is_blank_line()) block.title = DEFAULT_TITLE;
+  block.title_reading = reading_of(block.title);
   return LineOutcome::text;
 }
 
 ReadStatus RefBlockReader::read_formula_line(RefBlock& block) {
-  return read_line(unit, block.formula_text, OnFailure::return_status);
+  const ReadStatus status = read_line(unit, block.formula_text, OnFailure::return_status);
+  block.formula_reading = reading_of(block.formula_text);
+  block.formula_cut = block.formula_text[LINE_LENGTH - 1] != ' ';
+  return status;
 }
 
 ListOutcome RefBlockReader::read_cell(RefBlock& block, CellNumbers& numbers) {
@@ -28,13 +45,28 @@ ListOutcome RefBlockReader::read_cell(RefBlock& block, CellNumbers& numbers) {
 }
 
 ReadStatus RefBlockReader::read_space_group_line(RefBlock& block) {
-  return read_line(unit, block.space_group, OnFailure::return_status);
+  const ReadStatus status = read_line(unit, block.space_group, OnFailure::return_status);
+  block.space_group_reading = reading_of(block.space_group);
+  return status;
 }
 
 LineOutcome RefBlockReader::read_atom_line(LineText& atom_line) {
-  if (read_line(unit, atom_line, OnFailure::return_status) != ReadStatus::ok)
+  RecordReader* reader = input_records(unit, OnFailure::return_status);
+  if (reader == nullptr || reader->begin_record() != RecordStart::record)
     return LineOutcome::end_of_input;
-  return atom_line.is_blank() ? LineOutcome::blank : LineOutcome::text;
+  bool failed = false;
+  std::size_t filled = reader->read_text(atom_line.data(), LINE_LENGTH, failed);
+  if (failed) return LineOutcome::end_of_input;
+  std::memset(atom_line.data() + filled, ' ', LINE_LENGTH - filled);
+  // The whole line decides whether it is blank: text past column 80 makes it a line of text.
+  bool blank = atom_line.is_blank_line();
+  char rest[LINE_LENGTH];
+  while (blank && filled == LINE_LENGTH) {
+    filled = reader->read_text(rest, LINE_LENGTH, failed);
+    if (failed) return LineOutcome::end_of_input;
+    blank = is_blank_line({rest, filled});
+  }
+  return blank ? LineOutcome::blank : LineOutcome::text;
 }
 
 LineOutcome RefBlockReader::skip_rest_of_block(LineText& scratch) {

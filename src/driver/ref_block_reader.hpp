@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/line_text.hpp"
+#include "common/text_decoder.hpp"
 #include "common/unit_cell.hpp"
 #include "records/formatted_input.hpp"
 #include "records/number_list_reader.hpp"
@@ -19,6 +20,11 @@ struct RefBlock {
   LineText formula_text;
   UnitCell cell;  // kept from the block before when a cell line omits values
   LineText space_group;
+  // How each of the three texts is read, chosen on its kept part.
+  TextReading title_reading = TextReading::utf8;
+  TextReading formula_reading = TextReading::utf8;
+  TextReading space_group_reading = TextReading::utf8;
+  bool formula_cut = false;  // the formula line filled its 80 bytes, and may have gone on
 };
 
 // The six cell numbers as the list read left them, a to gamma: where each one's item begins and
@@ -35,14 +41,16 @@ enum class LineOutcome { text, blank, end_of_input };
 struct RefBlockReader {
   TextUnit& unit;
 
-  // Skips one blank line before the title; a blank title becomes DEFAULT_TITLE.
+  // Skips a byte-order mark at the start of the file and one blank line (blanks and tabs) before
+  // the title; a blank title becomes DEFAULT_TITLE.
   LineOutcome read_title(RefBlock& block);
   // These three return the end of the file, a refused read and a refused cell number, with the
   // reader where it stopped, for the caller to report.
   ReadStatus read_formula_line(RefBlock& block);
   ListOutcome read_cell(RefBlock& block, CellNumbers& numbers);
   ReadStatus read_space_group_line(RefBlock& block);
-  // `blank` ends the block; the blank line is consumed.
+  // `blank` (blanks and tabs only, however long) ends the block; the blank line is consumed.
+  // The line is kept to its first 80 characters.
   LineOutcome read_atom_line(LineText& atom_line);
   // After a refused cell number: the rest of its line and of the block, up to and with the next
   // blank line (`blank`), or to the end of the input. `scratch` receives the lines passed over.

@@ -40,7 +40,6 @@ double ten_power(int k);
 // before a digit or a point), whatever the status, then parses it from right to left. On a
 // positive status the first `status` entries hold C, H, O, N, S, P (those present) and then the
 // other elements in table order; otherwise `entries` are not touched. Writes nothing.
-FormulaStatus parse_formula(LineText& text,
-                            std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries);
+FormulaStatus parse_formula(LineText& text, std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries);
 
 }  // namespace refcif

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/utf8_text.hpp"
+
 namespace refcif {
 
 RecordReader::RecordReader(std::string_view bytes)
@@ -157,6 +159,13 @@ std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& fa
     if (lf != nullptr && data_[pos_] == '\n') break;  // the line end stays for skip_record
   }
   return copied;
+}
+
+void RecordReader::skip_byte_order_mark() {
+  if (line_ != 0 || in_record_ || position() != 0) return;
+  if (!fill(1) || available() == 0 || data_[pos_] != '\xEF') return;
+  if (!fill(3)) return;
+  if (byte_order_mark_length({data_ + pos_, available()}) != 0) pos_ += UTF8_BYTE_ORDER_MARK.size();
 }
 
 void RecordReader::skip_record() {

@@ -46,6 +46,9 @@ class RecordReader {
   std::size_t read_text(char* target, std::size_t capacity, bool& failed);
   // Skips the rest of the current record.
   void skip_record();
+  // Before the first record only: skips a UTF-8 byte-order mark at the start of the file, which
+  // editors on Windows put there and which belongs to no line.
+  void skip_byte_order_mark();
   bool in_record() const { return in_record_; }
   // Bytes of the file consumed so far.
   std::uint64_t position() const { return bytes_read_ - available(); }

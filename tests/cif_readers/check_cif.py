@@ -96,7 +96,8 @@ def split_records(data):
 
 
 def is_blank(text):
-    return text.strip(b" ") == b""
+    """Blanks and tabs only: a line of tabs is as blank as one of blanks."""
+    return text.strip(b" \t") == b""
 
 
 def to_single(value):
@@ -189,7 +190,7 @@ def read_cell(records, pos, cell):
 
 def read_ref(data):
     """The blocks of a .ref file; raises RefError when the file ends inside a block."""
-    records = split_records(data)
+    records = split_records(data[3:] if data.startswith(b"\xef\xbb\xbf") else data)
     blocks, pos, cell = [], 0, [0.0] * 6
 
     def next_line(width, what):
@@ -197,6 +198,8 @@ def read_ref(data):
         if pos >= len(records):
             raise RefError(f"the file ends before the {what} of block {len(blocks) + 1}")
         pos += 1
+        if width is None:  # an atom line, read whole
+            return records[pos - 1]
         line = records[pos - 1][:width]
         # A cut never leaves half a UTF-8 character behind in what is written.
         return line[:utf8_safe_end(line, width)] if len(line) == width else line
@@ -207,14 +210,14 @@ def read_ref(data):
             if pos >= len(records):
                 break
             title = next_line(TITLE_WIDTH, "title")
-        title = title.rstrip(b" ") or DEFAULT_TITLE
+        title = DEFAULT_TITLE if is_blank(title) else title.rstrip(b" ")
         formula = next_line(LINE_WIDTH, "formula line")
         pos = read_cell(records, pos, cell)
         space_group = next_line(LINE_WIDTH, "space-group line")
         block = RefBlock(title, formula, list(cell), space_group)
         blocks.append(block)
         while pos < len(records):
-            atom = next_line(LINE_WIDTH, "atom line")
+            atom = next_line(None, "atom line")
             if is_blank(atom):
                 break
             block.atoms.append(atom)
@@ -275,14 +278,17 @@ RESERVED = re.compile(rb"(data_|save_|loop_|global_|stop_)", re.IGNORECASE)
 
 
 def atom_fields(atom):
-    """The whitespace-separated fields of an atom line, or None when they are no clean loop row."""
-    fields = re.split(rb"[ \t]+", atom.strip(b" \t"))
-    if len(fields) != len(ATOM_TAGS):
+    """The values of an atom line's row: its first 8 fields split at blanks and tabs, "?" for each
+    one missing (the fields after the eighth stand in a comment); None when the line is not UTF-8
+    or holds a control character, which this model does not re-encode."""
+    if any(b < 32 and b != 9 or b == 127 for b in atom):
         return None
-    for f in fields:
-        if (any(b < 33 or b > 126 for b in f) or b"#" in f or f[:1] in b"'\"_$[];"
-                or RESERVED.match(f)):
-            return None
+    try:
+        atom.decode("utf-8")
+    except UnicodeDecodeError:
+        return None
+    fields = [f for f in re.split(rb"[ \t]+", atom.strip(b" \t")) if f]
+    fields = (fields + [b"?"] * len(ATOM_TAGS))[:len(ATOM_TAGS)]
     return [text(f) for f in fields]
 
 
@@ -522,12 +528,12 @@ CHECKED_STATUSES = {0, 3}
 # before the failure, if anything, and no reading of the input can say where that stopped.
 
 EXCLUDED_CASES = {
-    # refcif copies control bytes, NUL and bytes that are not UTF-8 into the CIF unchanged:
-    # gemmi stops at the atom line (x.cif:24:1: parse error) and PyCifRW refuses the encoding.
+    # Its title and formula hold control bytes and bytes that are not UTF-8, which this model
+    # does not re-encode.
     "binary_bytes": "its input is binary bytes, which CIF cannot hold, in an atom line too",
-    # Its atom line is one field of 80 characters, which leaves the loop short of values; the
-    # 2000-character title and the 80-character cut are in cif_safety_titles with clean rows.
-    "long_lines": "its atom line is no loop row of 8 fields",
+    # Windows-1252 and control characters, re-encoded: check_hostile.py models them.
+    "text_encodings": "its texts are in Windows-1252 and hold control characters",
+    "ascii_codes": "its output is in CIF codes, which check_hostile.py models",
 }
 
 # Outputs that do not sit next to an input of the same name: (case, input, output).

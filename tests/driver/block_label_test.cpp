@@ -12,10 +12,7 @@ TEST(BlockLabel, SevenPositionsThenAsManyDigitsAsNeeded) {
     std::int64_t number;
     std::string label;
   } cases[] = {
-      {7000001, "7000001"},
-      {1, "      1"},
-      {9999999, "9999999"},
-      {10000000, "10000000"},
+      {7000001, "7000001"},       {1, "      1"}, {9999999, "9999999"}, {10000000, "10000000"},
       {2147483648, "2147483648"},
   };
   for (const auto& c : cases) {

@@ -14,7 +14,7 @@ struct ParseCase {
   CommandAction action;
   // Not looked at after a usage error:
   const char* names;     // joined by '|'
-  const char* switches;  // y, n, q, k and x for the switches set
+  const char* switches;  // y, n, q, a (--ascii), k and x for the switches set
   const char* error = "";
 };
 
@@ -24,6 +24,9 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
       {{"a", "b.ref"}, CommandAction::convert, "a|b.ref", ""},
       {{"a", "-q", "b"}, CommandAction::convert, "a|b", "q"},
       {{"--yes", "--quiet", "a"}, CommandAction::convert, "a", "yq"},
+      // A long name only.
+      {{"--ascii", "a"}, CommandAction::convert, "a", "a"},
+      {{"-a"}, CommandAction::usage_error, "", "", "refcif: unknown option '-a'"},
       // Bundled short options.
       {{"-yq", "a"}, CommandAction::convert, "a", "yq"},
       {{"-qy", "a"}, CommandAction::convert, "a", "yq"},
@@ -71,6 +74,7 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
     if (command.yes) switches += 'y';
     if (command.no_clobber) switches += 'n';
     if (command.quiet) switches += 'q';
+    if (command.ascii) switches += 'a';
     if (command.keep_going) switches += 'k';
     if (command.explicit_symmetry) switches += 'x';
     EXPECT_EQ(switches, c.switches) << label;

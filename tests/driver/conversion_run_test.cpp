@@ -334,5 +334,65 @@ TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
       << empty.cif.substr(empty.cif.size() - 80);
 }
 
+// Atom lines longer than the copier's chunk: a field that needs quotes, a byte that is not UTF-8
+// and a control character, each placed across the chunk boundary, come out as in a short line.
+TEST(ConversionRun, AtomLinesStreamedAcrossChunks) {
+  constexpr std::size_t CHUNK = AtomLineCopier::CHUNK;
+  const std::string head = "Na1 4 a 0 0 0 1";
+  struct LongLine {
+    const char* name;
+    std::string tail;     // the eighth field, after blanks up to the boundary
+    std::string written;  // its value in the row
+    std::vector<std::string> warnings;
+  };
+  const std::vector<LongLine> lines = {
+      {"quote",
+       "'0.01",
+       "''0.01'",
+       {"refcif: F:5:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
+        "quoted (data_new7000001)"}},
+      {"Windows-1252",
+       "0.0\xE9",
+       "'0.0\xC3\xA9'",
+       {"refcif: F:5:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
+        "quoted (data_new7000001)",
+        "refcif: F:5:1: warning: line is not UTF-8; read as Windows-1252 (data_new7000001)"}},
+      {"control",
+       "0.0\f1",
+       "'0.0\xEF\xBF\xBD"
+       "1'",
+       {"refcif: F:5:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
+        "quoted (data_new7000001)",
+        "refcif: F:5:1: warning: atom line holds a control character; written as U+FFFD "
+        "(data_new7000001)"}},
+  };
+  for (const LongLine& line : lines) {
+    for (const std::size_t before : {std::size_t{1}, std::size_t{3}, line.tail.size() - 1}) {
+      const std::string blanks(CHUNK - head.size() - before, ' ');
+      const Converted run = convert(std::string(GOOD) + head + blanks + line.tail + "\n");
+      const std::string label = std::string(line.name) + ", " + std::to_string(before);
+      EXPECT_NE(run.cif.find(head + blanks + line.written + "\r\n"), std::string::npos) << label;
+      std::string expected;
+      for (const std::string& warning : line.warnings) expected += warning + "\n";
+      EXPECT_EQ(run.errors, expected) << label;
+      EXPECT_EQ(run.status, 3u) << label;
+    }
+  }
+}
+
+// A line of blanks and tabs longer than a chunk still ends a block; a byte-order mark before the
+// first title is dropped.
+TEST(ConversionRun, LongBlankLinesAndTheByteOrderMark) {
+  std::string blank_line;
+  while (blank_line.size() < 2 * AtomLineCopier::CHUNK + 5) blank_line += " \t";
+  const Converted run = convert("\xEF\xBB\xBF" + std::string(GOOD) + "Na1 4 a 0 0 0 1 0.01\n" +
+                                blank_line + "\n" + std::string(GOOD));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.cif.find("\xEF\xBB\xBF"), std::string::npos);
+  EXPECT_NE(run.cif.find(";\r\nGood block\r\n;"), std::string::npos);
+  EXPECT_NE(run.cif.find("data_new7000002"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace refcif

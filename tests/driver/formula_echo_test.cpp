@@ -84,7 +84,8 @@ TEST_F(FormulaEcho, EntryRecordsByFormula) {
   for (const Case& c : cases) {
     const std::string before = console();
     ASSERT_GT(echo_parsed(c.formula), 0) << c.formula;
-    EXPECT_EQ(console().substr(before.size()), std::string(HEADING) + c.record + "\r\n") << c.formula;
+    EXPECT_EQ(console().substr(before.size()), std::string(HEADING) + c.record + "\r\n")
+        << c.formula;
   }
   EXPECT_EQ(diagnostics(), console());
 }

@@ -89,7 +89,9 @@ const Case CASES[] = {
     {"C12.25", "C12.25", 1, {{"C", 12.25f}}},
     {"C007", "C007", 1, {{"C", 7}}},
     {"C0", "C0", 1, {{"C", 0}}},
-    {"Zn B Ba P S N O H C", "Zn B Ba P S N O H C", 9,
+    {"Zn B Ba P S N O H C",
+     "Zn B Ba P S N O H C",
+     9,
      {{"C", 1}, {"H", 1}, {"O", 1}, {"N", 1}, {"S", 1}, {"P", 1}, {"B", 1}, {"Ba", 1}, {"Zn", 1}}},
     {"T D H", "T D H", 3, {{"H", 1}, {"D", 1}, {"T", 1}}},
     {"Zr Ac Lw Ku", "Zr Ac Lw Ku", 4, {{"Ac", 1}, {"Ku", 1}, {"Lw", 1}, {"Zr", 1}}},
@@ -111,8 +113,7 @@ const Case CASES[] = {
     {"P (C H3)3", "P (C H3)3", 3, {{"C", 3}, {"H", 9}, {"P", 1}}},
     {"P (C H3) 3", "P (C H3)3", 3, {{"C", 3}, {"H", 9}, {"P", 1}}},
     {"((C H)2)3", "((C H)2)3", 2, {{"C", 6}, {"H", 6}}},
-    {"U O2 (N O3)2 (H2 O)6", "U O2 (N O3)2 (H2 O)6", 4,
-     {{"H", 12}, {"O", 14}, {"N", 2}, {"U", 1}}},
+    {"U O2 (N O3)2 (H2 O)6", "U O2 (N O3)2 (H2 O)6", 4, {{"H", 12}, {"O", 14}, {"N", 2}, {"U", 1}}},
     {"( C H )2", "( C H )2", 2, {{"C", 2}, {"H", 2}}},
     {"(C) (H)", "(C) (H)", 2, {{"C", 1}, {"H", 1}}},
     {"(C)0.5", "(C)0.5", 1, {{"C", 0.5f}}},
@@ -192,9 +193,9 @@ std::string first_distinct(int count) {
 TEST(ParseFormula, TakesThirtyElementsButNotThirtyOne) {
   const Parsed thirty = parse(first_distinct(30));
   ASSERT_EQ(thirty.status, 30);
-  const char* const order[] = {"C",  "H",  "O",  "N",  "S",  "P",  "Ag", "Al", "B",  "Ba",
-                               "Be", "Ca", "Cd", "D",  "F",  "Fe", "Ga", "He", "I",  "K",
-                               "Li", "Mg", "Na", "Ni", "T",  "U",  "V",  "W",  "Y",  "Zn"};
+  const char* const order[] = {"C",  "H",  "O",  "N",  "S", "P",  "Ag", "Al", "B", "Ba",
+                               "Be", "Ca", "Cd", "D",  "F", "Fe", "Ga", "He", "I", "K",
+                               "Li", "Mg", "Na", "Ni", "T", "U",  "V",  "W",  "Y", "Zn"};
   for (int i = 0; i < 30; ++i) EXPECT_EQ(thirty.entries[i].symbol, order[i]) << i;
   EXPECT_EQ(parse(first_distinct(31)).status, FORMULA_TOO_MANY_ELEMENTS);
 

@@ -1,0 +1,74 @@
+#include "driver/atom_line_copy.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/fixed_text.hpp"
+#include "common/line_text.hpp"
+
+namespace refcif {
+
+LineOutcome AtomLineCopier::begin(RecordReader& reader) {
+  if (reader.begin_record() != RecordStart::record) return LineOutcome::end_of_input;
+  for (;;) {
+    bool failed = false;
+    held_ = reader.read_text(input_, CHUNK, failed);
+    if (failed) return LineOutcome::end_of_input;
+    whole_ = held_ < CHUNK;
+    if (!is_blank_line({input_, held_})) return LineOutcome::text;
+    if (whole_) return LineOutcome::blank;
+    // A chunk of blanks and tabs with more to come: the row begins with the first field anyway.
+  }
+}
+
+void AtomLineCopier::send(TextUnit& output) {
+  // A row longer than the buffer goes in several writes; the output file sees the same bytes.
+  send_record(output, row_, row_size_);
+  row_size_ = 0;
+}
+
+void AtomLineCopier::take(std::string_view chunk, TextUnit& output) {
+  if (row_size_ > ROW_ROOM) send(output);
+  const std::size_t decoded = decoder_.decode(chunk, decoded_);
+  row_size_ += rows_.take({decoded_, decoded}, row_ + row_size_);
+}
+
+AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, TextCoding coding,
+                                    std::string_view ninth_value) {
+  AtomLineResult result;
+  rows_.set_ninth_value(ninth_value);
+  std::string_view line(input_, held_);
+  if (whole_ && is_plain_text(line)) {
+    // The common line: nothing to decode. Trailing blanks past the 80th column were never
+    // written, and still are not.
+    if (line.size() > LINE_LENGTH)
+      line = line.substr(0, std::max(LINE_LENGTH, trimmed_length(line)));
+    row_size_ = rows_.write_line(line, row_);
+  } else {
+    result.reading = choose_reading(line, whole_);
+    decoder_.start(result.reading, coding);
+    rows_.start();
+    row_size_ = 0;
+    take(line, output);
+    while (!whole_) {
+      bool failed = false;
+      held_ = reader.read_text(input_, CHUNK, failed);
+      if (failed) result.failed = true;
+      if (held_ == 0) break;
+      take({input_, held_}, output);
+    }
+    char rest[TextDecoder::room_for(0)];
+    const std::size_t rest_size = decoder_.finish(rest);
+    if (row_size_ > ROW_ROOM) send(output);
+    row_size_ += rows_.take({rest, rest_size}, row_ + row_size_);
+    row_size_ += rows_.finish(row_ + row_size_);
+    result.decoded = decoder_.result();
+  }
+  row_[row_size_++] = '\r';
+  row_[row_size_++] = '\n';
+  send(output);
+  result.mend = rows_.mend();
+  return result;
+}
+
+}  // namespace refcif

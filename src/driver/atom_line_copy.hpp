@@ -1,0 +1,56 @@
+// One atom line copied from the input to the output as a row of the atom loop: read, decoded and
+// mended chunk by chunk through fixed buffers, so that a line of any length is written whole and
+// memory stays the same.
+#pragma once
+
+#include <cstddef>
+
+#include "common/text_decoder.hpp"
+#include "driver/atom_row.hpp"
+#include "driver/ref_block_reader.hpp"
+#include "records/record_reader.hpp"
+#include "records/text_unit.hpp"
+
+namespace refcif {
+
+// What the copy of one line did, for its warnings.
+struct AtomLineResult {
+  AtomRowMend mend;
+  DecodedText decoded;
+  TextReading reading = TextReading::utf8;
+  bool failed = false;  // the system refused a read inside the line; the row was still ended
+};
+
+// The buffers of the copy, kept by the run (about 200 KiB, on the heap with it).
+class AtomLineCopier {
+ public:
+  static constexpr std::size_t CHUNK = 16 * 1024;
+
+  // Begins the next line of the input: its end, a blank line (blanks and tabs, consumed), or a
+  // line of text whose first chunk is held for `copy`.
+  LineOutcome begin(RecordReader& reader);
+  // The start of the line begun, as read: its first chunk.
+  std::string_view first_chunk() const { return {input_, held_}; }
+  // Writes the row of the line begun, with its line end: in one write when the line fits in one
+  // chunk, else one write per chunk or so, the line end with the last. A ninth value (the
+  // element of an explicit output) ends the row after its eighth value.
+  AtomLineResult copy(RecordReader& reader, TextUnit& output, TextCoding coding,
+                      std::string_view ninth_value = {});
+
+ private:
+  // Decodes and mends `chunk` into the row, sending the row first when it might not fit.
+  void take(std::string_view chunk, TextUnit& output);
+  void send(TextUnit& output);
+
+  TextDecoder decoder_;
+  AtomRowWriter rows_;
+  std::size_t held_ = 0;
+  bool whole_ = false;  // the held chunk is the whole line
+  std::size_t row_size_ = 0;
+  char input_[CHUNK];
+  char decoded_[TextDecoder::room_for(CHUNK)];
+  static constexpr std::size_t ROW_ROOM = AtomRowWriter::room_for(TextDecoder::room_for(CHUNK));
+  char row_[2 * ROW_ROOM + AtomRowWriter::FINISH_ROOM + 2];
+};
+
+}  // namespace refcif
