@@ -177,15 +177,17 @@ def interrupted(term):
             problems.append(f'no progress line: {output!r}')
             return problems
         # The line, the terminal's echo of the interrupt, then the clearing: the erase sequence,
-        # or blanks over the line and the echo.
+        # or blanks over the line and the echo. The terminal sends the signal before it writes
+        # its echo, so the echo may also come after the clearing, on the cleared line.
         drawn = output[last + 1:]
         text = re.match(rb'refcif: x\.ref: \d+ blocks', drawn).group(0)
         if term == 'dumb':
-            cleared = text + b'^C\r' + b' ' * (len(text) + 2) + b'\r'
+            clearing = b'\r' + b' ' * (len(text) + 2) + b'\r'
+            cleared = (text + b'^C' + clearing, text + clearing + b'^C')
         else:
-            cleared = text + ERASE + b'^C\r' + ERASE
-        if drawn != cleared:
-            problems.append(f'{drawn!r}, not {cleared!r}')
+            cleared = (text + ERASE + b'^C\r' + ERASE, text + ERASE + b'\r' + ERASE + b'^C')
+        if drawn not in cleared:
+            problems.append(f'{drawn!r}, not {cleared[0]!r}')
         return problems
 
     return dict(fifo=('x.ref', blocks(200)), args=['-q', 'x'], env={'TERM': term},
