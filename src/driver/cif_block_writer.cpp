@@ -41,8 +41,6 @@ constexpr LayoutElement NUMBER_LINE[] = {A(), I(4)};
 static_assert(edits_fit(NUMBER_LINE, {TEXT, ItemKind::integer}));
 constexpr LayoutElement QUOTED_VALUE_LINE[] = {A(3)};  // delimiter, value, delimiter
 static_assert(edits_fit(QUOTED_VALUE_LINE, {TEXT, TEXT, TEXT}));
-constexpr LayoutElement TYPED_ATOM_LINE[] = {A(), lit(" "), A()};
-static_assert(edits_fit(TYPED_ATOM_LINE, {TEXT, TEXT}));
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
 
@@ -264,11 +262,5 @@ void CifBlockWriter::write_operations_loop(const SettingOperations& operations) 
 }
 
 void CifBlockWriter::write_type_symbol_header() { write_line(unit, "_atom_site_type_symbol"); }
-
-void CifBlockWriter::write_atom_line(const LineText& atom_line, std::string_view type_symbol) {
-  write_items(unit, TYPED_ATOM_LINE,
-              {text_item(without_cut_character(atom_line)),
-               text_item(type_symbol.empty() ? std::string_view("?") : type_symbol)});
-}
 
 }  // namespace refcif

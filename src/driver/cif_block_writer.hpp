@@ -54,10 +54,9 @@ struct CifBlockWriter {
   void write_int_tables_number_line(int number);
   void write_hall_symbol_line(std::string_view hall_symbol);
   void write_operations_loop(const SettingOperations& operations);
-  // A ninth column of the atom loop, written after write_atom_loop_header, and its value: the
-  // atom line without its trailing blanks, one blank, the element symbol ("?" when empty).
+  // A ninth column of the atom loop, written after write_atom_loop_header; its values end the
+  // rows that the atom-row writer makes (AtomRowWriter::set_ninth_value).
   void write_type_symbol_header();
-  void write_atom_line(const LineText& atom_line, std::string_view type_symbol);
 
   // The tag followed by the trimmed value between delimiters, never cut; an all-blank value
   // gives the tag and two apostrophes.

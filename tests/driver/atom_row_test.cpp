@@ -133,6 +133,28 @@ TEST(AtomRowWriter, WritesEightBareFieldsAsTheyStandAndMendsAnyOtherLine) {
   }
 }
 
+// With a ninth value (the element of an explicit output) the row ends with it, without the blank
+// fill, and a comment follows it.
+TEST(AtomRowWriter, EndsTheRowWithANinthValueBeforeAnyComment) {
+  struct NinthCase {
+    std::string_view line;
+    std::string_view row;
+  };
+  const NinthCase cases[] = {
+      {"Na1 4 a 0 0 0 1 0.01", "Na1 4 a 0 0 0 1 0.01 Na"},
+      {"Na1 4 a 0 0 0 1 0.01      ", "Na1 4 a 0 0 0 1 0.01 Na"},
+      {"Na1 4 a 0 0 0 1", "Na1 4 a 0 0 0 1 ? Na"},
+      {"Na1 4 a 0 0 0 1 0.01 extra words", "Na1 4 a 0 0 0 1 0.01 Na # extra words"},
+      {"#X 4 a 0 0 0 1 0.01", "'#X' 4 a 0 0 0 1 0.01 Na"},
+  };
+  for (const NinthCase& c : cases) {
+    AtomRowWriter writer;
+    writer.set_ninth_value("Na");
+    std::vector<char> out(AtomRowWriter::room_for(c.line.size()) + AtomRowWriter::FINISH_ROOM);
+    EXPECT_EQ(std::string(out.data(), writer.write_line(c.line, out.data())), c.row) << c.line;
+  }
+}
+
 TEST(AtomRowWriter, GivesTheSameRowWhereverTheChunksSplit) {
   for (const RowCase& c : ROW_CASES) {
     const Row whole = write_row(c.line);
