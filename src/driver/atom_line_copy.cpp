@@ -10,12 +10,22 @@ namespace refcif {
 
 LineOutcome AtomLineCopier::begin(RecordReader& reader) {
   if (reader.begin_record() != RecordStart::record) return LineOutcome::end_of_input;
+  // The common line lies whole in the reader's buffer and is read where it lies.
+  bool held = false;
+  line_ = reader.held_text(CHUNK - 1, held);
+  if (held) {
+    whole_ = true;
+    scan_ = scan_atom_line(line_, reader.held_before());
+    return scan_.blank() ? LineOutcome::blank : LineOutcome::text;
+  }
   for (;;) {
     bool failed = false;
-    held_ = reader.read_text(input_, CHUNK, failed);
+    const std::size_t size = reader.read_text(input_, CHUNK, failed);
     if (failed) return LineOutcome::end_of_input;
-    whole_ = held_ < CHUNK;
-    if (!is_blank_line({input_, held_})) return LineOutcome::text;
+    line_ = {input_, size};
+    whole_ = size < CHUNK;
+    if (whole_) scan_ = scan_atom_line(line_);
+    if (whole_ ? !scan_.blank() : !is_blank_line(line_)) return LineOutcome::text;
     if (whole_) return LineOutcome::blank;
     // A chunk of blanks and tabs with more to come: the row begins with the first field anyway.
   }
@@ -37,13 +47,13 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
                                     std::string_view ninth_value) {
   AtomLineResult result;
   rows_.set_ninth_value(ninth_value);
-  std::string_view line(input_, held_);
-  if (whole_ && is_plain_text(line)) {
+  std::string_view line = line_;
+  if (whole_ && scan_.plain) {
     // The common line: nothing to decode. Trailing blanks past the 80th column were never
-    // written, and still are not.
+    // written, and still are not; they change none of the fields.
     if (line.size() > LINE_LENGTH)
       line = line.substr(0, std::max(LINE_LENGTH, trimmed_length(line)));
-    row_size_ = rows_.write_line(line, row_);
+    row_size_ = rows_.write_line(line, scan_, row_);
   } else {
     result.reading = choose_reading(line, whole_);
     decoder_.start(result.reading, coding);
@@ -52,10 +62,10 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
     take(line, output);
     while (!whole_) {
       bool failed = false;
-      held_ = reader.read_text(input_, CHUNK, failed);
+      const std::size_t size = reader.read_text(input_, CHUNK, failed);
       if (failed) result.failed = true;
-      if (held_ == 0) break;
-      take({input_, held_}, output);
+      if (size == 0) break;
+      take({input_, size}, output);
     }
     char rest[TextDecoder::room_for(0)];
     const std::size_t rest_size = decoder_.finish(rest);

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "common/text_decoder.hpp"
+#include "driver/atom_line_scan.hpp"
 #include "driver/atom_row.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "records/record_reader.hpp"
@@ -30,7 +31,7 @@ class AtomLineCopier {
   // line of text whose first chunk is held for `copy`.
   LineOutcome begin(RecordReader& reader);
   // The start of the line begun, as read: its first chunk.
-  std::string_view first_chunk() const { return {input_, held_}; }
+  std::string_view first_chunk() const { return line_; }
   // Writes the row of the line begun, with its line end: in one write when the line fits in one
   // chunk, else one write per chunk or so, the line end with the last. A ninth value (the
   // element of an explicit output) ends the row after its eighth value.
@@ -44,8 +45,10 @@ class AtomLineCopier {
 
   TextDecoder decoder_;
   AtomRowWriter rows_;
-  std::size_t held_ = 0;
-  bool whole_ = false;  // the held chunk is the whole line
+  // The first chunk: a copy in input_, or the whole line where the reader holds it.
+  std::string_view line_;
+  bool whole_ = false;  // the first chunk is the whole line
+  AtomLineScan scan_;   // of a whole line
   std::size_t row_size_ = 0;
   char input_[CHUNK];
   char decoded_[TextDecoder::room_for(CHUNK)];

@@ -1,6 +1,5 @@
 #include "driver/atom_row.hpp"
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <charconv>
@@ -8,55 +7,28 @@
 
 #include "common/ascii_case.hpp"
 #include "common/fixed_text.hpp"
+#include "driver/atom_line_scan.hpp"
 #include "driver/cif_block_writer.hpp"
 
 namespace refcif {
 namespace {
 
-// A bare value may not begin a comment, a quoted value or a text field, look like a tag, or
-// begin with a character CIF reserves ($ for frame codes, brackets and braces for lists and
-// tables, which PyCifRW refuses bare).
-constexpr std::string_view NOT_FIRST = "#'\";_$[]{";
-// gemmi refuses a bare value that merely begins with one of these, "loop_x" and "stop_1" too.
-constexpr std::string_view RESERVED_PREFIXES[] = {"data_", "loop_", "save_", "global_", "stop_"};
+std::uint8_t byte_class(char c) { return bare_byte_class(c); }
 
-// What a byte can be in a bare field. Printable ASCII only: gemmi reads other bytes only quoted.
-enum ByteClass : std::uint8_t { SEPARATOR = 1, PRINTABLE = 2, BARE_FIRST = 4 };
-constexpr auto BYTE_CLASSES = [] {
-  std::array<std::uint8_t, 256> table{};
-  table[' '] = table['\t'] = SEPARATOR;
-  for (unsigned c = 0x21; c <= 0x7E; ++c) {
-    table[c] = PRINTABLE;
-    if (NOT_FIRST.find(static_cast<char>(c)) == NOT_FIRST.npos) table[c] |= BARE_FIRST;
-  }
-  return table;
-}();
-
-std::uint8_t byte_class(char c) { return BYTE_CLASSES[static_cast<unsigned char>(c)]; }
+}  // namespace
 
 bool begins_reserved(std::string_view text) {
+  if (text.size() < 5) return false;
+  // The prefixes differ in their first two letters, which settle most fields at once.
+  const char first = ascii_lower(text[0]);
+  const char second = ascii_lower(text[1]);
   for (const std::string_view prefix : RESERVED_PREFIXES) {
-    if (begins_with_ignoring_case(text, prefix)) return true;
+    if (prefix[0] == first && prefix[1] == second) return begins_with_ignoring_case(text, prefix);
   }
   return false;
 }
 
-// Whether a line holds eight fields that can all stand bare and fit the hold, as take would
-// find them: the quick path of write_line.
-bool holds_eight_bare_fields(std::string_view line) {
-  std::size_t count = 0;
-  std::size_t i = 0;
-  for (;;) {
-    while (i < line.size() && (byte_class(line[i]) & SEPARATOR) != 0) ++i;
-    if (i == line.size()) return count == ATOM_ROW_VALUES;
-    if (++count > ATOM_ROW_VALUES || (byte_class(line[i]) & BARE_FIRST) == 0) return false;
-    const std::size_t start = i;
-    while (i < line.size() && (byte_class(line[i]) & PRINTABLE) != 0) ++i;
-    if (i < line.size() && (byte_class(line[i]) & SEPARATOR) == 0) return false;
-    if (i - start > AtomRowWriter::FIELD_HOLD) return false;
-    if (begins_reserved(line.substr(start, i - start))) return false;
-  }
-}
+namespace {
 
 struct NoteText {
   AtomRowNote& note;
@@ -120,7 +92,12 @@ AtomRowNote describe(const AtomRowMend& mend) {
 }
 
 std::size_t AtomRowWriter::write_line(std::string_view line, char* out) {
-  if (!holds_eight_bare_fields(line)) {
+  return write_line(line, scan_atom_line(line), out);
+}
+
+std::size_t AtomRowWriter::write_line(std::string_view line, const AtomLineScan& scan, char* out) {
+  // A field longer than the hold is quoted unexamined, so such a line takes the general path.
+  if (!scan.eight_bare_fields() || line.size() > FIELD_HOLD) {
     start();
     const std::size_t written = take(line, out);
     return written + finish(out + written);

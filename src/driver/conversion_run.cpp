@@ -12,6 +12,7 @@
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
 #include "records/formatted_records.hpp"
+#include "records/held_records.hpp"
 
 namespace refcif {
 namespace {
@@ -47,8 +48,15 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
   try {
     if (set_up(request)) {
       convert_blocks(request);
+      write_held_records();
       summary_.converted = true;
     }
+  } catch (const RunEnd& end) {
+    note_failure(end.status);
+  }
+  try {
+    // Nothing is held after a report, which writes what was held first.
+    write_held_records();
   } catch (const RunEnd& end) {
     note_failure(end.status);
   }

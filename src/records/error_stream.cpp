@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "records/held_records.hpp"
 
 namespace refcif {
 namespace {
@@ -23,6 +24,8 @@ struct StatusLine {
 StatusLine status;
 
 void write_error(std::string_view bytes) {
+  // After the records written before it, as it always came.
+  write_held_records();
   platform::write_all(platform::standard_error(), bytes.data(), bytes.size());
 }
 

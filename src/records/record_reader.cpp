@@ -161,6 +161,28 @@ std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& fa
   return copied;
 }
 
+std::string_view RecordReader::held_text(std::size_t capacity, bool& held) {
+  held = true;
+  if (!in_record_) return {};
+  const char* start = data_ + pos_;
+  const char* end = held_line_feed();
+  if (end != nullptr) {
+    // A carriage return just before the line feed belongs to the line end; any other is data.
+    if (end > start && end[-1] == '\r') --end;
+  } else if (at_eof_ && !failed_) {
+    end = data_ + end_;  // the last record, with no line end; a carriage return there is data
+  } else {
+    held = false;
+    return {};
+  }
+  const auto size = static_cast<std::size_t>(end - start);
+  if (size > capacity) {
+    held = false;
+    return {};
+  }
+  return {start, size};
+}
+
 void RecordReader::skip_byte_order_mark() {
   if (line_ != 0 || in_record_ || position() != 0) return;
   if (!fill(1) || available() == 0 || data_[pos_] != '\xEF') return;

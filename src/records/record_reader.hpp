@@ -44,6 +44,13 @@ class RecordReader {
   // Copies up to `capacity` bytes of the current record into `target` and returns how many; the
   // line end is left in place. Sets `failed` when the system refuses a read.
   std::size_t read_text(char* target, std::size_t capacity, bool& failed);
+  // The rest of the current record without its line end, when the whole of it is in the buffer
+  // already and no longer than `capacity`: the bytes read_text would copy, left in place and
+  // valid until the next call that consumes or reads. Nothing is consumed. Else empty, with
+  // `held` false; a record that has ended reads as held and empty.
+  std::string_view held_text(std::size_t capacity, bool& held);
+  // How many bytes before the held text are at hand: they may be read as long as it may.
+  std::size_t held_before() const { return pos_; }
   // Skips the rest of the current record.
   void skip_record();
   // Before the first record only: skips a UTF-8 byte-order mark at the start of the file, which

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "records/error_stream.hpp"
+#include "records/held_records.hpp"
 
 namespace refcif {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 void attach(TextUnit& unit, platform::Handle handle, std::string path, bool read_only) {
   unit.connected = true;
   unit.read_only = read_only;
+  unit.holds_records = false;
   unit.handle = handle;
   unit.path = std::move(path);
   unit.read_only_reason.clear();
@@ -36,7 +38,13 @@ TextUnit::TextUnit(int unit_number, std::string_view bytes, std::string name)
       path(std::move(name)),
       reader(bytes) {}
 
-TextUnit::~TextUnit() { close(*this); }
+TextUnit::~TextUnit() {
+  try {
+    close(*this);
+  } catch (const RunEnd&) {
+    // The held records' report is written; a destructor has no run left to end.
+  }
+}
 
 void connect_console_input(TextUnit& unit) {
   unit.kind = UnitKind::console;
@@ -82,9 +90,12 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   if (opened.error != platform::OpenError::none)
     fatal_report(report_for(opened.error, mode), unit, platform::failure_reason());
   attach(unit, opened.handle, std::move(unit.path), false);
-  // Each run's files hold exactly its own records. Devices and pipes are written as they are.
-  if (platform::is_regular_file(unit.handle) && !platform::truncate_to_start(unit.handle)) {
-    fatal_report(IoError::write_failure, unit, platform::failure_reason());
+  // Each run's files hold exactly its own records. Devices and pipes are written as they are,
+  // each record at once, since someone may be reading them as they come.
+  if (platform::is_regular_file(unit.handle)) {
+    if (!platform::truncate_to_start(unit.handle))
+      fatal_report(IoError::write_failure, unit, platform::failure_reason());
+    unit.holds_records = true;
   }
 }
 
@@ -113,6 +124,7 @@ bool file_exists(std::string_view file_name) {
 
 void close(TextUnit& unit) {
   if (!unit.connected) return;
+  if (holds_records_of(unit)) write_held_records();
   if (unit.kind == UnitKind::file) platform::close_handle(unit.handle);
   unit.connected = false;
   unit.handle = platform::NO_HANDLE;
@@ -122,6 +134,11 @@ void close(TextUnit& unit) {
 void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
   if (!unit.connected) connect_default(unit, ConnectMode::write);
   if (unit.read_only) fatal_report(IoError::write_to_read_only, unit, unit.read_only_reason);
+  if (unit.holds_records) {
+    hold_record(unit, bytes, count);
+    return;
+  }
+  write_held_records();
   if (!platform::write_all(unit.handle, bytes, count))
     fatal_report(IoError::write_failure, unit, platform::failure_reason());
 }

@@ -37,6 +37,8 @@ struct TextUnit {
   UnitKind kind = UnitKind::file;
   bool connected = false;
   bool read_only = false;
+  // Connected for writing to a regular file: its records are held and written in runs.
+  bool holds_records = false;
   platform::Handle handle = platform::NO_HANDLE;
   std::string path;  // full path name, for reports
   // Why the system refused to open the file for writing, when it is connected for reading only.

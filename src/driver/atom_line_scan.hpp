@@ -1,0 +1,42 @@
+// One pass over an atom line held whole, finding what the copy must know before it writes the
+// row: whether the line is blank, whether it needs decoding, and whether its fields can be
+// written as they stand. The bytes are classified 64 at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace refcif {
+
+struct AtomLineScan {
+  std::size_t field_count = 0;  // runs of bytes other than blanks and tabs
+  bool plain = true;            // printable ASCII, blanks and tabs only: nothing to decode
+  bool fields_bare = true;      // each of the first eight fields can begin a bare CIF value
+
+  bool blank() const { return field_count == 0; }
+  // A plain line of exactly eight fields that all stand bare: written as it stands.
+  bool eight_bare_fields() const { return plain && fields_bare && field_count == 8; }
+};
+
+// The line may be of any length; each of its fields is examined by its first byte and, where
+// that could begin a reserved word, the bytes after it. `readable_before` bytes before the line
+// may be read too (and are not examined): with 64 or more, its last bytes need no copy.
+// fields_bare speaks of the first eight fields only (and, of a field begun in a block of 64
+// where the ninth begins, of the others in that block too): it matters for lines of eight.
+AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before = 0);
+
+// The classes of 64 bytes as bit masks, bit i for byte i: separators (blank, tab), bytes that
+// are not plain (control characters but the tab, DEL, and every byte from 0x80 on), bytes no bare
+// value may begin with, and the first letters of the reserved words.
+struct ByteMasks {
+  std::uint64_t separators = 0;
+  std::uint64_t not_plain = 0;
+  std::uint64_t not_first = 0;
+  std::uint64_t reserved_first = 0;
+};
+ByteMasks classify_64_bytes(const char* bytes);
+// The same, byte by byte: what the vector form must agree with, and the form where there is none.
+ByteMasks classify_64_bytes_one_by_one(const char* bytes);
+
+}  // namespace refcif
