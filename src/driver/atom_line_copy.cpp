@@ -5,14 +5,17 @@
 
 #include "common/fixed_text.hpp"
 #include "common/line_text.hpp"
+#include "records/held_records.hpp"
 
 namespace refcif {
 
 LineOutcome AtomLineCopier::begin(RecordReader& reader) {
-  if (reader.begin_record() != RecordStart::record) return LineOutcome::end_of_input;
   // The common line lies whole in the reader's buffer and is read where it lies.
-  bool held = false;
-  line_ = reader.held_text(CHUNK - 1, held);
+  bool held = reader.begin_held_record(CHUNK - 1, line_);
+  if (!held) {
+    if (reader.begin_record() != RecordStart::record) return LineOutcome::end_of_input;
+    line_ = reader.held_text(CHUNK - 1, held);
+  }
   if (held) {
     whole_ = true;
     scan_ = scan_atom_line(line_, reader.held_before());
@@ -48,6 +51,26 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
   AtomLineResult result;
   rows_.set_ninth_value(ninth_value);
   std::string_view line = line_;
+  if (whole_ && scan_.eight_bare_fields() && line.size() <= AtomRowWriter::FIELD_HOLD) {
+    // The commonest line of all, written as it stands, straight into the held records when the
+    // output holds them.
+    if (line.size() > LINE_LENGTH)
+      line = line.substr(0, std::max(LINE_LENGTH, trimmed_length(line)));
+    const std::size_t longest =
+        std::max(line.size(), ATOM_ROW_MIN_LENGTH) + 1 + AtomRowWriter::NINTH_VALUE_MAX + 2;
+    char* const room = record_room(output, longest);
+    char* const out = room != nullptr ? room : row_;
+    std::size_t size = rows_.write_line(line, scan_, out);
+    out[size++] = '\r';
+    out[size++] = '\n';
+    if (room != nullptr) {
+      hold_written(size);
+    } else {
+      send_record(output, out, size);
+    }
+    result.mend = rows_.mend();
+    return result;
+  }
   if (whole_ && scan_.plain) {
     // The common line: nothing to decode. Trailing blanks past the 80th column were never
     // written, and still are not; they change none of the fields.

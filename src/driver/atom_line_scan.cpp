@@ -19,9 +19,9 @@ ByteMasks classify_64_bytes_one_by_one(const char* bytes) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (byte == ' ' || byte == '\t') masks.separators |= bit;
     if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) masks.not_plain |= bit;
-    if (NOT_FIRST.find(static_cast<char>(byte)) != NOT_FIRST.npos) masks.not_first |= bit;
-    if ((bare_byte_class(static_cast<char>(byte)) & RESERVED_FIRST) != 0)
-      masks.reserved_first |= bit;
+    if (NOT_FIRST.find(static_cast<char>(byte)) != NOT_FIRST.npos || byte == 0x7F)
+      masks.not_first |= bit;
+    if (byte == '_' || byte == 0x7F) masks.underscores |= bit;
   }
   return masks;
 }
@@ -29,10 +29,10 @@ ByteMasks classify_64_bytes_one_by_one(const char* bytes) {
 namespace {
 
 #ifdef REFCIF_SSE2
-// Bit i set where byte i of the 16 equals `value`.
 inline __m128i equal(__m128i bytes, char value) {
   return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(value));
 }
+// Bit i of the result, shifted to the k-th 16 of 64, set where byte i is flagged.
 inline std::uint64_t bits(__m128i flags, unsigned k) {
   return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(flags))} << (16 * k);
 }
@@ -49,21 +49,31 @@ inline ByteMasks classify(const char* bytes) {
     // Compared as signed bytes, 0x80 to 0xFF are below the blank too.
     const __m128i below_blank = _mm_andnot_si128(is_tab, _mm_cmplt_epi8(v, _mm_set1_epi8(' ')));
     masks.not_plain |= bits(_mm_or_si128(below_blank, equal(v, 0x7F)), k);
-    // In lower case (bit 5 set) [ is {, and the reserved words' first letters are one each.
-    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i quotes = _mm_or_si128(_mm_or_si128(equal(v, '\''), equal(v, '"')),
-                                        _mm_or_si128(equal(v, '#'), equal(v, ';')));
-    const __m128i others = _mm_or_si128(_mm_or_si128(equal(v, '_'), equal(v, '$')),
-                                        _mm_or_si128(equal(v, ']'), equal(lower, '{')));
-    masks.not_first |= bits(_mm_or_si128(quotes, others), k);
-    const __m128i reserved = _mm_or_si128(_mm_or_si128(equal(lower, 'd'), equal(lower, 'l')),
-                                          _mm_or_si128(equal(lower, 's'), equal(lower, 'g')));
-    masks.reserved_first |= bits(reserved, k);
+    // With bit 5 set, [ reads as { and _ as DEL, which a plain line does not hold.
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i underscore = equal(folded, 0x7F);
+    // " # $ are 0x22 to 0x24: a byte less 0x22 that is at most 2.
+    const __m128i from_quote = _mm_sub_epi8(v, _mm_set1_epi8('"'));
+    const __m128i quote_to_dollar =
+        _mm_cmpeq_epi8(_mm_min_epu8(from_quote, _mm_set1_epi8(2)), from_quote);
+    const __m128i one = _mm_or_si128(_mm_or_si128(equal(v, '\''), equal(v, ';')),
+                                     _mm_or_si128(equal(v, ']'), equal(folded, '{')));
+    masks.not_first |= bits(_mm_or_si128(_mm_or_si128(one, quote_to_dollar), underscore), k);
+    masks.underscores |= bits(underscore, k);
   }
   return masks;
 #else
   return classify_64_bytes_one_by_one(bytes);
 #endif
+}
+
+// The number of bits set, without the library call that std::popcount becomes on processors
+// not known to count them.
+inline std::size_t bits_set(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
 }
 
 }  // namespace
@@ -74,6 +84,7 @@ AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before) 
   AtomLineScan scan;
   std::uint64_t not_plain = 0;
   std::uint64_t bad_starts = 0;
+  std::uint64_t underscores = 0;
   // Whether the byte before the current block was a separator; the line's start counts as one.
   std::uint64_t separator_before = 1;
   for (std::size_t base = 0; base < line.size(); base += 64) {
@@ -96,24 +107,28 @@ AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before) 
       masks.separators = (masks.separators >> past_end) | (~std::uint64_t{0} << left);
       masks.not_plain >>= past_end;
       masks.not_first >>= past_end;
-      masks.reserved_first >>= past_end;
+      masks.underscores >>= past_end;
     }
     not_plain |= masks.not_plain;
+    underscores |= masks.underscores;
     const std::uint64_t starts = ~masks.separators & ((masks.separators << 1) | separator_before);
     separator_before = masks.separators >> 63;
-    const std::size_t before = scan.field_count;
-    scan.field_count += static_cast<std::size_t>(std::popcount(starts));
-    if (before >= ATOM_ROW_VALUES) continue;  // only the first eight fields are examined
-    bad_starts |= starts & masks.not_first;
-    // Where a reserved word may begin: rare, and matched in full. A reserved prefix holds no
-    // blank, so matching it against the rest of the line matches it against the field.
-    for (std::uint64_t maybe = starts & masks.reserved_first; maybe != 0; maybe &= maybe - 1) {
-      const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(maybe));
-      if (begins_reserved(line.substr(start))) bad_starts |= 1;
-    }
+    if (scan.field_count < ATOM_ROW_VALUES) bad_starts |= starts & masks.not_first;
+    scan.field_count += bits_set(starts);
   }
   scan.plain = not_plain == 0;
   scan.fields_bare = bad_starts == 0;
+  if (scan.fields_bare && underscores != 0 && scan.field_count == ATOM_ROW_VALUES) {
+    // Every reserved word holds an underscore, so only a line with one can begin a field with
+    // a reserved word: rare, and then each field is matched in full.
+    std::size_t position = 0;
+    for (std::string_view field; !(field = next_field(line, position)).empty();) {
+      if (begins_reserved(line.substr(static_cast<std::size_t>(field.data() - line.data())))) {
+        scan.fields_bare = false;
+        break;
+      }
+    }
+  }
   return scan;
 }
 

@@ -19,21 +19,21 @@ struct AtomLineScan {
   bool eight_bare_fields() const { return plain && fields_bare && field_count == 8; }
 };
 
-// The line may be of any length; each of its fields is examined by its first byte and, where
-// that could begin a reserved word, the bytes after it. `readable_before` bytes before the line
+// The line may be of any length; each of its fields is examined by its first byte and, in a line
+// with an underscore, for a reserved word at its start. `readable_before` bytes before the line
 // may be read too (and are not examined): with 64 or more, its last bytes need no copy.
-// fields_bare speaks of the first eight fields only (and, of a field begun in a block of 64
-// where the ninth begins, of the others in that block too): it matters for lines of eight.
+// fields_bare is only meant for a line of eight fields, which eight_bare_fields asks for.
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before = 0);
 
 // The classes of 64 bytes as bit masks, bit i for byte i: separators (blank, tab), bytes that
 // are not plain (control characters but the tab, DEL, and every byte from 0x80 on), bytes no bare
-// value may begin with, and the first letters of the reserved words.
+// value may begin with, and underscores, which every reserved word holds; the last two take DEL
+// with them, which no plain line holds.
 struct ByteMasks {
   std::uint64_t separators = 0;
   std::uint64_t not_plain = 0;
   std::uint64_t not_first = 0;
-  std::uint64_t reserved_first = 0;
+  std::uint64_t underscores = 0;
 };
 ByteMasks classify_64_bytes(const char* bytes);
 // The same, byte by byte: what the vector form must agree with, and the form where there is none.

@@ -236,6 +236,11 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
 }
 
 void ConversionRun::check_atom_line(const AtomLineResult& copied) {
+  const bool noted = copied.reading == TextReading::windows_1252 || copied.decoded.switched;
+  if (!copied.mend.mended() && !noted && copied.decoded.uncoded_characters == 0 &&
+      copied.decoded.control_characters == 0) {
+    return;  // the common line: nothing to say
+  }
   const InputLocation line{line_reached(input_.reader).line, 1};
   if (copied.mend.mended())
     messages_.warn(line, describe(copied.mend).view(), block_label_.trimmed());

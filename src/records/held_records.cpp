@@ -47,6 +47,22 @@ void hold_record(TextUnit& unit, const char* bytes, std::size_t count) {
   }
   held.unit = &unit;
   std::memcpy(held.bytes + held.size, bytes, count);
+  hold_written(count);
+}
+
+char* record_room(TextUnit& unit, std::size_t count) {
+  if (!unit.connected || !unit.holds_records || unit.read_only || count > HELD_RECORD_MAX)
+    return nullptr;
+  if (held.count > 0 &&
+      (held.unit != &unit || held.count == HELD_RECORDS || held.size + count > HELD_BYTES)) {
+    write_held_records();
+  }
+  held.unit = &unit;
+  return held.bytes + held.size;
+}
+
+void hold_written(std::size_t count) {
+  assert(held.unit != nullptr && held.size + count <= HELD_BYTES);
   held.size += count;
   held.ends[held.count++] = static_cast<std::uint32_t>(held.size);
 }

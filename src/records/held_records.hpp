@@ -22,6 +22,11 @@ void hold_record(TextUnit& unit, const char* bytes, std::size_t count);
 // Writes what is held. When the system refuses a record, the records after it are dropped (as
 // they would never have been written) and the unit's report ends the run.
 void write_held_records();
+// Room in the held records for the next record of `unit`, of at most `count` bytes, to be
+// written there and then held with hold_written; nullptr when the unit's records are not held
+// (send_record then writes it), or the record is too long to be held.
+char* record_room(TextUnit& unit, std::size_t count);
+void hold_written(std::size_t count);
 // Whether records of `unit` are held.
 bool holds_records_of(const TextUnit& unit);
 

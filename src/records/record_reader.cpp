@@ -161,6 +161,31 @@ std::size_t RecordReader::read_text(char* target, std::size_t capacity, bool& fa
   return copied;
 }
 
+bool RecordReader::begin_held_record(std::size_t capacity, std::string_view& text) {
+  if (seen_eof_mark_ || failed_) return false;
+  const std::uint64_t held_from = bytes_read_ - end_;  // the position of data_[0]
+  std::size_t from = pos_;
+  if (in_record_) {
+    // Past the current record's line feed, when it has been found.
+    if (line_feed_end_ <= position()) return false;
+    from = static_cast<std::size_t>(line_feed_end_ - held_from);
+  }
+  if (from >= end_ || static_cast<unsigned char>(data_[from]) == END_OF_FILE_MARK) return false;
+  const auto* lf = static_cast<const char*>(std::memchr(data_ + from, '\n', end_ - from));
+  if (lf == nullptr) return false;
+  const char* start = data_ + from;
+  const char* end = lf > start && lf[-1] == '\r' ? lf - 1 : lf;
+  const auto size = static_cast<std::size_t>(end - start);
+  if (size > capacity) return false;
+  pos_ = from;
+  in_record_ = true;
+  ++line_;
+  record_start_ = position();
+  line_feed_end_ = held_from + static_cast<std::uint64_t>(lf - data_) + 1;
+  text = {start, size};
+  return true;
+}
+
 std::string_view RecordReader::held_text(std::size_t capacity, bool& held) {
   held = true;
   if (!in_record_) return {};

@@ -49,6 +49,10 @@ class RecordReader {
   // valid until the next call that consumes or reads. Nothing is consumed. Else empty, with
   // `held` false; a record that has ended reads as held and empty.
   std::string_view held_text(std::size_t capacity, bool& held);
+  // begin_record and then held_text in one step, taken only when the next record lies whole in
+  // the buffer with its line feed, is no longer than `capacity` and is no end-of-file mark, as
+  // nearly every line of a file does. Else false, with nothing done: take the two steps then.
+  bool begin_held_record(std::size_t capacity, std::string_view& text);
   // How many bytes before the held text are at hand: they may be read as long as it may.
   std::size_t held_before() const { return pos_; }
   // Skips the rest of the current record.

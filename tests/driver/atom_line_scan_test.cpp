@@ -1,0 +1,117 @@
+#include "driver/atom_line_scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/atom_row.hpp"
+
+namespace refcif {
+namespace {
+
+// What the scan must find, worked out field by field with the row writer's own rules.
+AtomLineScan expected_scan(std::string_view line) {
+  AtomLineScan scan;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) scan.plain = false;
+  }
+  std::size_t position = 0;
+  for (std::string_view field; !(field = next_field(line, position)).empty();) {
+    if (++scan.field_count <= ATOM_ROW_VALUES && !can_stand_bare(field)) scan.fields_bare = false;
+  }
+  return scan;
+}
+
+void expect_same(const AtomLineScan& got, const AtomLineScan& want, std::string_view line) {
+  EXPECT_EQ(got.blank(), want.blank()) << '"' << line << '"';
+  EXPECT_EQ(got.plain, want.plain) << '"' << line << '"';
+  EXPECT_EQ(got.eight_bare_fields(), want.eight_bare_fields()) << '"' << line << '"';
+  if (want.field_count <= ATOM_ROW_VALUES) {
+    EXPECT_EQ(got.field_count, want.field_count) << '"' << line << '"';
+  }
+}
+
+// The line placed in a buffer with `before` bytes of other text in front of it, so that the
+// scan reads its end both from the buffer and from a copy.
+void expect_scan(std::string_view line) {
+  const AtomLineScan want = expected_scan(line);
+  for (const std::size_t before :
+       {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{200}}) {
+    std::string buffer(before, 'x');
+    buffer += line;
+    expect_same(scan_atom_line(std::string_view(buffer).substr(before), before), want, line);
+  }
+}
+
+TEST(AtomLineScan, AgreesWithTheFieldRules) {
+  const std::string eight = "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004";
+  const std::string tabs = "Si1\t3\ta\t0.4697\t0.0000\t0.3333\t1.0\t0.004";
+  const std::vector<std::string> lines = {
+      "",
+      "   \t  \t ",
+      eight,
+      "   " + eight + std::string(120, ' '),
+      tabs,
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0",           // seven
+      eight + " 0.1",                               // nine
+      "'Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004",    // quote first
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0 #0.004",    // comment first
+      "Si1 3 _a 0.4697 0.0000 0.3333 1.0 0.004",    // tag first
+      "Si1 3 a [0.4697 0.0000 0.3333 1.0 0.004",    // bracket
+      "Si1 3 a 0.4697 ]0.0000 0.3333 1.0 0.004",    // closing bracket
+      "Si1 3 a 0.4697 0.0000 {0.3333 1.0 0.004",    // brace
+      "Si1 3 a 0.4697 0.0000 0.3333 $1.0 0.004",    // frame code
+      "Si1 3 a 0.4697 0.0000 0.3333 \"1.0 0.004",   // double quote
+      "Si1 3 a 0.4697 0.0000 0.3333 ;1.0 0.004",    // semicolon
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0 }0.004",    // a closing brace may stand bare
+      "Si_1 3 a 0.4697 0.0000 0.3333 1.0 0.004",    // underscore inside: bare
+      "data_1 3 a 0.4697 0.0000 0.3333 1.0 0.004",  // reserved words, any case
+      "Si1 3 a 0.4697 LOOP_ 0.3333 1.0 0.004",
+      "Si1 3 a 0.4697 0.0 Global_x 1.0 0.004",
+      "Si1 3 a 0.4697 0.0 0.3 save_ stop_1",
+      "Si1 3 data 0.4697 0.0 0.3 1.0 st_p",          // not reserved
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004\x7F",  // DEL
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004\r",    // a stray CR
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004\x01",  // control character
+      "Si1 3 a 0.4697 0.0000 \xC3\xA9 1.0 0.004",    // UTF-8
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0 \x80",       // 0x80, the lowest byte past ASCII
+      std::string(63, ' ') + "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004",  // fields across 64
+      std::string(64, ' ') + "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004",
+      std::string(200, 'x') + " 3 a 0.4697 0.0000 0.3333 1.0 0.004",  // a long first field
+      "Si1" + std::string(61, ' ') + "3 a 0.4697 0.0000 0.3333 1.0 0.004",
+  };
+  for (const std::string& line : lines) expect_scan(line);
+}
+
+TEST(AtomLineScan, RandomLinesAgreeWithTheFieldRules) {
+  // Short lines of bytes that matter to the scan, at random.
+  const std::string alphabet = " \t\r\x01\x7F\x80\xFF#'\";_$[]{}dDlsgGaAtTo0.-";
+  std::mt19937 random(17);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(random() % 150, ' ');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    expect_scan(line);
+  }
+}
+
+TEST(AtomLineScan, VectorAndByteByByteClassesAgree) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    char block[64];
+    for (char& c : block)
+      c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 32 + random() % 96);
+    const ByteMasks vector = classify_64_bytes(block);
+    const ByteMasks bytes = classify_64_bytes_one_by_one(block);
+    ASSERT_EQ(vector.separators, bytes.separators);
+    ASSERT_EQ(vector.not_plain, bytes.not_plain);
+    ASSERT_EQ(vector.not_first, bytes.not_first);
+    ASSERT_EQ(vector.underscores, bytes.underscores);
+  }
+}
+
+}  // namespace
+}  // namespace refcif
