@@ -36,8 +36,8 @@ void write_held_records() {
 }
 
 void hold_record(TextUnit& unit, const char* bytes, std::size_t count) {
-  if (held.count > 0 &&
-      (held.unit != &unit || held.count == HELD_RECORDS || held.size + count > HELD_BYTES)) {
+  if (held.count > 0 && (held.unit != &unit || held.count == HELD_RECORDS ||
+                         held.size + count > HELD_BYTES || count > HELD_RECORD_MAX)) {
     write_held_records();
   }
   if (count > HELD_RECORD_MAX) {

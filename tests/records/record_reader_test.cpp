@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -405,6 +406,52 @@ TEST_F(RecordReaderTest, ConsumedBytesStayBehindThePosition) {
   ASSERT_EQ(memory.begin_record(), RecordStart::record);
   memory.get();
   EXPECT_EQ(memory.consumed_since(0), "x");
+}
+
+// Every record read the two ways the copy of atom lines reads them: in one step where the
+// buffer holds the whole record, else begun and copied. Both must give the same records and
+// lines as begin_record and read_text alone, from memory and through chunked reads.
+std::vector<std::string> read_held(RecordReader& reader, std::size_t capacity, bool held_first) {
+  std::vector<std::string> seen;
+  for (int guard = 0; guard < 100000; ++guard) {
+    std::string_view text;
+    bool held = held_first && reader.begin_held_record(capacity, text);
+    if (!held) {
+      if (reader.begin_record() != RecordStart::record) return seen;
+      text = reader.held_text(capacity, held);
+    }
+    std::string record;
+    if (held) {
+      record = text;
+    } else {
+      std::vector<char> copy(capacity + 1);
+      bool failed = false;
+      record.assign(copy.data(), reader.read_text(copy.data(), capacity, failed));
+    }
+    seen.push_back(std::to_string(reader.line()) + " " + record);
+  }
+  ADD_FAILURE() << "the reader never ended";
+  return seen;
+}
+
+TEST_F(RecordReaderTest, RecordsHeldWholeReadAsCopied) {
+  const std::string alphabet = "ab \r\r\n\n\x1A";
+  std::mt19937 random(11);
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes(random() % 60, ' ');
+    for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    if (round % 100 == 0) bytes += std::string(RecordReader::BUFFER_SIZE + 7, 'x') + "\r\nz\n";
+    for (const std::size_t capacity : {std::size_t{3}, std::size_t{16 * 1024}}) {
+      RecordReader copied(bytes);
+      RecordReader held(bytes);
+      const std::vector<std::string> want = read_held(copied, capacity, false);
+      EXPECT_EQ(read_held(held, capacity, true), want) << shown(bytes);
+      ChunkedFeed feed(bytes, bytes.size() > 100 ? 4093 : 1 + random() % 5);
+      reader_->attach(feed.handle());
+      EXPECT_EQ(read_held(*reader_, capacity, true), want) << shown(bytes);
+      reader_->detach();
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "records/held_records.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "records/error_stream.hpp"
+#include "records/text_unit.hpp"
+#include "support/scratch_files.hpp"
+
+namespace refcif {
+namespace {
+
+using test_support::Ended;
+using test_support::run_to_end;
+using test_support::ScratchDir;
+
+void send(TextUnit& unit, std::string_view record) {
+  send_record(unit, record.data(), record.size());
+}
+
+// The file as the system has it now, without writing what is held.
+std::string on_disk(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class HeldRecordsTest : public testing::Test {
+ protected:
+  void TearDown() override { write_held_records(); }
+  ScratchDir dir_;
+};
+
+TEST_F(HeldRecordsTest, HeldUntilTheNextWriteElsewhere) {
+  TextUnit cif(25);
+  TextUnit err(26);
+  connect(cif, dir_.file("a.cif"), ConnectMode::write);
+  connect(err, dir_.file("a.err"), ConnectMode::write);
+  send(cif, "data_1\r\n");
+  send(cif, "_cell_length_a 1\r\n");
+  EXPECT_EQ(on_disk(dir_.file("a.cif")), "");  // held
+  send(err, " Chemical formula::\r\n");
+  // The other file's record came after them, so they were written before it.
+  EXPECT_EQ(on_disk(dir_.file("a.cif")), "data_1\r\n_cell_length_a 1\r\n");
+  send(cif, "loop_\r\n");
+  testing::internal::CaptureStderr();
+  write_error_line("refcif: a warning");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(on_disk(dir_.file("a.err")), " Chemical formula::\r\n");
+  EXPECT_EQ(on_disk(dir_.file("a.cif")), "data_1\r\n_cell_length_a 1\r\nloop_\r\n");
+  send(cif, "last\r\n");
+  close(cif);
+  EXPECT_EQ(on_disk(dir_.file("a.cif")), "data_1\r\n_cell_length_a 1\r\nloop_\r\nlast\r\n");
+}
+
+TEST_F(HeldRecordsTest, FullRoomAndLongRecordsAreWrittenInOrder) {
+  TextUnit cif(25);
+  connect(cif, dir_.file("b.cif"), ConnectMode::write);
+  std::string expected;
+  for (std::size_t i = 0; i < HELD_RECORDS + 3; ++i) {
+    const std::string record = std::to_string(i) + "\r\n";
+    send(cif, record);
+    expected += record;
+  }
+  const std::string longest(HELD_RECORD_MAX, 'x');
+  const std::string too_long(HELD_RECORD_MAX + 1, 'y');
+  for (const std::string* record : {&longest, &too_long, &longest}) {
+    send(cif, *record);
+    expected += *record;
+  }
+  for (int i = 0; i < 10; ++i) {  // more bytes than the room holds
+    send(cif, longest);
+    expected += longest;
+  }
+  close(cif);
+  EXPECT_EQ(on_disk(dir_.file("b.cif")), expected);
+}
+
+TEST_F(HeldRecordsTest, RefusedWriteReportsAndDropsTheRecordsAfterIt) {
+  // No file may grow past 1000 bytes: the third record goes in part, as it would have when
+  // written at once, and the fourth is never written. (The captured standard error is a file
+  // too, and its report is shorter.)
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TextUnit cif(25);
+  connect(cif, dir_.file("c.cif"), ConnectMode::write);
+  const std::string record(398, 'r');
+  const Ended end = run_to_end([&] {
+    for (int i = 0; i < 4; ++i) send(cif, record + "\r\n");
+    write_held_records();
+  });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.status, fatal_status(IoError::write_failure));
+  EXPECT_NE(end.report.find("error during write, unit 25"), std::string::npos) << end.report;
+  EXPECT_NE(end.report.find("File too large"), std::string::npos) << end.report;
+  EXPECT_EQ(on_disk(dir_.file("c.cif")),
+            (record + "\r\n" + record + "\r\n" + record).substr(0, 1000));
+  EXPECT_FALSE(holds_records_of(cif));
+}
+
+TEST_F(HeldRecordsTest, PipesAndDevicesAreWrittenAtOnce) {
+  TextUnit null_unit(26);
+  connect(null_unit, "/dev/null", ConnectMode::write);
+  send(null_unit, "x\r\n");
+  EXPECT_FALSE(holds_records_of(null_unit));
+}
+
+}  // namespace
+}  // namespace refcif
