@@ -6,10 +6,12 @@ namespace refcif {
 namespace {
 
 // The reading of a field's kept part. A field full to its last byte may have been cut, so a
-// character left incomplete there counts as UTF-8 so far.
+// character left incomplete there counts as UTF-8 so far. The trailing blanks are ASCII and
+// decide nothing (after a character left incomplete, the first of them breaks it as surely as
+// the end of the text does), so only the trimmed text is judged: a title is 2000 bytes.
 template <std::size_t N>
 TextReading reading_of(const FixedText<N>& field) {
-  return choose_reading(field.view(), field[N - 1] == ' ');
+  return choose_reading(field.trimmed(), field[N - 1] == ' ');
 }
 
 }  // namespace
