@@ -19,7 +19,8 @@ constexpr std::string_view LAYOUT_HINT[] = {
     " :: no blanks between element and index, eg P (C H3)3\r\n",
 };
 
-// Each record is made once; the console gets all of them first, then the diagnostics unit.
+// One transfer's records, each made once: all of them to the console, then to the diagnostics
+// unit, as two transfers of the same layout would write them.
 void send_both(TextUnit* console, TextUnit& diagnostics,
                std::span<const std::string_view> records) {
   if (console != nullptr) {
@@ -44,7 +45,9 @@ void echo_formula(TextUnit* console, TextUnit& diagnostics, std::span<const Form
     const std::string_view records[] = {HEADING_RECORD, line.bytes()};
     send_both(console, diagnostics, records);
   } else if (status == FORMULA_LAYOUT_BROKEN) {
-    send_both(console, diagnostics, LAYOUT_HINT);
+    // Three transfers of one record each: the two units take turns.
+    for (const std::string_view& record : LAYOUT_HINT)
+      send_both(console, diagnostics, {&record, 1});
   }
 }
 
