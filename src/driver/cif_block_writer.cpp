@@ -66,22 +66,26 @@ bool holds_closing_pair(std::string_view value, char delimiter) {
 }
 
 // A field read full to its length may end in half a character that the cut left behind.
+// `text` is the field of N bytes without its trailing blanks.
 template <std::size_t N>
-std::string_view without_cut_character(const FixedText<N>& field) {
-  const std::string_view text = field.trimmed();
+std::string_view without_cut_character(std::string_view text) {
   if (text.size() < N) return text;
   const std::string_view kept = text.substr(0, utf8_safe_end(text, N));
   return kept.substr(0, trimmed_length(kept));
 }
-
-// The kept part of a field as read: in UTF-8 without a character the cut left incomplete.
 template <std::size_t N>
-std::string_view kept_text(const FixedText<N>& field, TextReading reading, bool cut = false) {
-  if (reading != TextReading::utf8) return field.trimmed();
-  if (!cut) return without_cut_character(field);
+std::string_view without_cut_character(const FixedText<N>& field) {
+  return without_cut_character<N>(field.trimmed());
+}
+
+// The kept part of a field as read, given without its trailing blanks: in UTF-8 without a
+// character the cut left incomplete.
+template <std::size_t N>
+std::string_view kept_text(std::string_view text, TextReading reading, bool cut = false) {
+  if (reading != TextReading::utf8) return text;
+  if (!cut) return without_cut_character<N>(text);
   // Cut as read and shortened since (the formula, left-justified): the end of the text is where
   // the cut was.
-  const std::string_view text = field.trimmed();
   const std::string_view kept = text.substr(0, utf8_safe_end(text, text.size()));
   return kept.substr(0, trimmed_length(kept));
 }
@@ -122,13 +126,19 @@ void CifBlockWriter::write_data_line(std::string_view label) {
 }
 
 DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextReading reading) {
+  return write_title_section(title, trimmed_length(title), reading);
+}
+
+DecodedText CifBlockWriter::write_title_section(const TitleText& title, std::size_t length,
+                                                TextReading reading) {
+  assert(length == trimmed_length(title));
   write_line(unit, "_publ_section_title");
   write_line(unit, TEXT_FIELD_DELIMITER);
   // Cut at every 80th byte as read regardless of words, moved back only so as not to split a
   // UTF-8 character; each piece is then decoded on its own. A blank title still gives one empty
   // line.
   DecodedText decoded;
-  const std::string_view text = kept_text(title, reading);
+  const std::string_view text = kept_text<TITLE_LENGTH>({title.data(), length}, reading);
   std::size_t start = 0;
   do {
     std::size_t end = std::min(start + LINE_LENGTH, text.size());
@@ -199,7 +209,8 @@ DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& va
                                         TextReading reading, bool cut) {
   DecodedText decoded;
   char out[TextDecoder::room_for(LINE_LENGTH)];
-  quoted_line(tag, written_text(kept_text(value, reading, cut), reading, coding, out, decoded));
+  quoted_line(tag, written_text(kept_text<LINE_LENGTH>(value.trimmed(), reading, cut), reading,
+                                coding, out, decoded));
   return decoded;
 }
 
