@@ -1,6 +1,7 @@
 #include "common/fixed_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -11,18 +12,19 @@ bool is_blank_line(std::string_view text) {
 }
 
 std::size_t trimmed_length(std::string_view text) {
-  // 64 and then eight blanks at a time over the padding of long fields (a title is 2000), then
-  // byte by byte.
-  static constexpr char BLOCK_OF_BLANKS[64] = {
-      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  // 256 and then eight blanks at a time over the padding of long fields (a title is 2000 bytes,
+  // nearly all of them padding, and is trimmed for every block), then byte by byte.
+  static constexpr auto BLOCK_OF_BLANKS = [] {
+    std::array<char, 256> blanks{};
+    blanks.fill(' ');
+    return blanks;
+  }();
   constexpr std::uint64_t BLANKS = 0x2020202020202020ull;
   std::size_t n = text.size();
-  while (n >= sizeof BLOCK_OF_BLANKS && std::memcmp(text.data() + n - sizeof BLOCK_OF_BLANKS,
-                                                    BLOCK_OF_BLANKS, sizeof BLOCK_OF_BLANKS) == 0) {
-    n -= sizeof BLOCK_OF_BLANKS;
+  while (n >= BLOCK_OF_BLANKS.size() &&
+         std::memcmp(text.data() + n - BLOCK_OF_BLANKS.size(), BLOCK_OF_BLANKS.data(),
+                     BLOCK_OF_BLANKS.size()) == 0) {
+    n -= BLOCK_OF_BLANKS.size();
   }
   while (n >= 8) {
     std::uint64_t word;

@@ -1,6 +1,7 @@
 #include "common/utf8_text.hpp"
 
 #include <cassert>
+#include <cstring>
 
 namespace refcif {
 
@@ -34,7 +35,15 @@ bool Utf8Validator::feed(std::string_view chunk) {
       continue;
     }
     if (byte < 0x80) {
-      // Runs of ASCII are the common case: step over them without the lead table.
+      // Runs of ASCII are the common case: step over them eight bytes at a time while no byte
+      // has its high bit set, then byte by byte, without the lead table.
+      constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+      while (i + 1 + 8 <= chunk.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, chunk.data() + i + 1, 8);
+        if ((word & HIGH_BITS) != 0) break;
+        i += 8;
+      }
       while (i + 1 < chunk.size() && static_cast<unsigned char>(chunk[i + 1]) < 0x80) ++i;
       continue;
     }

@@ -9,6 +9,7 @@
 #include "records/format_control.hpp"
 #include "records/layout_check.hpp"
 #include "records/record_format.hpp"
+#include "records/record_line.hpp"
 
 namespace refcif {
 namespace {
@@ -16,27 +17,11 @@ namespace {
 using namespace layout;
 
 constexpr ItemKind TEXT = ItemKind::text;
-constexpr ItemKind REAL = ItemKind::real;
 
-constexpr LayoutElement SHIFTED_LINE[] = {lit(" "), A()};
-static_assert(edits_fit(SHIFTED_LINE, {TEXT}));
-constexpr LayoutElement DATA_LINE[] = {A(), A()};
-static_assert(edits_fit(DATA_LINE, {TEXT, TEXT}));
-// The characters of one title line, one item each.
-constexpr LayoutElement TITLE_LINE[] = {Aw(1, LINE_LENGTH)};
-static_assert(edits_fit(TITLE_LINE, {TEXT}, LINE_LENGTH));
-constexpr LayoutElement SHIFTED_TITLE_LINE[] = {lit(" "), Aw(1, LINE_LENGTH)};
-static_assert(edits_fit(SHIFTED_TITLE_LINE, {TEXT}, LINE_LENGTH));
-constexpr LayoutElement QUOTED_LINE[] = {A(4)};  // tag, delimiter, value, delimiter
-static_assert(edits_fit(QUOTED_LINE, {TEXT, TEXT, TEXT, TEXT}));
-constexpr LayoutElement LENGTH_LINE[] = {A(), F(9, 4)};
-static_assert(edits_fit(LENGTH_LINE, {TEXT, REAL}));
-constexpr LayoutElement ANGLE_LINE[] = {A(), F(7, 3)};
-static_assert(edits_fit(ANGLE_LINE, {TEXT, REAL}));
-constexpr LayoutElement VOLUME_LINE[] = {A(), F(12, 2)};
-static_assert(edits_fit(VOLUME_LINE, {TEXT, REAL}));
-constexpr LayoutElement UNKNOWN_VOLUME_LINE[] = {A(), Aw(12)};
-static_assert(edits_fit(UNKNOWN_VOLUME_LINE, {TEXT, TEXT}));
+// The block's own records are plain runs of fields, put together with RecordLine; each carries
+// its layout in a comment: (A, F9.4) for a cell length, (A, F7.3) for an angle, (A, F12.2) and
+// (A, A12) for the volume, (A4) for a quoted line (tag, delimiter, value, delimiter), (A, A)
+// for the data line, (80A1) and (" ", 80A1) for a title line, (" ", A) for a shifted line.
 constexpr LayoutElement NUMBER_LINE[] = {A(), I(4)};
 static_assert(edits_fit(NUMBER_LINE, {TEXT, ItemKind::integer}));
 constexpr LayoutElement QUOTED_VALUE_LINE[] = {A(3)};  // delimiter, value, delimiter
@@ -44,16 +29,17 @@ static_assert(edits_fit(QUOTED_VALUE_LINE, {TEXT, TEXT, TEXT}));
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
 
+// The records of the atom loop's header, line ends included, each sent as it stands.
 constexpr std::string_view ATOM_LOOP_HEADER[] = {
-    "loop_",
-    "_atom_site_label",
-    "_atom_site_symmetry_multiplicity",
-    "_atom_site_Wyckoff_symbol",
-    "_atom_site_fract_x",
-    "_atom_site_fract_y",
-    "_atom_site_fract_z",
-    "_atom_site_occupancy",
-    "_atom_site_Uiso_or_Biso",
+    "loop_\r\n",
+    "_atom_site_label\r\n",
+    "_atom_site_symmetry_multiplicity\r\n",
+    "_atom_site_Wyckoff_symbol\r\n",
+    "_atom_site_fract_x\r\n",
+    "_atom_site_fract_y\r\n",
+    "_atom_site_fract_z\r\n",
+    "_atom_site_occupancy\r\n",
+    "_atom_site_Uiso_or_Biso\r\n",
 };
 
 void write_items(TextUnit& unit, std::span<const LayoutElement> layout,
@@ -61,17 +47,15 @@ void write_items(TextUnit& unit, std::span<const LayoutElement> layout,
   write_formatted(unit, RecordFormat{layout}, {items.begin(), items.size()});
 }
 
-void write_line(TextUnit& unit, std::string_view text) {
-  write_items(unit, LINE_ELEMENTS, {text_item(text)});
-}
+void write_line(TextUnit& unit, std::string_view text) { send_line(unit, text); }
 
 // A line of a text field may not begin with ";", which would end the field.
+bool needs_shift(std::string_view text) { return !text.empty() && text.front() == ';'; }
+
 void write_text_field_line(TextUnit& unit, std::string_view text) {
-  if (!text.empty() && text.front() == ';') {
-    write_items(unit, SHIFTED_LINE, {text_item(text)});
-  } else {
-    write_line(unit, text);
-  }
+  RecordLine line;
+  if (needs_shift(text)) line.text(" ");
+  line.text(text).send(unit);
 }
 
 bool holds_closing_pair(std::string_view value, char delimiter) {
@@ -82,22 +66,26 @@ bool holds_closing_pair(std::string_view value, char delimiter) {
 }
 
 // A field read full to its length may end in half a character that the cut left behind.
+// `text` is the field of N bytes without its trailing blanks.
 template <std::size_t N>
-std::string_view without_cut_character(const FixedText<N>& field) {
-  const std::string_view text = field.trimmed();
+std::string_view without_cut_character(std::string_view text) {
   if (text.size() < N) return text;
   const std::string_view kept = text.substr(0, utf8_safe_end(text, N));
   return kept.substr(0, trimmed_length(kept));
 }
-
-// The kept part of a field as read: in UTF-8 without a character the cut left incomplete.
 template <std::size_t N>
-std::string_view kept_text(const FixedText<N>& field, TextReading reading, bool cut = false) {
-  if (reading != TextReading::utf8) return field.trimmed();
-  if (!cut) return without_cut_character(field);
+std::string_view without_cut_character(const FixedText<N>& field) {
+  return without_cut_character<N>(field.trimmed());
+}
+
+// The kept part of a field as read, given without its trailing blanks: in UTF-8 without a
+// character the cut left incomplete.
+template <std::size_t N>
+std::string_view kept_text(std::string_view text, TextReading reading, bool cut = false) {
+  if (reading != TextReading::utf8) return text;
+  if (!cut) return without_cut_character<N>(text);
   // Cut as read and shortened since (the formula, left-justified): the end of the text is where
   // the cut was.
-  const std::string_view text = field.trimmed();
   const std::string_view kept = text.substr(0, utf8_safe_end(text, text.size()));
   return kept.substr(0, trimmed_length(kept));
 }
@@ -134,17 +122,23 @@ QuoteStyle quote_style(std::string_view value) {
 }
 
 void CifBlockWriter::write_data_line(std::string_view label) {
-  write_items(unit, DATA_LINE, {text_item("data_new"), text_item(label)});
+  RecordLine().text("data_new").text(label).send(unit);
 }
 
 DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextReading reading) {
+  return write_title_section(title, trimmed_length(title), reading);
+}
+
+DecodedText CifBlockWriter::write_title_section(const TitleText& title, std::size_t length,
+                                                TextReading reading) {
+  assert(length == trimmed_length(title));
   write_line(unit, "_publ_section_title");
   write_line(unit, TEXT_FIELD_DELIMITER);
   // Cut at every 80th byte as read regardless of words, moved back only so as not to split a
   // UTF-8 character; each piece is then decoded on its own. A blank title still gives one empty
   // line.
   DecodedText decoded;
-  const std::string_view text = kept_text(title, reading);
+  const std::string_view text = kept_text<TITLE_LENGTH>({title.data(), length}, reading);
   std::size_t start = 0;
   do {
     std::size_t end = std::min(start + LINE_LENGTH, text.size());
@@ -154,15 +148,9 @@ DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextRead
     const std::string_view piece = text.substr(start, end - start);
     char out[TextDecoder::room_for(LINE_LENGTH)];
     const std::string_view written = written_text(piece, reading, coding, out, decoded);
-    if (written == piece) {
-      const bool shifted = !piece.empty() && piece.front() == ';';
-      const std::span<const LayoutElement> layout =
-          shifted ? std::span<const LayoutElement>(SHIFTED_TITLE_LINE) : TITLE_LINE;
-      write_items(unit, layout, {one_item_per_character(piece)});
-    } else {
-      // Decoded, a piece may pass 80 bytes: it goes as one text.
-      write_text_field_line(unit, written);
-    }
+    // The piece as it is fills at most 80 columns, one character each (80A1); decoded, it may
+    // pass 80 bytes and goes as one text. Either way it is the characters themselves.
+    write_text_field_line(unit, written);
     start = end;
   } while (start < text.size());
   write_line(unit, TEXT_FIELD_DELIMITER);
@@ -175,21 +163,25 @@ DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, Text
 }
 
 void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
-  write_items(unit, LENGTH_LINE, {text_item("_cell_length_a       "), real_item(cell.a)});
-  write_items(unit, LENGTH_LINE, {text_item("_cell_length_b       "), real_item(cell.b)});
-  write_items(unit, LENGTH_LINE, {text_item("_cell_length_c       "), real_item(cell.c)});
-  write_items(unit, ANGLE_LINE, {text_item("_cell_angle_alpha    "), real_item(cell.alpha)});
-  write_items(unit, ANGLE_LINE, {text_item("_cell_angle_beta     "), real_item(cell.beta)});
-  write_items(unit, ANGLE_LINE, {text_item("_cell_angle_gamma    "), real_item(cell.gamma)});
+  // (A, F9.4) for the lengths, (A, F7.3) for the angles.
+  RecordLine().text("_cell_length_a       ").fixed(cell.a, 9, 4).send(unit);
+  RecordLine().text("_cell_length_b       ").fixed(cell.b, 9, 4).send(unit);
+  RecordLine().text("_cell_length_c       ").fixed(cell.c, 9, 4).send(unit);
+  RecordLine().text("_cell_angle_alpha    ").fixed(cell.alpha, 7, 3).send(unit);
+  RecordLine().text("_cell_angle_beta     ").fixed(cell.beta, 7, 3).send(unit);
+  RecordLine().text("_cell_angle_gamma    ").fixed(cell.gamma, 7, 3).send(unit);
 }
 
 void CifBlockWriter::write_volume_line(std::optional<float> volume) {
-  constexpr std::string_view tag = "_cell_volume     ";
+  // (A, F12.2), or (A, A12) for the unknown value.
+  RecordLine line;
+  line.text("_cell_volume     ");
   if (volume) {
-    write_items(unit, VOLUME_LINE, {text_item(tag), real_item(*volume)});
+    line.fixed(*volume, 12, 2);
   } else {
-    write_items(unit, UNKNOWN_VOLUME_LINE, {text_item(tag), text_item("?")});
+    line.text("?", 12);
   }
+  line.send(unit);
 }
 
 DecodedText CifBlockWriter::write_symmetry_line(const LineText& space_group, TextReading reading) {
@@ -197,7 +189,7 @@ DecodedText CifBlockWriter::write_symmetry_line(const LineText& space_group, Tex
 }
 
 void CifBlockWriter::write_atom_loop_header() {
-  for (std::string_view line : ATOM_LOOP_HEADER) write_line(unit, line);
+  for (std::string_view record : ATOM_LOOP_HEADER) send_record(unit, record.data(), record.size());
 }
 
 void CifBlockWriter::write_atom_line(const LineText& atom_line) {
@@ -217,7 +209,8 @@ DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& va
                                         TextReading reading, bool cut) {
   DecodedText decoded;
   char out[TextDecoder::room_for(LINE_LENGTH)];
-  quoted_line(tag, written_text(kept_text(value, reading, cut), reading, coding, out, decoded));
+  quoted_line(tag, written_text(kept_text<LINE_LENGTH>(value.trimmed(), reading, cut), reading,
+                                coding, out, decoded));
   return decoded;
 }
 
@@ -231,8 +224,7 @@ void CifBlockWriter::quoted_line(std::string_view tag, std::string_view text) {
     return;
   }
   const std::string_view delimiter = delimiter_for(style);
-  write_items(unit, QUOTED_LINE,
-              {text_item(tag), text_item(delimiter), text_item(text), text_item(delimiter)});
+  RecordLine().text(tag).text(delimiter).text(text).text(delimiter).send(unit);  // (A4)
 }
 
 void CifBlockWriter::write_setting_name_line(std::string_view setting_name) {

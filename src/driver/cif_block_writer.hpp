@@ -36,6 +36,8 @@ struct CifBlockWriter {
   // texts from the input are cut as read and then decoded in `reading`; what decoding changed is
   // returned for the warnings.
   DecodedText write_title_section(const TitleText& title, TextReading reading = TextReading::utf8);
+  // The same for a title whose length without its trailing blanks is known (RefBlock's).
+  DecodedText write_title_section(const TitleText& title, std::size_t length, TextReading reading);
   // `cut`: the formula line filled its 80 bytes as read, before the formula parser shortened it.
   DecodedText write_formula_sum(const LineText& formula_text,
                                 TextReading reading = TextReading::utf8, bool cut = false);

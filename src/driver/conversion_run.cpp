@@ -160,8 +160,8 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
     writer.write_data_line(block_label_.trimmed());
-    check_text(writer.write_title_section(block_.title, block_.title_reading), block_.title_reading,
-               "title");
+    check_text(writer.write_title_section(block_.title, block_.title_length, block_.title_reading),
+               block_.title_reading, "title");
 
     const ReadStatus formula = reader.read_formula_line(block_);
     if (formula != ReadStatus::ok) end_at_line(formula, InputPlace::formula_line);
@@ -289,7 +289,9 @@ void ConversionRun::check_decoded(const DecodedText& decoded, std::string_view w
 }
 
 BlockInFile ConversionRun::block_in_file() const {
-  return {block_number_ - BLOCK_NUMBER_BASE, block_label_.trimmed(), block_.title.trimmed()};
+  return {block_number_ - BLOCK_NUMBER_BASE,
+          block_label_.trimmed(),
+          {block_.title.data(), block_.title_length}};
 }
 
 void ConversionRun::report_input(IoError error) {

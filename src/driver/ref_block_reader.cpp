@@ -6,24 +6,37 @@ namespace refcif {
 namespace {
 
 // The reading of a field's kept part. A field full to its last byte may have been cut, so a
-// character left incomplete there counts as UTF-8 so far.
+// character left incomplete there counts as UTF-8 so far. The trailing blanks are ASCII and
+// decide nothing (after a character left incomplete, the first of them breaks it as surely as
+// the end of the text does), so only the trimmed text is judged: a title is 2000 bytes.
+template <std::size_t N>
+TextReading reading_of(const FixedText<N>& field, std::size_t trimmed) {
+  return choose_reading({field.data(), trimmed}, field[N - 1] == ' ');
+}
 template <std::size_t N>
 TextReading reading_of(const FixedText<N>& field) {
-  return choose_reading(field.view(), field[N - 1] == ' ');
+  return reading_of(field, trimmed_length(field));
 }
 
 }  // namespace
 
 LineOutcome RefBlockReader::read_title(RefBlock& block) {
   if (unit.connected) unit.reader.skip_byte_order_mark();
-  if (read_line(unit, block.title, OnFailure::return_status) != ReadStatus::ok)
+  // Only the bytes the record filled can be other than blanks: the 2000-byte field is measured
+  // over those alone.
+  std::size_t filled = 0;
+  if (read_line(unit, block.title, OnFailure::return_status, filled) != ReadStatus::ok)
     return LineOutcome::end_of_input;
-  if (block.title.is_blank_line() &&
-      read_line(unit, block.title, OnFailure::return_status) != ReadStatus::ok) {
+  if (is_blank_line({block.title.data(), filled}) &&
+      read_line(unit, block.title, OnFailure::return_status, filled) != ReadStatus::ok) {
     return LineOutcome::end_of_input;
   }
-  if (block.title.is_blank_line()) block.title = DEFAULT_TITLE;
-  block.title_reading = reading_of(block.title);
+  if (is_blank_line({block.title.data(), filled})) {
+    block.title = DEFAULT_TITLE;
+    filled = DEFAULT_TITLE.size();
+  }
+  block.title_length = trimmed_length({block.title.data(), filled});
+  block.title_reading = reading_of(block.title, block.title_length);
   return LineOutcome::text;
 }
 

@@ -2,6 +2,7 @@
 // line and atom lines up to a blank line or the end of the file.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "common/line_text.hpp"
@@ -17,6 +18,7 @@ inline constexpr std::string_view DEFAULT_TITLE = "unknown";
 
 struct RefBlock {
   TitleText title;
+  std::size_t title_length = 0;  // of the title without its trailing blanks, measured as read
   LineText formula_text;
   UnitCell cell;  // kept from the block before when a cell line omits values
   LineText space_group;
@@ -42,7 +44,7 @@ struct RefBlockReader {
   TextUnit& unit;
 
   // Skips a byte-order mark at the start of the file and one blank line (blanks and tabs) before
-  // the title; a blank title becomes DEFAULT_TITLE.
+  // the title; a blank title becomes DEFAULT_TITLE. Sets title_length.
   LineOutcome read_title(RefBlock& block);
   // These three return the end of the file, a refused read and a refused cell number, with the
   // reader where it stopped, for the caller to report.

@@ -76,17 +76,22 @@ struct ScanState {
   int entry_count = 0;
 };
 
-void normalise(LineText& text) {
+// Returns the length of the normalised text, which ends in no blank: a blank is kept only
+// before a character that is kept too. The blanks past the text's trimmed end are all dropped,
+// so the squeeze stops there.
+std::size_t normalise(LineText& text) {
   left_justify(text);
+  const std::size_t length = trimmed_length(text);
   LineText squeezed;
   std::size_t out = 0;
-  for (std::size_t i = 0; i < LINE_LENGTH; ++i) {
+  for (std::size_t i = 0; i < length; ++i) {
     const char c = text[i];
     const bool keep =
         c != ' ' || (i + 1 < LINE_LENGTH && text[i + 1] != ' ' && !is_number_char(text[i + 1]));
     if (keep) squeezed[out++] = c;
   }
   text = squeezed;
+  return out;
 }
 
 Step complete_element(ScanState& s) {
@@ -240,9 +245,11 @@ double ten_power(int k) {
 
 FormulaStatus parse_formula(LineText& text, std::span<FormulaEntry, FORMULA_MAX_ENTRIES> entries) {
   ScanState s;
-  normalise(text);
+  // The blanks after the text would change nothing: with no letters read yet, a blank only
+  // clears group_start_just_passed, which is still clear.
+  const std::size_t length = normalise(text);
 
-  for (std::size_t i = LINE_LENGTH; i > 0; --i) {
+  for (std::size_t i = length; i > 0; --i) {
     const Step step = scan_char(s, static_cast<unsigned char>(text[i - 1]));
     if (step != Step::go_on) return status_of(step);
   }

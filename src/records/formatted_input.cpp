@@ -4,19 +4,47 @@
 
 namespace refcif {
 
-ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
-                          std::span<const InputItem> items, OnFailure on_failure) {
-  RecordReader* reader = input_records(unit, on_failure);
+namespace {
+
+ReadStatus fail(TextUnit& unit, OnFailure on_failure, ReadStatus status, IoError error) {
+  if (on_failure == OnFailure::end_run) fatal_report(error, unit);
+  return status;
+}
+
+// The next record's reader, or the failure to begin it.
+ReadStatus begin(TextUnit& unit, OnFailure on_failure, RecordReader*& reader) {
+  reader = input_records(unit, on_failure);
   if (reader == nullptr) return ReadStatus::failed;
-  const auto fail = [&](ReadStatus status, IoError error) {
-    if (on_failure == OnFailure::end_run) fatal_report(error, unit);
-    return status;
-  };
   switch (reader->begin_record()) {
-    case RecordStart::end_of_file: return fail(ReadStatus::end_of_file, IoError::end_of_file);
-    case RecordStart::failed: return fail(ReadStatus::failed, IoError::read_failure);
+    case RecordStart::end_of_file:
+      return fail(unit, on_failure, ReadStatus::end_of_file, IoError::end_of_file);
+    case RecordStart::failed:
+      return fail(unit, on_failure, ReadStatus::failed, IoError::read_failure);
     case RecordStart::record: break;
   }
+  return ReadStatus::ok;
+}
+
+}  // namespace
+
+ReadStatus read_line_text(TextUnit& unit, const InputItem& item, OnFailure on_failure,
+                          std::size_t& filled) {
+  RecordReader* reader = nullptr;
+  if (const ReadStatus status = begin(unit, on_failure, reader); status != ReadStatus::ok)
+    return status;
+  bool failed = false;
+  filled = reader->read_text(item.text, item.length, failed);
+  if (failed) return fail(unit, on_failure, ReadStatus::failed, IoError::read_failure);
+  std::memset(item.text + filled, ' ', item.length - filled);
+  reader->skip_record();
+  return ReadStatus::ok;
+}
+
+ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
+                          std::span<const InputItem> items, OnFailure on_failure) {
+  RecordReader* reader = nullptr;
+  if (const ReadStatus status = begin(unit, on_failure, reader); status != ReadStatus::ok)
+    return status;
   std::size_t next = 0;
   for (const LayoutElement& element : format.elements) {
     if (element.kind != EditKind::text) continue;
@@ -24,7 +52,7 @@ ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
       const InputItem& item = items[next];
       bool failed = false;
       const std::size_t filled = reader->read_text(item.text, item.length, failed);
-      if (failed) return fail(ReadStatus::failed, IoError::read_failure);
+      if (failed) return fail(unit, on_failure, ReadStatus::failed, IoError::read_failure);
       std::memset(item.text + filled, ' ', item.length - filled);
     }
   }

@@ -26,11 +26,21 @@ enum class ReadStatus { ok, end_of_file, failed };
 ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
                           std::span<const InputItem> items, OnFailure on_failure);
 
+// One record into one text item, as read_formatted with the layout (A) reads it; `filled` is
+// set to the number of the text's bytes that came from the record, the rest being padding.
+ReadStatus read_line_text(TextUnit& unit, const InputItem& item, OnFailure on_failure,
+                          std::size_t& filled);
+
 // Reads one line into a text with the layout (A): cut to its length or padded with blanks.
 template <std::size_t N>
+ReadStatus read_line(TextUnit& unit, FixedText<N>& target, OnFailure on_failure,
+                     std::size_t& filled) {
+  return read_line_text(unit, {target.data(), N}, on_failure, filled);
+}
+template <std::size_t N>
 ReadStatus read_line(TextUnit& unit, FixedText<N>& target, OnFailure on_failure) {
-  const InputItem item{target.data(), N};
-  return read_formatted(unit, LINE_FORMAT, {&item, 1}, on_failure);
+  std::size_t filled = 0;
+  return read_line(unit, target, on_failure, filled);
 }
 
 }  // namespace refcif

@@ -56,6 +56,13 @@ bool ends_number(int c) { return ends_word(c) || c == '*'; }
 
 enum class Conversion { done, bad_form, out_of_range };
 
+// Up to 15 digits (below 2^53) and powers of ten up to 10^22 are exact in a double.
+constexpr std::size_t EXACT_MAX_DIGITS = 15;
+constexpr std::int64_t EXACT_MAX_POWER = 22;
+constexpr double EXACT_POWERS_OF_TEN[EXACT_MAX_POWER + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // One number token, fed a character at a time. Characters that may not stand in a number are
 // refused at once; a misplaced character only marks the form as broken, so that a refused
 // character later in the same token still decides the failure.
@@ -205,15 +212,25 @@ Conversion NumberScan::convert(float& value) const {
     return Conversion::done;
   }
 
-  char text[1 + MAX_KEPT_DIGITS + 1 + 2 + 24];
-  char* out = text;
-  if (negative) *out++ = '-';
-  for (std::size_t i = 0; i < kept_; ++i) *out++ = digits_[i];
-  *out++ = 'e';
-  out = std::to_chars(out, text + sizeof text, power).ptr;
   double number = 0.0;
-  const std::from_chars_result parsed = std::from_chars(text, out, number);
-  if (parsed.ec != std::errc{} || parsed.ptr != out) return Conversion::out_of_range;
+  if (kept_ <= EXACT_MAX_DIGITS && power >= -EXACT_MAX_POWER && power <= EXACT_MAX_POWER) {
+    // The digits and the power of ten are both exact doubles, so one multiplication or division
+    // rounds the value correctly: the double the general conversion below gives.
+    std::uint64_t digits = 0;
+    for (std::size_t i = 0; i < kept_; ++i) digits = digits * 10 + (digits_[i] - '0');
+    const double whole = static_cast<double>(digits);
+    number = power < 0 ? whole / EXACT_POWERS_OF_TEN[-power] : whole * EXACT_POWERS_OF_TEN[power];
+    if (negative) number = -number;
+  } else {
+    char text[1 + MAX_KEPT_DIGITS + 1 + 2 + 24];
+    char* out = text;
+    if (negative) *out++ = '-';
+    for (std::size_t i = 0; i < kept_; ++i) *out++ = digits_[i];
+    *out++ = 'e';
+    out = std::to_chars(out, text + sizeof text, power).ptr;
+    const std::from_chars_result parsed = std::from_chars(text, out, number);
+    if (parsed.ec != std::errc{} || parsed.ptr != out) return Conversion::out_of_range;
+  }
 
   const double magnitude = number < 0 ? -number : number;
   if (magnitude >= FLOAT_OVERFLOW) return Conversion::out_of_range;

@@ -131,16 +131,14 @@ void close(TextUnit& unit) {
   unit.reader.detach();
 }
 
-void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
+void send_record_to_unready_unit(TextUnit& unit, const char* bytes, std::size_t count) {
   if (!unit.connected) connect_default(unit, ConnectMode::write);
   if (unit.read_only) fatal_report(IoError::write_to_read_only, unit, unit.read_only_reason);
-  if (unit.holds_records) {
-    hold_record(unit, bytes, count);
-    return;
-  }
-  write_held_records();
-  if (!platform::write_all(unit.handle, bytes, count))
-    fatal_report(IoError::write_failure, unit, platform::failure_reason());
+  send_record(unit, bytes, count);
+}
+
+void report_write_failure(const TextUnit& unit) {
+  fatal_report(IoError::write_failure, unit, platform::failure_reason());
 }
 
 RecordReader* input_records(TextUnit& unit, OnFailure on_failure) {

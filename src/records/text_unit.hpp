@@ -8,6 +8,7 @@
 
 #include "platform/platform.hpp"
 #include "records/fatal_report.hpp"
+#include "records/held_records.hpp"
 #include "records/record_reader.hpp"
 
 namespace refcif {
@@ -65,12 +66,31 @@ bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure = On
 // True when a file or directory of that name exists.
 bool file_exists(std::string_view file_name);
 
-// Ends the unit's connection; the file stays as it is. Closing an unconnected unit does nothing.
+// Ends the unit's connection, writing its held records first; the file stays as it is. Closing an
+// unconnected unit does nothing.
 void close(TextUnit& unit);
 
-// Writes one complete record (its line end included) in one call. A unit not yet connected is
-// connected to its default file first.
-void send_record(TextUnit& unit, const char* bytes, std::size_t count);
+// send_record for a unit that is not connected, or connected for reading only: connects it to
+// its default file first, or ends the run with the report.
+void send_record_to_unready_unit(TextUnit& unit, const char* bytes, std::size_t count);
+// Ends the run with the report for a write the system refused.
+[[noreturn]] void report_write_failure(const TextUnit& unit);
+
+// Writes one complete record (its line end included) in one call, at once or, for a regular
+// file, held until the next write elsewhere (see held_records.hpp). A unit not yet connected is
+// connected to its default file first. Inline: every record of the run passes here.
+inline void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
+  if (!unit.connected || unit.read_only) {
+    send_record_to_unready_unit(unit, bytes, count);
+    return;
+  }
+  if (unit.holds_records) {
+    hold_record(unit, bytes, count);
+    return;
+  }
+  write_held_records();
+  if (!platform::write_all(unit.handle, bytes, count)) report_write_failure(unit);
+}
 
 // The unit's input records; a unit not yet connected is connected to its default file first.
 // Returns nullptr only when that fails with OnFailure::return_status.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -183,6 +184,42 @@ TEST_F(ReadList, RoundsThroughDoubleToSingle) {
   EXPECT_FALSE(got.ended) << got.report;
   expect_values(got.values, {bits(0x3F800002), bits(0x3F800003), 1, 2.5f, -1, KEPT},
                 "long numbers");
+}
+
+// Short numbers are converted by one exact double operation; they must give the floats that the
+// decimal text, correctly rounded to double and then to single, gives. Random numbers of 1 to 17
+// digits (the quick path takes up to 15), the point anywhere, with and without an exponent.
+TEST_F(ReadList, ShortNumbersRoundAsTheirDecimalTextDoes) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&state](std::uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string line;
+    std::string texts[6];
+    for (std::string& text : texts) {
+      if (next(2) == 0) text += '-';
+      const std::uint64_t digits = 1 + next(17);
+      const std::uint64_t point = next(digits + 1);
+      for (std::uint64_t d = 0; d < digits; ++d) {
+        if (d == point) text += '.';
+        text += static_cast<char>('0' + next(10));
+      }
+      if (next(3) == 0)
+        text += "e" + std::to_string(static_cast<int>(next(51)) - 30);  // stays in range
+      line += text + " ";
+    }
+    const Outcome got = read_six(line + "\n");
+    ASSERT_FALSE(got.ended) << got.report;
+    float expected[6];
+    for (int i = 0; i < 6; ++i) {
+      double number = 0.0;
+      std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), number);
+      expected[i] = static_cast<float>(number);
+    }
+    expect_values(got.values, expected, line);
+  }
 }
 
 // A real file, so that the records pass through the reader's buffer many times over.
