@@ -7,7 +7,35 @@
 #include "common/line_text.hpp"
 #include "records/held_records.hpp"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define REFCIF_SSE2 1
+#endif
+
 namespace refcif {
+namespace {
+
+// Blanks the bytes of an 80-byte row from `from` on, without a call for a few bytes.
+void blank_from(char* row, std::size_t from) {
+  static_assert(ATOM_ROW_MIN_LENGTH == 80);
+#ifdef REFCIF_SSE2
+  const __m128i blanks = _mm_set1_epi8(' ');
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(from));
+  __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (unsigned k = 0; k < 5; ++k) {
+    auto* place = reinterpret_cast<__m128i*>(row + 16 * k);
+    const __m128i kept = _mm_cmplt_epi8(index, limit);
+    const __m128i bytes = _mm_loadu_si128(place);
+    _mm_storeu_si128(place,
+                     _mm_or_si128(_mm_and_si128(kept, bytes), _mm_andnot_si128(kept, blanks)));
+    index = _mm_add_epi8(index, _mm_set1_epi8(16));
+  }
+#else
+  std::memset(row + from, ' ', ATOM_ROW_MIN_LENGTH - from);
+#endif
+}
+
+}  // namespace
 
 LineOutcome AtomLineCopier::begin(RecordReader& reader) {
   // The common line lies whole in the reader's buffer and is read where it lies.
@@ -32,6 +60,42 @@ LineOutcome AtomLineCopier::begin(RecordReader& reader) {
     if (whole_) return LineOutcome::blank;
     // A chunk of blanks and tabs with more to come: the row begins with the first field anyway.
   }
+}
+
+std::size_t AtomLineCopier::write_plain_row(char* out, std::size_t readable) const {
+  std::string_view line = line_;
+  // Trailing blanks past the 80th column were never written, and still are not.
+  if (line.size() > LINE_LENGTH) line = line.substr(0, std::max(LINE_LENGTH, trimmed_length(line)));
+  std::size_t size = line.size();
+  if (size < ATOM_ROW_MIN_LENGTH && readable >= ATOM_ROW_MIN_LENGTH) {
+    // Eighty bytes copied at once, those past the line's end then blanked.
+    std::memcpy(out, line.data(), ATOM_ROW_MIN_LENGTH);
+    blank_from(out, size);
+    size = ATOM_ROW_MIN_LENGTH;
+  } else {
+    std::memcpy(out, line.data(), size);
+    if (size < ATOM_ROW_MIN_LENGTH) {
+      std::memset(out + size, ' ', ATOM_ROW_MIN_LENGTH - size);
+      size = ATOM_ROW_MIN_LENGTH;
+    }
+  }
+  out[size++] = '\r';
+  out[size++] = '\n';
+  return size;
+}
+
+LineOutcome AtomLineCopier::copy_plain_rows(RecordReader& reader, TextUnit& output) {
+  LineOutcome outcome = LineOutcome::text;
+  while (outcome == LineOutcome::text && plain_row_begun()) {
+    const std::size_t longest = std::max(line_.size(), ATOM_ROW_MIN_LENGTH) + 2;
+    if (char* const room = record_room(output, longest)) {
+      hold_written(write_plain_row(room, reader.held_after(line_.data())));
+    } else {
+      send_record(output, row_, write_plain_row(row_, reader.held_after(line_.data())));
+    }
+    outcome = begin(reader);
+  }
+  return outcome;
 }
 
 void AtomLineCopier::send(TextUnit& output) {

@@ -37,8 +37,19 @@ class AtomLineCopier {
   // element of an explicit output) ends the row after its eighth value.
   AtomLineResult copy(RecordReader& reader, TextUnit& output, TextCoding coding,
                       std::string_view ninth_value = {});
+  // Whether the line begun is of the commonest kind: held whole, plain, of eight fields that
+  // stand bare. Such a line's row is the line blank-filled to 80 columns, with nothing to warn of.
+  bool plain_row_begun() const {
+    return whole_ && scan_.eight_bare_fields() && line_.size() <= AtomRowWriter::FIELD_HOLD;
+  }
+  // Writes the row of the plain line begun, and of each plain line after it, and begins the
+  // next line of another kind (the outcome of `begin` for it).
+  LineOutcome copy_plain_rows(RecordReader& reader, TextUnit& output);
 
  private:
+  // Writes the row of a plain line, with its line end, and returns its size: `out` has room for
+  // 80 columns and the line end, and for the line with them.
+  std::size_t write_plain_row(char* out, std::size_t readable) const;
   // Decodes and mends `chunk` into the row, sending the row first when it might not fit.
   void take(std::string_view chunk, TextUnit& output);
   void send(TextUnit& output);

@@ -206,12 +206,17 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     bool loop_written = false;
     // Each atom line is copied whole as a mended row; with -x its start is checked against the
     // symmetry first, and its element ends the row.
-    LineOutcome outcome;
-    while ((outcome = atom_lines_.begin(input_.reader)) == LineOutcome::text) {
+    LineOutcome outcome = atom_lines_.begin(input_.reader);
+    while (outcome == LineOutcome::text) {
       if (!loop_written) {
         writer.write_atom_loop_header();
         if (request.explicit_symmetry) writer.write_type_symbol_header();
         loop_written = true;
+      }
+      if (!request.explicit_symmetry && atom_lines_.plain_row_begun()) {
+        // Most lines: copied as they stand, one after the other, with nothing to check.
+        outcome = atom_lines_.copy_plain_rows(input_.reader, output_);
+        continue;
       }
       ElementSymbol element;
       if (request.explicit_symmetry) {
@@ -228,6 +233,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
         outcome = LineOutcome::end_of_input;
         break;
       }
+      outcome = atom_lines_.begin(input_.reader);
     }
     // The setting is chosen by all the block's sites, so its lines follow the atom loop.
     if (request.explicit_symmetry) symmetry_.finish(writer);

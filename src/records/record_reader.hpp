@@ -15,6 +15,8 @@ enum class RecordStart { record, end_of_file, failed };
 class RecordReader {
  public:
   static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  // Bytes after the buffer that may be read, never filled: see held_after.
+  static constexpr std::size_t READ_PAD = 128;
   // Bytes consumed that a refill keeps at the front of the buffer, for consumed_since.
   static constexpr std::size_t LOOKBACK = 4 * 1024;
   // Values of `get` besides the bytes 0 to 255.
@@ -55,6 +57,12 @@ class RecordReader {
   bool begin_held_record(std::size_t capacity, std::string_view& text);
   // How many bytes before the held text are at hand: they may be read as long as it may.
   std::size_t held_before() const { return pos_; }
+  // How many bytes from `text` on (a byte at hand) may be read: in a file's buffer past the bytes
+  // at hand too, which hold earlier bytes or zeros, so that fixed-size copies need no check.
+  std::size_t held_after(const char* text) const {
+    const char* end = data_ == buffer_ ? buffer_ + BUFFER_SIZE + READ_PAD : data_ + end_;
+    return static_cast<std::size_t>(end - text);
+  }
   // Skips the rest of the current record.
   void skip_record();
   // Before the first record only: skips a UTF-8 byte-order mark at the start of the file, which
@@ -101,7 +109,7 @@ class RecordReader {
   std::uint64_t record_start_ = 0;  // the position of the current record's first byte
   // Just past where held_line_feed found the record's end; stale once not past the position.
   std::uint64_t line_feed_end_ = 0;
-  char buffer_[BUFFER_SIZE];
+  char buffer_[BUFFER_SIZE + READ_PAD] = {};
 };
 
 }  // namespace refcif
