@@ -43,11 +43,11 @@ bool truncate_to_start(Handle handle);
 
 // Writes the whole buffer, normally in one call; false when the system refuses.
 bool write_all(Handle handle, const char* bytes, std::size_t count);
-// Writes `count` records that lie one after another in `bytes`, record i ending before ends[i],
-// each as write_all does, one after the other. Returns how many were written: all of them, or
-// fewer when the system refused the next one.
-std::size_t write_each(Handle handle, const char* bytes, const std::uint32_t* ends,
-                       std::size_t count);
+// Writes `count` records that lie one after another in `bytes`, the first from offset `first`,
+// record i ending before offset ends[i], each as write_all does, one after the other. Returns how
+// many were written: all of them, or fewer when the system refused the next one.
+std::size_t write_each(Handle handle, const char* bytes, std::size_t first,
+                       const std::uint32_t* ends, std::size_t count);
 // Reads what is available, up to `capacity`: the count, 0 at the end of the file, -1 on failure.
 long read_some(Handle handle, char* buffer, std::size_t capacity);
 // Why the last of the calls above that failed was refused, in the C library's words ("No space

@@ -11,41 +11,78 @@
 namespace refcif {
 namespace {
 
+// The files whose records may be held at once: the output, the diagnostics and two more.
+constexpr std::size_t HELD_UNITS = 4;
+
 struct HeldRecords {
-  TextUnit* unit = nullptr;
+  TextUnit* units[HELD_UNITS] = {};
+  std::size_t unit_count = 0;
   std::size_t size = 0;
   std::size_t count = 0;
+  std::uint8_t unit_of[HELD_RECORDS];  // of each record, an index into units
   std::uint32_t ends[HELD_RECORDS];
   char bytes[HELD_BYTES];
 };
 // One for the process, since the order of the writes is one for all files.
 HeldRecords held;
 
+// The index of `unit` among the held units, added when there is room; HELD_UNITS when not.
+std::size_t unit_index(TextUnit& unit) {
+  for (std::size_t i = 0; i < held.unit_count; ++i) {
+    if (held.units[i] == &unit) return i;
+  }
+  if (held.unit_count == HELD_UNITS) return HELD_UNITS;
+  held.units[held.unit_count] = &unit;
+  return held.unit_count++;
+}
+
+// Makes room for a record of `count` bytes of `unit`, writing what is held when there is none,
+// and gives the record's unit index.
+std::size_t make_room(TextUnit& unit, std::size_t count) {
+  if (held.count == HELD_RECORDS || held.size + count > HELD_BYTES) write_held_records();
+  std::size_t index = unit_index(unit);
+  if (index == HELD_UNITS) {
+    write_held_records();
+    index = unit_index(unit);
+  }
+  return index;
+}
+
+std::size_t next_unit = 0;  // the unit index of the record being written into the room
+
 }  // namespace
 
 void write_held_records() {
   if (held.count == 0) return;
-  TextUnit& unit = *held.unit;
   const std::size_t count = held.count;
-  // Emptied first: the report of a refused write writes, and must find nothing held.
+  TextUnit* units[HELD_UNITS];
+  std::memcpy(units, held.units, sizeof units);
+  // Emptied first: the report of a refused write writes, and must find nothing held. The bytes,
+  // ends and units stay where they are until the next record is held, after the writes.
   held.count = 0;
   held.size = 0;
-  held.unit = nullptr;
-  if (platform::write_each(unit.handle, held.bytes, held.ends, count) != count)
-    fatal_report(IoError::write_failure, unit, platform::failure_reason());
+  held.unit_count = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < count;) {
+    // A run of records of one unit, in one loop of write calls.
+    std::size_t end = i + 1;
+    while (end < count && held.unit_of[end] == held.unit_of[i]) ++end;
+    TextUnit& unit = *units[held.unit_of[i]];
+    if (platform::write_each(unit.handle, held.bytes, first, held.ends + i, end - i) != end - i)
+      fatal_report(IoError::write_failure, unit, platform::failure_reason());
+    first = held.ends[end - 1];
+    i = end;
+  }
 }
 
 void hold_record(TextUnit& unit, const char* bytes, std::size_t count) {
-  if (held.count > 0 && (held.unit != &unit || held.count == HELD_RECORDS ||
-                         held.size + count > HELD_BYTES || count > HELD_RECORD_MAX)) {
-    write_held_records();
-  }
   if (count > HELD_RECORD_MAX) {
+    write_held_records();
     if (!platform::write_all(unit.handle, bytes, count))
       fatal_report(IoError::write_failure, unit, platform::failure_reason());
     return;
   }
-  held.unit = &unit;
+  next_unit = make_room(unit, count);
   std::memcpy(held.bytes + held.size, bytes, count);
   hold_written(count);
 }
@@ -53,20 +90,22 @@ void hold_record(TextUnit& unit, const char* bytes, std::size_t count) {
 char* record_room(TextUnit& unit, std::size_t count) {
   if (!unit.connected || !unit.holds_records || unit.read_only || count > HELD_RECORD_MAX)
     return nullptr;
-  if (held.count > 0 &&
-      (held.unit != &unit || held.count == HELD_RECORDS || held.size + count > HELD_BYTES)) {
-    write_held_records();
-  }
-  held.unit = &unit;
+  next_unit = make_room(unit, count);
   return held.bytes + held.size;
 }
 
 void hold_written(std::size_t count) {
-  assert(held.unit != nullptr && held.size + count <= HELD_BYTES);
+  assert(held.size + count <= HELD_BYTES && held.count < HELD_RECORDS);
   held.size += count;
+  held.unit_of[held.count] = static_cast<std::uint8_t>(next_unit);
   held.ends[held.count++] = static_cast<std::uint32_t>(held.size);
 }
 
-bool holds_records_of(const TextUnit& unit) { return held.count > 0 && held.unit == &unit; }
+bool holds_records_of(const TextUnit& unit) {
+  for (std::size_t i = 0; i < held.unit_count; ++i) {
+    if (held.units[i] == &unit) return held.count > 0;
+  }
+  return false;
+}
 
 }  // namespace refcif

@@ -1,8 +1,8 @@
-// Records for a regular file, held back and then written one call each, straight after one
+// Records for regular files, held back and then written one call each, straight after one
 // another. Each record is still one write, and the writes come in the same order as when every
-// record is written at once: what is held is written before any write elsewhere (another file,
-// the console, a report), when the room is full, and at the end of a run. The program's own work
-// for the records then runs in one stretch instead of between every two system calls.
+// record is written at once: what is held is written before any write that is not held (the
+// console, a pipe, a report), when the room is full, and at the end of a run. The program's own
+// work for the records then runs in one stretch instead of between every two system calls.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +17,10 @@ inline constexpr std::size_t HELD_RECORDS = 2048;
 inline constexpr std::size_t HELD_RECORD_MAX = 16 * 1024;
 
 // Writes the record for `unit` (connected, for writing, to a regular file) or holds it, writing
-// what is held first when it is for another unit or the room is full.
+// what is held first when the room is full.
 void hold_record(TextUnit& unit, const char* bytes, std::size_t count);
-// Writes what is held. When the system refuses a record, the records after it are dropped (as
-// they would never have been written) and the unit's report ends the run.
+// Writes what is held, in order. When the system refuses a record, the records after it are
+// dropped (as they would never have been written) and its unit's report ends the run.
 void write_held_records();
 // Room in the held records for the next record of `unit`, of at most `count` bytes, to be
 // written there and then held with hold_written; nullptr when the unit's records are not held

@@ -36,26 +36,50 @@ class HeldRecordsTest : public testing::Test {
   ScratchDir dir_;
 };
 
-TEST_F(HeldRecordsTest, HeldUntilTheNextWriteElsewhere) {
+TEST_F(HeldRecordsTest, HeldUntilAWriteThatIsNotHeld) {
   TextUnit cif(25);
   TextUnit err(26);
   connect(cif, dir_.file("a.cif"), ConnectMode::write);
   connect(err, dir_.file("a.err"), ConnectMode::write);
   send(cif, "data_1\r\n");
-  send(cif, "_cell_length_a 1\r\n");
-  EXPECT_EQ(on_disk(dir_.file("a.cif")), "");  // held
   send(err, " Chemical formula::\r\n");
-  // The other file's record came after them, so they were written before it.
-  EXPECT_EQ(on_disk(dir_.file("a.cif")), "data_1\r\n_cell_length_a 1\r\n");
-  send(cif, "loop_\r\n");
+  send(cif, "_cell_length_a 1\r\n");
+  EXPECT_EQ(on_disk(dir_.file("a.cif")), "");  // held, for both files
+  EXPECT_EQ(on_disk(dir_.file("a.err")), "");
   testing::internal::CaptureStderr();
   write_error_line("refcif: a warning");
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "refcif: a warning\n");
+  // The warning came after them, so they were written before it.
+  EXPECT_EQ(on_disk(dir_.file("a.cif")), "data_1\r\n_cell_length_a 1\r\n");
   EXPECT_EQ(on_disk(dir_.file("a.err")), " Chemical formula::\r\n");
+  send(cif, "loop_\r\n");
+  TextUnit console(-1);
+  connect_console_output(console);
+  testing::internal::CaptureStdout();
+  send(console, "echo\r\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "echo\r\n");
   EXPECT_EQ(on_disk(dir_.file("a.cif")), "data_1\r\n_cell_length_a 1\r\nloop_\r\n");
   send(cif, "last\r\n");
   close(cif);
   EXPECT_EQ(on_disk(dir_.file("a.cif")), "data_1\r\n_cell_length_a 1\r\nloop_\r\nlast\r\n");
+}
+
+TEST_F(HeldRecordsTest, RecordsOfManyFilesKeepTheirOrderInEach) {
+  // More files than are held at once: each still gets its records in order.
+  TextUnit units[6] = {TextUnit(20), TextUnit(21), TextUnit(22),
+                       TextUnit(23), TextUnit(24), TextUnit(25)};
+  std::string expected[6];
+  for (int i = 0; i < 6; ++i) connect(units[i], dir_.file(std::to_string(i)), ConnectMode::write);
+  for (int round = 0; round < 3000; ++round) {
+    const int i = (round * 7 + round / 5) % 6;
+    const std::string record = std::to_string(round) + "\r\n";
+    send(units[i], record);
+    expected[i] += record;
+  }
+  for (int i = 0; i < 6; ++i) {
+    close(units[i]);
+    EXPECT_EQ(on_disk(dir_.file(std::to_string(i))), expected[i]) << i;
+  }
 }
 
 TEST_F(HeldRecordsTest, FullRoomAndLongRecordsAreWrittenInOrder) {
