@@ -9,6 +9,11 @@
 #include <emmintrin.h>
 #define REFCIF_SSE2 1
 #endif
+// With GCC and Clang on x86, a second form for processors with AVX2, chosen when the program runs.
+#if defined(REFCIF_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define REFCIF_AVX2 1
+#endif
 
 namespace refcif {
 
@@ -67,6 +72,50 @@ inline ByteMasks classify(const char* bytes) {
 #endif
 }
 
+#ifdef REFCIF_AVX2
+__attribute__((target("avx2"))) inline __m256i equal32(__m256i bytes, char value) {
+  return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(value));
+}
+__attribute__((target("avx2"))) inline std::uint64_t bits32(__m256i flags, unsigned k) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(flags))} << (32 * k);
+}
+
+// The same classes as `classify`, 32 bytes at a time.
+struct ClassifyAvx2 {
+  __attribute__((target("avx2"))) ByteMasks operator()(const char* bytes) const {
+    ByteMasks masks;
+    for (unsigned k = 0; k < 2; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k));
+      const __m256i is_tab = equal32(v, '\t');
+      masks.separators |= bits32(_mm256_or_si256(equal32(v, ' '), is_tab), k);
+      const __m256i below_blank =
+          _mm256_andnot_si256(is_tab, _mm256_cmpgt_epi8(_mm256_set1_epi8(' '), v));
+      masks.not_plain |= bits32(_mm256_or_si256(below_blank, equal32(v, 0x7F)), k);
+      const __m256i folded = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
+      const __m256i underscore = equal32(folded, 0x7F);
+      const __m256i from_quote = _mm256_sub_epi8(v, _mm256_set1_epi8('"'));
+      const __m256i quote_to_dollar =
+          _mm256_cmpeq_epi8(_mm256_min_epu8(from_quote, _mm256_set1_epi8(2)), from_quote);
+      const __m256i one = _mm256_or_si256(_mm256_or_si256(equal32(v, '\''), equal32(v, ';')),
+                                          _mm256_or_si256(equal32(v, ']'), equal32(folded, '{')));
+      masks.not_first |=
+          bits32(_mm256_or_si256(_mm256_or_si256(one, quote_to_dollar), underscore), k);
+      masks.underscores |= bits32(underscore, k);
+    }
+    return masks;
+  }
+};
+
+bool has_avx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+#endif
+
+struct ClassifyDefault {
+  ByteMasks operator()(const char* bytes) const { return classify(bytes); }
+};
+
 // The number of bits set, without the library call that std::popcount becomes on processors
 // not known to count them.
 inline std::size_t bits_set(std::uint64_t bits) {
@@ -76,11 +125,10 @@ inline std::size_t bits_set(std::uint64_t bits) {
   return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
 }
 
-}  // namespace
-
-ByteMasks classify_64_bytes(const char* bytes) { return classify(bytes); }
-
-AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before) {
+template <typename Classify>
+[[gnu::always_inline]] inline AtomLineScan scan_with(std::string_view line,
+                                                     std::size_t readable_before,
+                                                     Classify classify) {
   AtomLineScan scan;
   std::uint64_t not_plain = 0;
   std::uint64_t bad_starts = 0;
@@ -130,6 +178,31 @@ AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before) 
     }
   }
   return scan;
+}
+
+#ifdef REFCIF_AVX2
+__attribute__((target("avx2"))) AtomLineScan scan_avx2(std::string_view line,
+                                                       std::size_t readable_before) {
+  return scan_with(line, readable_before, ClassifyAvx2{});
+}
+#endif
+
+}  // namespace
+
+ByteMasks classify_64_bytes(const char* bytes) { return classify(bytes); }
+
+ByteMasks classify_64_bytes_avx2(const char* bytes) {
+#ifdef REFCIF_AVX2
+  if (has_avx2()) return ClassifyAvx2{}(bytes);
+#endif
+  return classify(bytes);
+}
+
+AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before) {
+#ifdef REFCIF_AVX2
+  if (has_avx2()) return scan_avx2(line, readable_before);
+#endif
+  return scan_with(line, readable_before, ClassifyDefault{});
 }
 
 }  // namespace refcif

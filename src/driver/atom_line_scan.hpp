@@ -36,6 +36,8 @@ struct ByteMasks {
   std::uint64_t underscores = 0;
 };
 ByteMasks classify_64_bytes(const char* bytes);
+// The same with AVX2 where the processor has it (the form the scan then takes), else as above.
+ByteMasks classify_64_bytes_avx2(const char* bytes);
 // The same, byte by byte: what the vector form must agree with, and the form where there is none.
 ByteMasks classify_64_bytes_one_by_one(const char* bytes);
 

@@ -40,6 +40,9 @@ std::size_t unit_index(TextUnit& unit) {
 // and gives the record's unit index.
 std::size_t make_room(TextUnit& unit, std::size_t count) {
   if (held.count == HELD_RECORDS || held.size + count > HELD_BYTES) write_held_records();
+  // Most records follow one of the same file.
+  if (held.count > 0 && held.units[held.unit_of[held.count - 1]] == &unit)
+    return held.unit_of[held.count - 1];
   std::size_t index = unit_index(unit);
   if (index == HELD_UNITS) {
     write_held_records();

@@ -104,12 +104,13 @@ TEST(AtomLineScan, VectorAndByteByByteClassesAgree) {
     char block[64];
     for (char& c : block)
       c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 32 + random() % 96);
-    const ByteMasks vector = classify_64_bytes(block);
     const ByteMasks bytes = classify_64_bytes_one_by_one(block);
-    ASSERT_EQ(vector.separators, bytes.separators);
-    ASSERT_EQ(vector.not_plain, bytes.not_plain);
-    ASSERT_EQ(vector.not_first, bytes.not_first);
-    ASSERT_EQ(vector.underscores, bytes.underscores);
+    for (const ByteMasks& vector : {classify_64_bytes(block), classify_64_bytes_avx2(block)}) {
+      ASSERT_EQ(vector.separators, bytes.separators);
+      ASSERT_EQ(vector.not_plain, bytes.not_plain);
+      ASSERT_EQ(vector.not_first, bytes.not_first);
+      ASSERT_EQ(vector.underscores, bytes.underscores);
+    }
   }
 }
 
