@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 
@@ -250,14 +251,19 @@ void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {
 void CifBlockWriter::write_operations_loop(const SettingOperations& operations) {
   write_line(unit, "loop_");
   write_line(unit, "_symmetry_equiv_pos_as_xyz");
+  // Up to 192 rows a block: each is put together whole from the setting's kept text and sent as
+  // one record, the line end of write_formatted's records (CR LF) included.
+  char row[OperationText::CAPACITY + 4];
   for (int k = 0; k < operations.count; ++k) {
-    const OperationText spelt = operation_text(operations.operations[k]);
-    const std::string_view text = spelt.view();
-    const QuoteStyle style = quote_style(text);
-    assert(style != QuoteStyle::text_field);  // an operation holds no quotes at all
-    const std::string_view delimiter = delimiter_for(style);
-    write_items(unit, QUOTED_VALUE_LINE,
-                {text_item(delimiter), text_item(text), text_item(delimiter)});
+    const std::string_view text = operations.texts[k].view();
+    // An operation holds no quote at all, so apostrophes always delimit it.
+    assert(quote_style(text) == QuoteStyle::apostrophes);
+    row[0] = '\'';
+    std::memcpy(row + 1, text.data(), text.size());
+    row[text.size() + 1] = '\'';
+    row[text.size() + 2] = '\r';
+    row[text.size() + 3] = '\n';
+    send_record(unit, row, text.size() + 4);
   }
 }
 

@@ -76,8 +76,9 @@ bool load(SpaceGroupSetting setting, SettingOperations& result) {
       if (op.tran[i] < 0 || op.tran[i] >= gemmi::Op::DEN) return false;
       target.translation[i] = static_cast<std::int8_t>(op.tran[i]);
     }
-    // The spelling below is gemmi's; a build with assertions compares every operation it loads.
-    assert(operation_text(target).view() == op.triplet());
+    result.texts[count] = operation_text(target);
+    // The spelling is gemmi's; a build with assertions compares every operation it loads.
+    assert(result.texts[count].view() == op.triplet());
     ++count;
   }
   result.count = count;

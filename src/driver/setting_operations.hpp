@@ -39,6 +39,14 @@ struct FirstRowGroups {
   std::uint8_t members[MAX_OPERATIONS];
 };
 
+// "x,y,z", "-x+y+1/3,-x+2/3,-z+1/6": 22 characters at the longest.
+struct OperationText {
+  static constexpr std::size_t CAPACITY = 24;
+  char text[CAPACITY];
+  std::uint8_t length = 0;
+  std::string_view view() const { return {text, length}; }
+};
+
 struct SettingOperations {
   SpaceGroupSetting setting;
   int count = 0;  // symmetry_count times centring_count
@@ -52,6 +60,8 @@ struct SettingOperations {
   // under a whole group is far away or near by that coordinate alone (a cubic group of 192
   // operations has 12 groups).
   FirstRowGroups groups;
+  // texts[k]: operations[k] spelt once, for the loop that every block of the setting writes.
+  OperationText texts[MAX_OPERATIONS];
 };
 
 enum class OperationsLoad { loaded, failed };
@@ -60,18 +70,10 @@ enum class OperationsLoad { loaded, failed };
 // no row of its table does today.
 OperationsLoad load_setting_operations(SpaceGroupSetting setting, SettingOperations& operations);
 
-// "x,y,z", "-x+y+1/3,-x+2/3,-z+1/6": 22 characters at the longest.
-struct OperationText {
-  static constexpr std::size_t CAPACITY = 24;
-  char text[CAPACITY];
-  std::uint8_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
-
 OperationText operation_text(const SymmetryOperation& operation);
 
 // The operations of every setting a run meets, each built the first time it is asked for and
-// kept to the end of the run: at most one for each row of the table (4 KB each).
+// kept to the end of the run: at most one for each row of the table (9 KB each).
 class KeptOperations {
  public:
   // Null when the setting's operations cannot be built.

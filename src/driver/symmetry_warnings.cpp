@@ -1,18 +1,21 @@
 #include "driver/symmetry_warnings.hpp"
 
 #include <charconv>
+#include <cstring>
 
 namespace refcif {
 namespace {
 
-// Appends as much as fits; the texts below stay far within the capacity.
+// Appends as much as fits; the texts below stay far within the capacity. A site warning may be
+// given for most atom lines of a file, so the parts go in by whole copies, not byte by byte.
 struct Appender {
   WarningText& target;
 
   Appender& operator<<(std::string_view part) {
-    for (char c : part) {
-      if (target.length < WarningText::CAPACITY) target.text[target.length++] = c;
-    }
+    const std::size_t room = WarningText::CAPACITY - target.length;
+    const std::size_t length = part.size() < room ? part.size() : room;
+    if (length > 0) std::memcpy(target.text + target.length, part.data(), length);
+    target.length += length;
     return *this;
   }
   Appender& operator<<(int number) {
