@@ -71,6 +71,16 @@ bool read_general_number(std::string_view field, double& value) {
 constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// The digits from the scan's place on, into `mantissa`, which wraps past 19 digits: a field of
+// that many goes to the general reading anyway.
+void scan_digits(Scan& scan, std::uint64_t& mantissa) {
+  for (; scan.p != scan.end; ++scan.p) {
+    const unsigned digit = static_cast<unsigned char>(*scan.p) - unsigned{'0'};
+    if (digit > 9) break;
+    mantissa = mantissa * 10 + digit;
+  }
+}
+
 // The next field as a number. Most are a few digits with a point and nothing else: their
 // mantissa over a power of ten, both exact up to 15 digits, gives the correctly rounded value
 // in one division. Any other field goes to the general reading.
@@ -80,16 +90,15 @@ bool read_number(Scan& scan, double& value) {
   const bool negative = scan.p != scan.end && *scan.p == '-';
   if (scan.p != scan.end && (*scan.p == '-' || *scan.p == '+')) ++scan.p;
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int decimals = 0;
-  for (; scan.p != scan.end && is_digit(*scan.p) && digits < 16; ++scan.p, ++digits) {
-    mantissa = mantissa * 10 + static_cast<unsigned>(*scan.p - '0');
-  }
+  const char* const whole_start = scan.p;
+  scan_digits(scan, mantissa);
+  std::ptrdiff_t digits = scan.p - whole_start;
+  std::ptrdiff_t decimals = 0;
   if (scan.p != scan.end && *scan.p == '.') {
-    for (++scan.p; scan.p != scan.end && is_digit(*scan.p) && digits < 16;
-         ++scan.p, ++digits, ++decimals) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*scan.p - '0');
-    }
+    const char* const fraction_start = ++scan.p;
+    scan_digits(scan, mantissa);
+    decimals = scan.p - fraction_start;
+    digits += decimals;
   }
   if (digits > 0 && digits <= 15 && scan.at_field_end()) {
     value = static_cast<double>(mantissa) / POWERS_OF_TEN[decimals];
