@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "cell/cell_checks.hpp"
 #include "common/utf8_cut.hpp"
+#include "driver/text_cursor.hpp"
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
@@ -27,35 +27,6 @@ void append_integer(std::string& out, Number value) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
-
-// One warning line in a fixed buffer; a part that does not fit marks the line as too long.
-class WarningLine {
- public:
-  WarningLine& operator<<(std::string_view part) {
-    if (part.size() > CAPACITY - length_) {
-      overflowed_ = true;
-    } else if (!part.empty()) {
-      std::memcpy(text_ + length_, part.data(), part.size());
-      length_ += part.size();
-    }
-    return *this;
-  }
-  WarningLine& operator<<(char c) { return *this << std::string_view(&c, 1); }
-  WarningLine& operator<<(std::uint64_t number) {
-    char digits[24];
-    const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
-  }
-
-  bool fits() const { return !overflowed_; }
-  std::string_view view() const { return {text_, length_}; }
-
- private:
-  static constexpr std::size_t CAPACITY = 480;
-  char text_[CAPACITY];
-  std::size_t length_ = 0;
-  bool overflowed_ = false;
-};
 
 }  // namespace
 
@@ -113,13 +84,16 @@ void InputMessages::locate(InputLocation where, std::string_view what, InputPlac
 
 void InputMessages::warn(InputLocation where, std::string_view text, std::string_view label) {
   // Most atom lines of a file may warn: the line is put together in a fixed buffer, and only a
-  // line too long for it (a long path or label) takes the general way, to the same bytes.
-  WarningLine line;
-  line << "refcif: " << input_.path << ':' << where.line;
-  if (where.column > 0) line << ':' << where.column;
-  line << ": warning: " << text << " (data_new" << label << ')';
-  if (line.fits()) {
-    write_error_line(line.view());
+  // line that might not fit in it (a long path or label) takes the general way, to the same bytes.
+  char line[480];
+  constexpr std::size_t FIXED =
+      sizeof "refcif: " + sizeof ": warning: " + sizeof " (data_new" + 4 + 2 * CURSOR_NUMBER_ROOM;
+  if (input_.path.size() + text.size() + label.size() + FIXED <= sizeof line) {
+    TextCursor out{line};
+    out << "refcif: " << std::string_view(input_.path) << ':' << where.line;
+    if (where.column > 0) out << ':' << where.column;
+    out << ": warning: " << text << " (data_new" << label << ')';
+    write_error_line({line, static_cast<std::size_t>(out.at - line)});
   } else {
     begin_line(where);
     line_ += "warning: ";

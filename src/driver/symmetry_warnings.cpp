@@ -3,11 +3,12 @@
 #include <charconv>
 #include <cstring>
 
+#include "driver/text_cursor.hpp"
+
 namespace refcif {
 namespace {
 
-// Appends as much as fits; the texts below stay far within the capacity. A site warning may be
-// given for most atom lines of a file, so the parts go in by whole copies, not byte by byte.
+// Appends as much as fits; the texts below stay far within the capacity.
 struct Appender {
   WarningText& target;
 
@@ -30,6 +31,18 @@ struct Appender {
 WarningText site_mismatch_warning(std::string_view label, int multiplicity, int orbit_size,
                                   const SettingName& setting) {
   WarningText text;
+  // Given for most atom lines of some files: written whole when it fits, as it nearly always
+  // does, else part by part up to the capacity.
+  constexpr std::size_t MOST_OF_THE_REST = sizeof " has multiplicity " +
+                                           sizeof ", its position gives " + sizeof " under " +
+                                           2 * CURSOR_NUMBER_ROOM + SettingName::CAPACITY;
+  if (label.size() + MOST_OF_THE_REST <= WarningText::CAPACITY) {
+    TextCursor out{text.text};
+    out << label << " has multiplicity " << multiplicity << ", its position gives " << orbit_size
+        << " under " << setting.view();
+    text.length = static_cast<std::size_t>(out.at - text.text);
+    return text;
+  }
   Appender{text} << label << " has multiplicity " << multiplicity << ", its position gives "
                  << orbit_size << " under " << setting.view();
   return text;
