@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AtomSite site;
     const AtomSiteRead read = read_atom_site(line, site);
     check(site.label.size() <= line.size(), "a label longer than its line");
-    const ElementSymbol element = site_element(site.label, {});
+    const ElementSymbol element = site_element(site.label, FormulaSymbols{});
     check(element.length <= 2, "element length");
     if (element.length > 0) check(is_upper(element.text[0]), "element without its capital");
     if (element.length == 2) check(is_lower(element.text[1]), "second letter not small");

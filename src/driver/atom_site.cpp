@@ -1,14 +1,19 @@
 #include "driver/atom_site.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace refcif {
 namespace {
 
-bool is_separator(char c) { return c == ' ' || c == '\t'; }
+// Most bytes looked at are above the blank: one comparison turns them away.
+bool is_separator(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t');
+}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The atom line read once from the front.
@@ -71,6 +76,36 @@ bool read_general_number(std::string_view field, double& value) {
 constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// The digits from the scan's place on, into `mantissa`, which wraps past 19 digits: a field of
+// that many goes to the general reading anyway.
+void scan_digits(Scan& scan, std::uint64_t& mantissa) {
+  for (; scan.p != scan.end; ++scan.p) {
+    const unsigned digit = static_cast<unsigned char>(*scan.p) - unsigned{'0'};
+    if (digit > 9) break;
+    mantissa = mantissa * 10 + digit;
+  }
+}
+
+// Runs of four digits from the scan's place on, while four bytes are left on the line, each read
+// as one 32-bit word and added in a few arithmetic steps: fractions have four or five digits.
+void scan_four_digit_runs(Scan& scan, std::uint64_t& mantissa) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (scan.end - scan.p >= 4) {
+      std::uint32_t word;
+      std::memcpy(&word, scan.p, 4);  // the first digit in the lowest byte
+      // Every byte 0x30 to 0x39: its high half 3, and still 3 after 6 is added to it.
+      if ((word & 0xF0F0F0F0u) != 0x30303030u ||
+          ((word + 0x06060606u) & 0xF0F0F0F0u) != 0x30303030u)
+        return;
+      word -= 0x30303030u;
+      word = word * 10 + (word >> 8);  // pairs in bytes 0 and 2
+      word = ((word & 0x00FF00FFu) * 0x00640001u) >> 16 & 0xFFFFu;
+      mantissa = mantissa * 10000 + word;
+      scan.p += 4;
+    }
+  }
+}
+
 // The next field as a number. Most are a few digits with a point and nothing else: their
 // mantissa over a power of ten, both exact up to 15 digits, gives the correctly rounded value
 // in one division. Any other field goes to the general reading.
@@ -80,16 +115,16 @@ bool read_number(Scan& scan, double& value) {
   const bool negative = scan.p != scan.end && *scan.p == '-';
   if (scan.p != scan.end && (*scan.p == '-' || *scan.p == '+')) ++scan.p;
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int decimals = 0;
-  for (; scan.p != scan.end && is_digit(*scan.p) && digits < 16; ++scan.p, ++digits) {
-    mantissa = mantissa * 10 + static_cast<unsigned>(*scan.p - '0');
-  }
+  const char* const whole_start = scan.p;
+  scan_digits(scan, mantissa);
+  std::ptrdiff_t digits = scan.p - whole_start;
+  std::ptrdiff_t decimals = 0;
   if (scan.p != scan.end && *scan.p == '.') {
-    for (++scan.p; scan.p != scan.end && is_digit(*scan.p) && digits < 16;
-         ++scan.p, ++digits, ++decimals) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*scan.p - '0');
-    }
+    const char* const fraction_start = ++scan.p;
+    scan_four_digit_runs(scan, mantissa);
+    scan_digits(scan, mantissa);
+    decimals = scan.p - fraction_start;
+    digits += decimals;
   }
   if (digits > 0 && digits <= 15 && scan.at_field_end()) {
     value = static_cast<double>(mantissa) / POWERS_OF_TEN[decimals];

@@ -9,7 +9,7 @@ namespace refcif {
 void BlockSymmetry::begin(const RefBlock& block, std::span<const FormulaEntry> formula_elements,
                           std::string_view label, InputLocation space_group_line) {
   block_ = &block;
-  elements_ = formula_elements;
+  formula_ = formula_symbols(formula_elements);
   label_ = label;
   space_group_line_ = space_group_line;
   look_up_symbol(symmetry_, block.space_group);
@@ -29,7 +29,7 @@ void BlockSymmetry::begin(const RefBlock& block, std::span<const FormulaEntry> f
 ElementSymbol BlockSymmetry::check_atom_line(std::string_view atom_line, InputLocation where) {
   AtomSite site;
   const AtomSiteRead read = read_atom_site(atom_line, site);
-  const ElementSymbol element = site_element(site.label, elements_);
+  const ElementSymbol element = site_element(site.label, formula_);
   if (element.length == 0) warn(where, unknown_element_warning(site.label));
   const int count = symmetry_.candidates.count;
   if (count == 0) return element;

@@ -30,8 +30,8 @@ class BlockSymmetry {
  public:
   explicit BlockSymmetry(InputMessages& messages) : messages_(messages) {}
 
-  // After the block's space-group line, read at `space_group_line`. `label` and
-  // `formula_elements` stay valid until finish().
+  // After the block's space-group line, read at `space_group_line`. `label` stays valid until
+  // finish().
   void begin(const RefBlock& block, std::span<const FormulaEntry> formula_elements,
              std::string_view label, InputLocation space_group_line);
   // Checks one atom line, read at `where`, and gives the element its label starts with.
@@ -53,7 +53,7 @@ class BlockSymmetry {
 
   // The block being checked.
   const RefBlock* block_ = nullptr;
-  std::span<const FormulaEntry> elements_;
+  FormulaSymbols formula_;
   std::string_view label_;
   InputLocation space_group_line_;
   CellMetric metric_{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 
@@ -111,6 +112,40 @@ std::string_view written_text(std::string_view piece, TextReading reading, TextC
 
 std::string_view delimiter_for(QuoteStyle style) {
   return style == QuoteStyle::double_quotes ? "\"" : "'";
+}
+
+// The lines that --explicit adds to every block are short and fixed in form: each is put
+// together whole and sent as one record, with the line end (CR LF) the formatted records get.
+constexpr std::size_t SHORT_LINE_ROOM = 128;
+
+struct ShortLine {
+  char text[SHORT_LINE_ROOM];
+  std::size_t length = 0;
+
+  // Whether the parts and the line end fit.
+  static bool fits(std::initializer_list<std::string_view> parts) {
+    std::size_t length = 2;
+    for (std::string_view part : parts) length += part.size();
+    return length <= SHORT_LINE_ROOM;
+  }
+  void add(std::string_view part) {
+    assert(length + part.size() <= SHORT_LINE_ROOM - 2);
+    if (!part.empty()) std::memcpy(text + length, part.data(), part.size());
+    length += part.size();
+  }
+  void send(TextUnit& unit) {
+    text[length++] = '\r';
+    text[length++] = '\n';
+    send_record(unit, text, length);
+  }
+};
+
+// A line of one text, as write_line writes it.
+template <std::size_t N>
+void send_fixed_line(TextUnit& unit, const char (&line)[N]) {
+  ShortLine out;
+  out.add({line, N - 1});
+  out.send(unit);
 }
 
 }  // namespace
@@ -228,31 +263,59 @@ void CifBlockWriter::quoted_line(std::string_view tag, std::string_view text) {
 }
 
 void CifBlockWriter::write_setting_name_line(std::string_view setting_name) {
-  quoted_line(SETTING_NAME_TAG, setting_name);
+  short_quoted_line(SETTING_NAME_TAG, setting_name);
 }
 
 void CifBlockWriter::write_int_tables_number_line(int number) {
-  write_items(unit, NUMBER_LINE, {text_item("_symmetry_Int_Tables_number"), integer_item(number)});
+  constexpr std::string_view tag = "_symmetry_Int_Tables_number";
+  if (number < 1 || number > 999) {
+    write_items(unit, NUMBER_LINE, {text_item(tag), integer_item(number)});
+    return;
+  }
+  // As I4 writes it: right-justified in four columns.
+  char digits[4] = {' ', ' ', ' ', ' '};
+  for (int i = 3; number > 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
+  ShortLine out;
+  out.add(tag);
+  out.add({digits, sizeof digits});
+  out.send(unit);
 }
 
 void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {
-  quoted_line(HALL_SYMBOL_TAG, hall_symbol);
+  short_quoted_line(HALL_SYMBOL_TAG, hall_symbol);
+}
+
+void CifBlockWriter::short_quoted_line(std::string_view tag, std::string_view text) {
+  const QuoteStyle style = quote_style(text);
+  const std::string_view delimiter = delimiter_for(style);
+  if (style == QuoteStyle::text_field || !ShortLine::fits({tag, delimiter, text, delimiter})) {
+    quoted_line(tag, text);
+    return;
+  }
+  ShortLine out;
+  for (std::string_view part : {tag, delimiter, text, delimiter}) out.add(part);
+  out.send(unit);
 }
 
 void CifBlockWriter::write_operations_loop(const SettingOperations& operations) {
-  write_line(unit, "loop_");
-  write_line(unit, "_symmetry_equiv_pos_as_xyz");
+  send_fixed_line(unit, "loop_");
+  send_fixed_line(unit, "_symmetry_equiv_pos_as_xyz");
+  // Up to 192 rows a block: each is put together whole from the setting's kept text and sent as
+  // one record, the line end of write_formatted's records (CR LF) included.
+  char row[OperationText::CAPACITY + 4];
   for (int k = 0; k < operations.count; ++k) {
-    const OperationText spelt = operation_text(operations.operations[k]);
-    const std::string_view text = spelt.view();
-    const QuoteStyle style = quote_style(text);
-    assert(style != QuoteStyle::text_field);  // an operation holds no quotes at all
-    const std::string_view delimiter = delimiter_for(style);
-    write_items(unit, QUOTED_VALUE_LINE,
-                {text_item(delimiter), text_item(text), text_item(delimiter)});
+    const std::string_view text = operations.texts[k].view();
+    // An operation holds no quote at all, so apostrophes always delimit it.
+    assert(quote_style(text) == QuoteStyle::apostrophes);
+    row[0] = '\'';
+    std::memcpy(row + 1, text.data(), text.size());
+    row[text.size() + 1] = '\'';
+    row[text.size() + 2] = '\r';
+    row[text.size() + 3] = '\n';
+    send_record(unit, row, text.size() + 4);
   }
 }
 
-void CifBlockWriter::write_type_symbol_header() { write_line(unit, "_atom_site_type_symbol"); }
+void CifBlockWriter::write_type_symbol_header() { send_fixed_line(unit, "_atom_site_type_symbol"); }
 
 }  // namespace refcif

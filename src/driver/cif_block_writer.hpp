@@ -66,6 +66,8 @@ struct CifBlockWriter {
                           TextReading reading = TextReading::utf8, bool cut = false);
   // The same for a trimmed text of any length.
   void quoted_line(std::string_view tag, std::string_view text);
+  // The same, put together whole and sent as one record when it is short.
+  void short_quoted_line(std::string_view tag, std::string_view text);
 };
 
 }  // namespace refcif

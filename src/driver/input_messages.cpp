@@ -5,6 +5,7 @@
 
 #include "cell/cell_checks.hpp"
 #include "common/utf8_cut.hpp"
+#include "driver/text_cursor.hpp"
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
@@ -82,13 +83,26 @@ void InputMessages::locate(InputLocation where, std::string_view what, InputPlac
 }
 
 void InputMessages::warn(InputLocation where, std::string_view text, std::string_view label) {
-  begin_line(where);
-  line_ += "warning: ";
-  line_ += text;
-  line_ += " (data_new";
-  line_ += label;
-  line_ += ')';
-  write_error_line(line_);
+  // Most atom lines of a file may warn: the line is put together in a fixed buffer, and only a
+  // line that might not fit in it (a long path or label) takes the general way, to the same bytes.
+  char line[480];
+  constexpr std::size_t FIXED =
+      sizeof "refcif: " + sizeof ": warning: " + sizeof " (data_new" + 4 + 2 * CURSOR_NUMBER_ROOM;
+  if (input_.path.size() + text.size() + label.size() + FIXED <= sizeof line) {
+    TextCursor out{line};
+    out << "refcif: " << std::string_view(input_.path) << ':' << where.line;
+    if (where.column > 0) out << ':' << where.column;
+    out << ": warning: " << text << " (data_new" << label << ')';
+    write_error_line({line, static_cast<std::size_t>(out.at - line)});
+  } else {
+    begin_line(where);
+    line_ += "warning: ";
+    line_ += text;
+    line_ += " (data_new";
+    line_ += label;
+    line_ += ')';
+    write_error_line(line_);
+  }
   ++warnings_;
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 static_assert(gemmi::Op::DEN == TRANSLATION_DENOMINATOR);
 
+// The orbit's images take a translation as its twenty-fourths times this.
+constexpr double IMAGE_TRANSLATION_UNIT = 1.0 / TRANSLATION_DENOMINATOR;
+
 struct TextBuilder {
   OperationText& text;
   void add(char c) {
@@ -40,16 +43,23 @@ bool group_by_first_row(SettingOperations& ops) {
     const int g = groups.count++;
     for (int j = 0; j < 3; ++j) groups.rotation[j][g] = op.rotation[0][j];
     groups.translation[g] = static_cast<double>(op.translation[0]) / TRANSLATION_DENOMINATOR;
+    groups.image_translation[g] = op.translation[0] * IMAGE_TRANSLATION_UNIT;
     groups.first[g] = static_cast<std::uint8_t>(placed);
     for (int other = k; other < ops.count; ++other) {
       if (taken[other] || !same_first_row(op, ops.operations[other])) continue;
       taken[other] = true;
+      for (int i = 1; i < 3; ++i) {
+        OperationRow& row = ops.later_rows[i - 1][placed];
+        for (int j = 0; j < 3; ++j) row.rotation[j] = ops.operations[other].rotation[i][j];
+        row.translation = ops.operations[other].translation[i] * IMAGE_TRANSLATION_UNIT;
+      }
       groups.members[placed++] = static_cast<std::uint8_t>(other);
     }
   }
   for (int g = groups.count; g < MAX_FIRST_ROW_GROUPS; ++g) {
     for (int j = 0; j < 3; ++j) groups.rotation[j][g] = 0.0;
     groups.translation[g] = std::numeric_limits<double>::quiet_NaN();
+    groups.image_translation[g] = std::numeric_limits<double>::quiet_NaN();
   }
   for (int g = groups.count; g <= MAX_FIRST_ROW_GROUPS; ++g) {
     groups.first[g] = static_cast<std::uint8_t>(placed);
@@ -76,8 +86,9 @@ bool load(SpaceGroupSetting setting, SettingOperations& result) {
       if (op.tran[i] < 0 || op.tran[i] >= gemmi::Op::DEN) return false;
       target.translation[i] = static_cast<std::int8_t>(op.tran[i]);
     }
-    // The spelling below is gemmi's; a build with assertions compares every operation it loads.
-    assert(operation_text(target).view() == op.triplet());
+    result.texts[count] = operation_text(target);
+    // The spelling is gemmi's; a build with assertions compares every operation it loads.
+    assert(result.texts[count].view() == op.triplet());
     ++count;
   }
   result.count = count;

@@ -37,6 +37,24 @@ struct FirstRowGroups {
   // The members of group g are members[first[g]] up to members[first[g + 1]].
   std::uint8_t first[MAX_FIRST_ROW_GROUPS + 1];
   std::uint8_t members[MAX_OPERATIONS];
+  // The translation again, as the image's coordinate is worked out from an operation: its
+  // twenty-fourths times 1/24, which is not always the same double as the quotient above.
+  double image_translation[MAX_FIRST_ROW_GROUPS];
+};
+
+// One row of an operation as doubles, for the image's coordinate along that axis: the rotation
+// entries and the translation in cell edges (its twenty-fourths times 1/24).
+struct OperationRow {
+  double rotation[3];
+  double translation;
+};
+
+// "x,y,z", "-x+y+1/3,-x+2/3,-z+1/6": 22 characters at the longest.
+struct OperationText {
+  static constexpr std::size_t CAPACITY = 24;
+  char text[CAPACITY];
+  std::uint8_t length = 0;
+  std::string_view view() const { return {text, length}; }
 };
 
 struct SettingOperations {
@@ -52,6 +70,11 @@ struct SettingOperations {
   // under a whole group is far away or near by that coordinate alone (a cubic group of 192
   // operations has 12 groups).
   FirstRowGroups groups;
+  // later_rows[i][member]: row i + 1 of operations[groups.members[member]], in the order of the
+  // groups' members, for the members of a group whose shared first coordinate is near.
+  OperationRow later_rows[2][MAX_OPERATIONS];
+  // texts[k]: operations[k] spelt once, for the loop that every block of the setting writes.
+  OperationText texts[MAX_OPERATIONS];
 };
 
 enum class OperationsLoad { loaded, failed };
@@ -60,18 +83,10 @@ enum class OperationsLoad { loaded, failed };
 // no row of its table does today.
 OperationsLoad load_setting_operations(SpaceGroupSetting setting, SettingOperations& operations);
 
-// "x,y,z", "-x+y+1/3,-x+2/3,-z+1/6": 22 characters at the longest.
-struct OperationText {
-  static constexpr std::size_t CAPACITY = 24;
-  char text[CAPACITY];
-  std::uint8_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
-
 OperationText operation_text(const SymmetryOperation& operation);
 
 // The operations of every setting a run meets, each built the first time it is asked for and
-// kept to the end of the run: at most one for each row of the table (4 KB each).
+// kept to the end of the run: at most one for each row of the table (22 KB each).
 class KeptOperations {
  public:
   // Null when the setting's operations cannot be built.

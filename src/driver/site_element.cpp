@@ -1,5 +1,7 @@
 #include "driver/site_element.hpp"
 
+#include <cassert>
+
 #include "formula/element_table.hpp"
 
 namespace refcif {
@@ -19,8 +21,9 @@ Key key_of(std::string_view letters, int length) {
   return {to_upper(letters[0]), length == 2 ? to_upper(letters[1]) : ' '};
 }
 
-bool names_entry(const Key& key, const FormulaEntry& entry) {
-  return to_upper(entry.symbol[0]) == key.first && to_upper(entry.symbol[1]) == key.second;
+std::uint16_t key_bits(char first, char second) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(first) |
+                                    static_cast<unsigned char>(second) << 8);
 }
 
 ElementSymbol symbol_of(const Key& key, int length) {
@@ -33,14 +36,24 @@ ElementSymbol symbol_of(const Key& key, int length) {
 
 }  // namespace
 
-ElementSymbol site_element(std::string_view label, std::span<const FormulaEntry> formula_elements) {
+FormulaSymbols formula_symbols(std::span<const FormulaEntry> formula_elements) {
+  assert(formula_elements.size() <= FORMULA_MAX_ENTRIES);
+  FormulaSymbols symbols;
+  for (const FormulaEntry& entry : formula_elements) {
+    symbols.keys[symbols.count++] = key_bits(to_upper(entry.symbol[0]), to_upper(entry.symbol[1]));
+  }
+  return symbols;
+}
+
+ElementSymbol site_element(std::string_view label, const FormulaSymbols& formula) {
   int letters = 0;
   while (letters < 2 && letters < static_cast<int>(label.size()) && is_letter(label[letters]))
     ++letters;
   for (int length = letters; length > 0; --length) {
     const Key key = key_of(label, length);
-    for (const FormulaEntry& entry : formula_elements) {
-      if (names_entry(key, entry)) return symbol_of(key, length);
+    const std::uint16_t bits = key_bits(key.first, key.second);
+    for (int i = 0; i < formula.count; ++i) {
+      if (formula.keys[i] == bits) return symbol_of(key, length);
     }
   }
   for (int length = letters; length > 0; --length) {

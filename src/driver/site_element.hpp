@@ -18,8 +18,22 @@ struct ElementSymbol {
   std::string_view view() const { return {text, length}; }
 };
 
+// The symbols of a block's formula as labels are compared with them: upper case, the second
+// character a blank for a one-letter symbol. Worked out once for all the block's atom lines.
+struct FormulaSymbols {
+  int count = 0;
+  std::uint16_t keys[FORMULA_MAX_ENTRIES] = {};  // the first character in the low byte
+};
+
 // `formula_elements` holds the entries parse_formula gave the block (empty when it refused the
-// formula). Letters are compared without regard to case.
-ElementSymbol site_element(std::string_view label, std::span<const FormulaEntry> formula_elements);
+// formula), at most FORMULA_MAX_ENTRIES.
+FormulaSymbols formula_symbols(std::span<const FormulaEntry> formula_elements);
+
+// Letters are compared without regard to case.
+ElementSymbol site_element(std::string_view label, const FormulaSymbols& formula);
+inline ElementSymbol site_element(std::string_view label,
+                                  std::span<const FormulaEntry> formula_elements) {
+  return site_element(label, formula_symbols(formula_elements));
+}
 
 }  // namespace refcif

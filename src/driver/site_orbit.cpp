@@ -26,6 +26,12 @@ double image_coordinate(const SymmetryOperation& op, int i, const FractionalPosi
          op.translation[i] * TRANSLATION_UNIT;
 }
 
+// The same sum as image_coordinate, from a row kept as doubles.
+double row_coordinate(const OperationRow& row, const FractionalPosition& p) {
+  return row.rotation[0] * p.x[0] + row.rotation[1] * p.x[1] + row.rotation[2] * p.x[2] +
+         row.translation;
+}
+
 double squared_length(const CellMetric& m, const double (&d)[3]) {
   double squared = 0.0;
   for (int i = 0; i < 3; ++i) {
@@ -70,12 +76,17 @@ int stabiliser_order(const SettingOperations& ops, const CellMetric& m,
   int order = 0;
   for (int g = 0; g < groups.count; ++g) {
     if (!near[g]) continue;
+    // The members share the first coordinate of their images, worked out here once as each
+    // member's own would be (image_coordinate), to the same double.
+    const double first = groups.rotation[0][g] * p.x[0] + groups.rotation[1][g] * p.x[1] +
+                         groups.rotation[2][g] * p.x[2] + groups.image_translation[g];
+    double d[3];
+    if (!within_reach(m, 0, first - p.x[0], d[0])) continue;
     for (int member = groups.first[g]; member < groups.first[g + 1]; ++member) {
-      const SymmetryOperation& op = ops.operations[groups.members[member]];
-      double d[3];
-      if (!within_reach(m, 0, image_coordinate(op, 0, p) - p.x[0], d[0])) continue;
-      if (!within_reach(m, 1, image_coordinate(op, 1, p) - p.x[1], d[1])) continue;
-      if (!within_reach(m, 2, image_coordinate(op, 2, p) - p.x[2], d[2])) continue;
+      if (!within_reach(m, 1, row_coordinate(ops.later_rows[0][member], p) - p.x[1], d[1]))
+        continue;
+      if (!within_reach(m, 2, row_coordinate(ops.later_rows[1][member], p) - p.x[2], d[2]))
+        continue;
       if (squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE) ++order;
     }
   }

@@ -12,12 +12,16 @@
 
 namespace refcif {
 
-// The candidates of the last RECENT_SYMBOLS different texts, at most, by a hash of the text.
+// The candidates of up to RECENT_SYMBOLS different texts, found by a hash of the text among the
+// RECENT_WAYS slots of its set; a new text takes the place of the one of its set used least
+// recently, so that a few texts a file alternates between never push each other out.
 inline constexpr int RECENT_SYMBOLS = 128;
+inline constexpr int RECENT_WAYS = 8;
 
 struct RecentSymbol {
   LineText symbol;
   bool used = false;
+  std::uint32_t last_use = 0;  // the lookup count when the text was last met
   SettingCandidates candidates;
 };
 
@@ -30,6 +34,7 @@ struct SymbolSymmetry {
 
   KeptOperations kept;
   RecentSymbol recent[RECENT_SYMBOLS];
+  std::uint32_t lookups = 0;
 };
 
 enum class SymbolLookup : std::uint8_t { same_symbol, recent_symbol, looked_up };

@@ -1,6 +1,9 @@
 #include "driver/symmetry_warnings.hpp"
 
 #include <charconv>
+#include <cstring>
+
+#include "driver/text_cursor.hpp"
 
 namespace refcif {
 namespace {
@@ -10,9 +13,10 @@ struct Appender {
   WarningText& target;
 
   Appender& operator<<(std::string_view part) {
-    for (char c : part) {
-      if (target.length < WarningText::CAPACITY) target.text[target.length++] = c;
-    }
+    const std::size_t room = WarningText::CAPACITY - target.length;
+    const std::size_t length = part.size() < room ? part.size() : room;
+    if (length > 0) std::memcpy(target.text + target.length, part.data(), length);
+    target.length += length;
     return *this;
   }
   Appender& operator<<(int number) {
@@ -27,6 +31,18 @@ struct Appender {
 WarningText site_mismatch_warning(std::string_view label, int multiplicity, int orbit_size,
                                   const SettingName& setting) {
   WarningText text;
+  // Given for most atom lines of some files: written whole when it fits, as it nearly always
+  // does, else part by part up to the capacity.
+  constexpr std::size_t MOST_OF_THE_REST = sizeof " has multiplicity " +
+                                           sizeof ", its position gives " + sizeof " under " +
+                                           2 * CURSOR_NUMBER_ROOM + SettingName::CAPACITY;
+  if (label.size() + MOST_OF_THE_REST <= WarningText::CAPACITY) {
+    TextCursor out{text.text};
+    out << label << " has multiplicity " << multiplicity << ", its position gives " << orbit_size
+        << " under " << setting.view();
+    text.length = static_cast<std::size_t>(out.at - text.text);
+    return text;
+  }
   Appender{text} << label << " has multiplicity " << multiplicity << ", its position gives "
                  << orbit_size << " under " << setting.view();
   return text;

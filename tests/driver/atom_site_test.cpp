@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace refcif {
@@ -37,6 +38,27 @@ TEST(AtomSite, LinesThatGiveASite) {
   }
 }
 
+// The quick reading of a few digits with a point gives the correctly rounded double, the one
+// strtod gives, however many digits the fraction has and wherever the line ends after it.
+TEST(AtomSite, PlainNumbersAreCorrectlyRounded) {
+  const std::string digits = "987654321098765";
+  for (std::size_t whole = 0; whole <= 3; ++whole) {
+    for (std::size_t fraction = 0; whole + fraction <= digits.size(); ++fraction) {
+      if (whole + fraction == 0) continue;
+      const std::string number =
+          "-" + digits.substr(0, whole) + "." + digits.substr(whole, fraction);
+      const double expected = std::strtod(number.c_str(), nullptr);
+      for (const std::string& line : {"C1 8 a 0 0 " + number, "C1 8 a " + number + " 0 0 1 0.01",
+                                      "C1 8 a 0 0 " + number + "\t"}) {
+        AtomSite site;
+        ASSERT_EQ(read_atom_site(line, site), AtomSiteRead::read) << line;
+        const double read = line[7] == '-' ? site.position.x[0] : site.position.x[2];
+        EXPECT_EQ(read, expected) << line;
+      }
+    }
+  }
+}
+
 TEST(AtomSite, LinesLeftUnchecked) {
   const struct {
     std::string line;
@@ -61,6 +83,11 @@ TEST(AtomSite, LinesLeftUnchecked) {
       {"Na1 4 a 0.5e 0 0", "Na1"},
       {"Na1 4 a 0,5 0 0", "Na1"},
       {"Na1 4 a ? 0 0", "Na1"},
+      // Bytes just past the digits, inside four that would otherwise be read as a whole.
+      {"Na1 4 a 0.123: 0 0", "Na1"},
+      {"Na1 4 a 0.12345/78 0 0", "Na1"},
+      {"Na1 4 a 0.1?34 0 0", "Na1"},
+      {"Na1 4 a 0 0 0.5678\xb9", "Na1"},
   };
   for (const auto& c : cases) {
     AtomSite site;

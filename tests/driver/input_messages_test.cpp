@@ -75,5 +75,36 @@ TEST(InputMessages, LinesAndTheirCount) {
   EXPECT_EQ(messages.warnings(), 3u);
 }
 
+// A warning line is put together in a fixed buffer unless its parts might not fit; a path, text
+// or label too long for it gives the same line the other way.
+TEST(InputMessages, WarningLinesOfAnyLength) {
+  const struct {
+    std::size_t path_length;
+    InputLocation where;
+    std::size_t text_length;
+    std::size_t label_length;
+  } cases[] = {
+      {12, {4, 1}, 30, 7},          {12, {18446744073709551615u, 18446744073709551615u}, 30, 7},
+      {12, {9, 0}, 30, 7},          {400, {4, 7}, 30, 7},
+      {12, {4, 1}, 600, 7},         {12, {4, 1}, 30, 500},
+      {5000, {123456, 0}, 256, 80},
+  };
+  for (const auto& c : cases) {
+    const std::string path = "/" + std::string(c.path_length - 1, 'p');
+    const std::string text(c.text_length, 't');
+    const std::string label(c.label_length, 'L');
+    TextUnit input(25, "", path);
+    InputMessages messages(input);
+    testing::internal::CaptureStderr();
+    messages.warn(c.where, text, label);
+    std::string expected = "refcif: " + path + ":" + std::to_string(c.where.line);
+    if (c.where.column > 0) expected += ":" + std::to_string(c.where.column);
+    expected += ": warning: " + text + " (data_new" + label + ")\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected)
+        << c.path_length << " " << c.text_length << " " << c.label_length;
+    EXPECT_EQ(messages.warnings(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace refcif

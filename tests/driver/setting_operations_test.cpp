@@ -18,6 +18,9 @@ TEST(SettingOperations, EveryRowOfTheTableLoads) {
     ASSERT_EQ(load_setting_operations(setting, operations), OperationsLoad::loaded) << row;
     EXPECT_EQ(operations.count, operations.symmetry_count * operations.centring_count) << row;
     EXPECT_EQ(operation_text(operations.operations[0]).view(), "x,y,z") << row;
+    for (int k = 0; k < operations.count; ++k) {
+      EXPECT_EQ(operations.texts[k].view(), operation_text(operations.operations[k]).view()) << row;
+    }
     for (int s = 0; s < operations.symmetry_count; ++s) {
       for (int c = 0; c < operations.centring_count; ++c) {
         const SymmetryOperation& plain = operations.operations[s];

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "driver/setting_operations.hpp"
 #include "driver/space_group_setting.hpp"
@@ -99,6 +101,63 @@ TEST(SiteOrbit, ImagesCloserThanTheLimitAreOneSite) {
     EXPECT_EQ(orbit_under(c.symbol, c.cell, c.position), c.size)
         << c.symbol << " at " << c.position.x[0] << " " << c.position.x[1] << " " << c.position.x[2]
         << " in a cell of " << c.cell.a << " " << c.cell.gamma;
+  }
+}
+
+// The orbit counted the plain way, every image against those kept before it, for comparison.
+int distinct_images(const SettingOperations& ops, const CellMetric& metric,
+                    const FractionalPosition& p) {
+  std::vector<FractionalPosition> kept;
+  for (int k = 0; k < ops.count; ++k) {
+    const SymmetryOperation& op = ops.operations[k];
+    FractionalPosition q;
+    for (int i = 0; i < 3; ++i) {
+      q.x[i] = op.translation[i] / 24.0;
+      for (int j = 0; j < 3; ++j) q.x[i] += op.rotation[i][j] * p.x[j];
+    }
+    bool seen = false;
+    for (const FractionalPosition& r : kept) {
+      double d[3];
+      for (int i = 0; i < 3; ++i) d[i] = q.x[i] - r.x[i] - std::round(q.x[i] - r.x[i]);
+      double squared = 0;
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) squared += d[i] * metric.tensor[i][j] * d[j];
+      }
+      seen = seen || squared < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE;
+    }
+    if (!seen) kept.push_back(q);
+  }
+  return static_cast<int>(kept.size());
+}
+
+// Every setting of the table, on special and general positions: the orbit from the operations
+// that keep the position in place is the count of its distinct images.
+TEST(SiteOrbit, EverySettingAgreesWithTheImagesCounted) {
+  const FractionalPosition positions[] = {
+      {{0, 0, 0}},
+      {{0.5, 0.5, 0.5}},
+      {{0.25, 0.25, 0.25}},
+      {{0.125, 0.125, 0.125}},
+      {{0.33333, 0.66667, 0.25}},
+      {{0.3, 0, 0}},
+      {{0, 0.5, 0.25}},
+      {{0.2, 0.2, 0.2}},
+      {{0.11, 0.23, 0.37}},
+      {{0.75, 0.1, 0.6}},
+  };
+  SettingOperations operations;
+  for (int row = 0; row < setting_table_rows(); ++row) {
+    const SpaceGroupSetting setting{static_cast<std::int16_t>(row)};
+    ASSERT_EQ(load_setting_operations(setting, operations), OperationsLoad::loaded) << row;
+    const SettingAxes axes = setting_axes(setting);
+    const UnitCell cell = axes == SettingAxes::hexagonal      ? hexagonal(7.5f, 11.0f)
+                          : axes == SettingAxes::rhombohedral ? UnitCell{6, 6, 6, 70, 70, 70}
+                                                              : cubic(9.0f);
+    const CellMetric metric = cell_metric(cell);
+    for (const FractionalPosition& p : positions) {
+      EXPECT_EQ(orbit_size(operations, metric, p), distinct_images(operations, metric, p))
+          << setting_name(setting).view() << " at " << p.x[0] << " " << p.x[1] << " " << p.x[2];
+    }
   }
 }
 

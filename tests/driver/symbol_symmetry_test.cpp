@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace refcif {
 namespace {
 
@@ -37,6 +39,22 @@ TEST(SymbolSymmetry, LookupsAndOperationsAreKept) {
   EXPECT_EQ(look_up_symbol(symmetry, LineText("F d -3 m")), SymbolLookup::recent_symbol);
   ASSERT_EQ(symmetry.candidates.count, 2);
   EXPECT_EQ(symmetry.operations[1], origin_2);
+}
+
+// Texts a file goes back and forth between stay kept: the second round of lookups, and every
+// later one, finds each text among the recent ones, though some texts share a set of slots.
+TEST(SymbolSymmetry, TextsMetInTurnStayKept) {
+  SymbolSymmetry symmetry;
+  constexpr int TEXTS = RECENT_SYMBOLS / 2;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < TEXTS; ++i) {
+      const std::string text =
+          i % 2 == 0 ? "P 21/c" + std::string(i, ' ') + "x" : "X " + std::to_string(i);
+      EXPECT_EQ(look_up_symbol(symmetry, LineText(text)),
+                round == 0 ? SymbolLookup::looked_up : SymbolLookup::recent_symbol)
+          << round << " " << text;
+    }
+  }
 }
 
 TEST(SymbolSymmetry, OrbitsUnderEachCandidate) {

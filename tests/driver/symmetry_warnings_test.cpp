@@ -37,6 +37,20 @@ TEST(SymmetryWarnings, Texts) {
   for (const auto& c : cases) EXPECT_EQ(c.text.view(), c.expected);
 }
 
+// A site warning is written whole when its parts surely fit, else part by part up to the
+// capacity; both give the same text, on either side of where one way gives over to the other.
+TEST(SymmetryWarnings, SiteMismatchOfAnyLabelLength) {
+  const SettingName setting = named("F d -3 m:2");
+  for (std::size_t length : {0, 1, 100, 150, 151, 152, 153, 190, 200, 230, 255, 256, 400}) {
+    const std::string label(length, 'L');
+    const std::string whole =
+        label + " has multiplicity -2147483648, its position gives 2147483647 under F d -3 m:2";
+    EXPECT_EQ(site_mismatch_warning(label, -2147483647 - 1, 2147483647, setting).view(),
+              whole.substr(0, WarningText::CAPACITY))
+        << length;
+  }
+}
+
 // A text longer than the capacity is cut, never written past its end.
 TEST(SymmetryWarnings, TextStopsAtItsCapacity) {
   const std::string symbol(400, 'S');
