@@ -45,6 +45,7 @@ ConversionRun::ConversionRun() {
 }
 
 std::uint32_t ConversionRun::run(const RunRequest& request) {
+  hold_error_lines_in_files();
   try {
     if (set_up(request)) {
       convert_blocks(request);
@@ -73,6 +74,7 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
     messages_.failed_blocks(summary_.blocks_failed, summary_.blocks_read);
   }
   close_all();
+  end_holding_error_lines();
   summary_.warnings = messages_.warnings();
   if (status_ == RUN_OK && summary_.warnings > 0) status_ = RUN_WITH_WARNINGS;
   return status_;

@@ -23,7 +23,13 @@ struct StatusLine {
 };
 StatusLine status;
 
+bool error_lines_held = false;
+
 void write_error(std::string_view bytes) {
+  if (error_lines_held) {
+    hold_error_record(bytes.data(), bytes.size());
+    return;
+  }
   // After the records written before it, as it always came.
   write_held_records();
   platform::write_all(platform::standard_error(), bytes.data(), bytes.size());
@@ -68,6 +74,16 @@ void write_error_line(std::string_view text) {
     write_error(joined);
   }
   if (status.shown) forget_status_line();
+}
+
+void hold_error_lines_in_files() {
+  error_lines_held = platform::is_regular_file(platform::standard_error());
+}
+
+void end_holding_error_lines() {
+  if (!error_lines_held) return;
+  error_lines_held = false;
+  write_held_records();
 }
 
 void show_status_line(std::string_view text, std::size_t columns) {

@@ -17,4 +17,10 @@ void write_error_line(std::string_view text);
 void show_status_line(std::string_view text, std::size_t columns);
 void clear_status_line();
 
+// While a run converts, its lines are held with the records of its files (held_records.hpp) when
+// the error stream is a regular file, which no one reads as it grows; on a terminal or a pipe
+// each is written at once. Holding ends with the run, after what is held is written.
+void hold_error_lines_in_files();
+void end_holding_error_lines();
+
 }  // namespace refcif

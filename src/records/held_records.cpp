@@ -27,21 +27,22 @@ struct HeldRecords {
 HeldRecords held;
 
 // The index of `unit` among the held units, added when there is room; HELD_UNITS when not.
-std::size_t unit_index(TextUnit& unit) {
+// The error stream, which has no unit, is held as nullptr.
+std::size_t unit_index(TextUnit* unit) {
   for (std::size_t i = 0; i < held.unit_count; ++i) {
-    if (held.units[i] == &unit) return i;
+    if (held.units[i] == unit) return i;
   }
   if (held.unit_count == HELD_UNITS) return HELD_UNITS;
-  held.units[held.unit_count] = &unit;
+  held.units[held.unit_count] = unit;
   return held.unit_count++;
 }
 
 // Makes room for a record of `count` bytes of `unit`, writing what is held when there is none,
 // and gives the record's unit index.
-std::size_t make_room(TextUnit& unit, std::size_t count) {
+std::size_t make_room(TextUnit* unit, std::size_t count) {
   if (held.count == HELD_RECORDS || held.size + count > HELD_BYTES) write_held_records();
   // Most records follow one of the same file.
-  if (held.count > 0 && held.units[held.unit_of[held.count - 1]] == &unit)
+  if (held.count > 0 && held.units[held.unit_of[held.count - 1]] == unit)
     return held.unit_of[held.count - 1];
   std::size_t index = unit_index(unit);
   if (index == HELD_UNITS) {
@@ -49,6 +50,15 @@ std::size_t make_room(TextUnit& unit, std::size_t count) {
     index = unit_index(unit);
   }
   return index;
+}
+
+// The error stream's lines, each written whatever became of the one before.
+void write_error_records(const char* bytes, std::size_t first, const std::uint32_t* ends,
+                         std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    platform::write_all(platform::standard_error(), bytes + first, ends[i] - first);
+    first = ends[i];
+  }
 }
 
 std::size_t next_unit = 0;  // the unit index of the record being written into the room
@@ -70,9 +80,13 @@ void write_held_records() {
     // A run of records of one unit, in one loop of write calls.
     std::size_t end = i + 1;
     while (end < count && held.unit_of[end] == held.unit_of[i]) ++end;
-    TextUnit& unit = *units[held.unit_of[i]];
-    if (platform::write_each(unit.handle, held.bytes, first, held.ends + i, end - i) != end - i)
-      fatal_report(IoError::write_failure, unit, platform::failure_reason());
+    TextUnit* const unit = units[held.unit_of[i]];
+    if (unit == nullptr) {
+      write_error_records(held.bytes, first, held.ends + i, end - i);
+    } else if (platform::write_each(unit->handle, held.bytes, first, held.ends + i, end - i) !=
+               end - i) {
+      fatal_report(IoError::write_failure, *unit, platform::failure_reason());
+    }
     first = held.ends[end - 1];
     i = end;
   }
@@ -85,7 +99,18 @@ void hold_record(TextUnit& unit, const char* bytes, std::size_t count) {
       fatal_report(IoError::write_failure, unit, platform::failure_reason());
     return;
   }
-  next_unit = make_room(unit, count);
+  next_unit = make_room(&unit, count);
+  std::memcpy(held.bytes + held.size, bytes, count);
+  hold_written(count);
+}
+
+void hold_error_record(const char* bytes, std::size_t count) {
+  if (count > HELD_RECORD_MAX) {
+    write_held_records();
+    platform::write_all(platform::standard_error(), bytes, count);
+    return;
+  }
+  next_unit = make_room(nullptr, count);
   std::memcpy(held.bytes + held.size, bytes, count);
   hold_written(count);
 }
@@ -93,7 +118,7 @@ void hold_record(TextUnit& unit, const char* bytes, std::size_t count) {
 char* record_room(TextUnit& unit, std::size_t count) {
   if (!unit.connected || !unit.holds_records || unit.read_only || count > HELD_RECORD_MAX)
     return nullptr;
-  next_unit = make_room(unit, count);
+  next_unit = make_room(&unit, count);
   return held.bytes + held.size;
 }
 

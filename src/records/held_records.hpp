@@ -19,6 +19,9 @@ inline constexpr std::size_t HELD_RECORD_MAX = 16 * 1024;
 // Writes the record for `unit` (connected, for writing, to a regular file) or holds it, writing
 // what is held first when the room is full.
 void hold_record(TextUnit& unit, const char* bytes, std::size_t count);
+// Holds a line of the error stream, which is a regular file (see error_stream.hpp). A failure to
+// write it is not reported, as for every line of the error stream.
+void hold_error_record(const char* bytes, std::size_t count);
 // Writes what is held, in order. When the system refuses a record, the records after it are
 // dropped (as they would never have been written) and its unit's report ends the run.
 void write_held_records();
