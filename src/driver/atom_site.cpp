@@ -75,6 +75,8 @@ bool read_general_number(std::string_view field, double& value) {
 
 constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::uint64_t POWERS_OF_TEN_INTEGER[] = {1,      10,      100,      1000,     10000,
+                                                   100000, 1000000, 10000000, 100000000};
 
 // The digits from the scan's place on, into `mantissa`, which wraps past 19 digits: a field of
 // that many goes to the general reading anyway.
@@ -86,22 +88,31 @@ void scan_digits(Scan& scan, std::uint64_t& mantissa) {
   }
 }
 
-// Runs of four digits from the scan's place on, while four bytes are left on the line, each read
-// as one 32-bit word and added in a few arithmetic steps: fractions have four or five digits.
-void scan_four_digit_runs(Scan& scan, std::uint64_t& mantissa) {
+// The digits from the scan's place on, eight bytes at a time while eight are left on the line:
+// each word's leading digits are found and added in a few arithmetic steps, without a branch per
+// digit. Fractions have four or five digits, so most take one word.
+void scan_digit_words(Scan& scan, std::uint64_t& mantissa) {
   if constexpr (std::endian::native == std::endian::little) {
-    while (scan.end - scan.p >= 4) {
-      std::uint32_t word;
-      std::memcpy(&word, scan.p, 4);  // the first digit in the lowest byte
-      // Every byte 0x30 to 0x39: its high half 3, and still 3 after 6 is added to it.
-      if ((word & 0xF0F0F0F0u) != 0x30303030u ||
-          ((word + 0x06060606u) & 0xF0F0F0F0u) != 0x30303030u)
-        return;
-      word -= 0x30303030u;
-      word = word * 10 + (word >> 8);  // pairs in bytes 0 and 2
-      word = ((word & 0x00FF00FFu) * 0x00640001u) >> 16 & 0xFFFFu;
-      mantissa = mantissa * 10000 + word;
-      scan.p += 4;
+    while (scan.end - scan.p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, scan.p, 8);  // the first digit in the lowest byte
+      const std::uint64_t values = word - 0x3030303030303030ull;
+      // A byte that is no digit has its value above 9, or wrapped below 0: its high bit is set
+      // in the value or in the value plus 0x76.
+      const std::uint64_t not_digits =
+          (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
+      const int digits = not_digits == 0 ? 8 : std::countr_zero(not_digits) / 8;
+      if (digits == 0) return;
+      // The leading digits moved to the top, zeros before them, read as eight digits.
+      std::uint64_t number = values << (8 * (8 - digits));
+      number = number * 10 + (number >> 8);
+      // Pairs in the even bytes, then fours in the even 16-bit halves, then all eight.
+      number =
+          (((number & 0x00FF00FF00FF00FFull) * ((100ull << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFull;
+      number = (number * ((10000ull << 32) + 1)) >> 32;
+      mantissa = mantissa * POWERS_OF_TEN_INTEGER[digits] + (number & 0xFFFFFFFFull);
+      scan.p += digits;
+      if (digits < 8) return;
     }
   }
 }
@@ -121,7 +132,7 @@ bool read_number(Scan& scan, double& value) {
   std::ptrdiff_t decimals = 0;
   if (scan.p != scan.end && *scan.p == '.') {
     const char* const fraction_start = ++scan.p;
-    scan_four_digit_runs(scan, mantissa);
+    scan_digit_words(scan, mantissa);
     scan_digits(scan, mantissa);
     decimals = scan.p - fraction_start;
     digits += decimals;
