@@ -285,9 +285,9 @@ memory_case() {  # label name
   local status shape
   status=$(awk -F': ' '/Exit status/ { print $2 }' time-case.txt)
   # Records of the .cif and the longest one, its CR LF included (a title comes out cut into lines
-  # of 80, an atom line whole). wc streams: awk would hold a 1 GiB record whole, and take an hour
-  # to grow it. In the C locale wc -L counts a byte of these ASCII files as one column and stops
-  # a line's count at its CR.
+  # of 80, an atom line whole). wc streams: awk holds a record whole, and was still growing a
+  # 1 GiB one after five minutes. In the C locale wc -L counts a byte of these ASCII files as one
+  # column and stops a line's count at its CR.
   shape="$(lines_of "$2.cif") | $(( $(LC_ALL=C wc -L < "$2.cif") + 2 ))"
   echo "| $1 | $(( $(stat -c %s "$2.ref") >> 20 )) | $(awk -v s="$(wall_of time-case.txt)" 'BEGIN { printf "%.2f", s }') | $(rss_of time-case.txt) | $status | $shape |" >> "$results"
   tail -1 "$results" >&2
