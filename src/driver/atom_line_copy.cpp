@@ -93,9 +93,39 @@ LineOutcome AtomLineCopier::copy_plain_rows(RecordReader& reader, TextUnit& outp
     } else {
       send_record(output, row_, write_plain_row(row_, reader.held_after(line_.data())));
     }
+    copy_short_plain_rows(reader, output);
     outcome = begin(reader);
   }
   return outcome;
+}
+
+void AtomLineCopier::copy_short_plain_rows(RecordReader& reader, TextUnit& output) {
+  constexpr std::size_t ROW_SIZE = ATOM_ROW_MIN_LENGTH + 2;
+  for (;;) {
+    const std::string_view ahead = reader.held_records_ahead();
+    if (ahead.empty()) return;
+    ShortLine lines[SHORT_LINES];
+    std::size_t end = 0;
+    const std::size_t found = find_short_plain_lines(
+        ahead.data(), ahead.size(), reader.held_after(ahead.data()), lines, SHORT_LINES, end);
+    if (found == 0) return;
+    for (std::size_t k = 0; k < found; ++k) {
+      char* const room = record_room(output, ROW_SIZE);
+      char* const out = room != nullptr ? room : row_;
+      // Eighty bytes copied at once, those past the line's end then blanked.
+      std::memcpy(out, ahead.data() + lines[k].start, ATOM_ROW_MIN_LENGTH);
+      blank_from(out, lines[k].length);
+      out[ATOM_ROW_MIN_LENGTH] = '\r';
+      out[ATOM_ROW_MIN_LENGTH + 1] = '\n';
+      if (room != nullptr) {
+        hold_written(ROW_SIZE);
+      } else {
+        send_record(output, out, ROW_SIZE);
+      }
+    }
+    reader.take_held_records(found, ahead.data() + lines[found - 1].start, ahead.data() + end - 1);
+    if (found < SHORT_LINES) return;
+  }
 }
 
 void AtomLineCopier::send(TextUnit& output) {

@@ -27,6 +27,7 @@ ByteMasks classify_64_bytes_one_by_one(const char* bytes) {
     if (NOT_FIRST.find(static_cast<char>(byte)) != NOT_FIRST.npos || byte == 0x7F)
       masks.not_first |= bit;
     if (byte == '_' || byte == 0x7F) masks.underscores |= bit;
+    if (byte == '\n') masks.line_feeds |= bit;
   }
   return masks;
 }
@@ -65,6 +66,7 @@ inline ByteMasks classify(const char* bytes) {
                                      _mm_or_si128(equal(v, ']'), equal(folded, '{')));
     masks.not_first |= bits(_mm_or_si128(_mm_or_si128(one, quote_to_dollar), underscore), k);
     masks.underscores |= bits(underscore, k);
+    masks.line_feeds |= bits(equal(v, '\n'), k);
   }
   return masks;
 #else
@@ -101,13 +103,15 @@ struct ClassifyAvx2 {
       masks.not_first |=
           bits32(_mm256_or_si256(_mm256_or_si256(one, quote_to_dollar), underscore), k);
       masks.underscores |= bits32(underscore, k);
+      masks.line_feeds |= bits32(equal32(v, '\n'), k);
     }
     return masks;
   }
 };
 
 bool has_avx2() {
-  static const bool available = __builtin_cpu_supports("avx2");
+  static const bool available =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   return available;
 }
 #endif
@@ -180,10 +184,46 @@ template <typename Classify>
   return scan;
 }
 
+template <typename Classify>
+[[gnu::always_inline]] inline std::size_t find_short_with(const char* bytes, std::size_t size,
+                                                          std::size_t readable, ShortLine* lines,
+                                                          std::size_t capacity, std::size_t& end,
+                                                          Classify classify) {
+  std::size_t at = 0;
+  std::size_t count = 0;
+  while (count < capacity && at < size && readable - at >= ATOM_ROW_MIN_LENGTH) {
+    const ByteMasks masks = classify(bytes + at);
+    const std::size_t left = size - at;
+    // Bytes past those at hand may hold anything, a line feed too.
+    const std::uint64_t feeds =
+        left < 64 ? masks.line_feeds & ((std::uint64_t{1} << left) - 1) : masks.line_feeds;
+    if (feeds == 0) break;
+    const auto feed = static_cast<unsigned>(std::countr_zero(feeds));
+    unsigned length = feed;
+    if (length > 0 && bytes[at + length - 1] == '\r') --length;
+    const std::uint64_t inside = (std::uint64_t{1} << length) - 1;
+    if (((masks.not_plain | masks.underscores) & inside) != 0) break;
+    // Past the line, all separators: its last field ends there.
+    const std::uint64_t separators = masks.separators | ~inside;
+    const std::uint64_t starts = ~separators & ((separators << 1) | 1);
+    if (bits_set(starts) != ATOM_ROW_VALUES || (starts & masks.not_first) != 0) break;
+    lines[count++] = {static_cast<std::uint32_t>(at), length};
+    at += feed + 1;
+  }
+  end = at;
+  return count;
+}
+
 #ifdef REFCIF_AVX2
 __attribute__((target("avx2"))) AtomLineScan scan_avx2(std::string_view line,
                                                        std::size_t readable_before) {
   return scan_with(line, readable_before, ClassifyAvx2{});
+}
+
+__attribute__((target("avx2,popcnt"))) std::size_t find_short_avx2(
+    const char* bytes, std::size_t size, std::size_t readable, ShortLine* lines,
+    std::size_t capacity, std::size_t& end) {
+  return find_short_with(bytes, size, readable, lines, capacity, end, ClassifyAvx2{});
 }
 #endif
 
@@ -196,6 +236,14 @@ ByteMasks classify_64_bytes_avx2(const char* bytes) {
   if (has_avx2()) return ClassifyAvx2{}(bytes);
 #endif
   return classify(bytes);
+}
+
+std::size_t find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
+                                   ShortLine* lines, std::size_t capacity, std::size_t& end) {
+#ifdef REFCIF_AVX2
+  if (has_avx2()) return find_short_avx2(bytes, size, readable, lines, capacity, end);
+#endif
+  return find_short_with(bytes, size, readable, lines, capacity, end, ClassifyDefault{});
 }
 
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before) {

@@ -25,15 +25,33 @@ struct AtomLineScan {
 // fields_bare is only meant for a line of eight fields, which eight_bare_fields asks for.
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before = 0);
 
+// A plain line of eight bare fields found by find_short_plain_lines: its first byte's offset
+// and its length without the line end.
+struct ShortLine {
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+};
+
+// The lines that lie one after another from the start of `bytes` (the `size` bytes at hand),
+// for as long as each is a plain line of eight bare fields ended by a line feed within 64 bytes
+// of its start (a carriage return before it belongs to the line end): at most `capacity`, put in
+// `lines`. `end` is then the offset just past the last one's line feed. `readable` bytes from
+// `bytes` on may be read (at least `size`); a line is only taken when 80 bytes from its start
+// are, so that its row can be made by a copy of that size. Blank lines, lines of other kinds and
+// longer lines are left to the scan above.
+std::size_t find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
+                                   ShortLine* lines, std::size_t capacity, std::size_t& end);
+
 // The classes of 64 bytes as bit masks, bit i for byte i: separators (blank, tab), bytes that
 // are not plain (control characters but the tab, DEL, and every byte from 0x80 on), bytes no bare
 // value may begin with, and underscores, which every reserved word holds; the last two take DEL
-// with them, which no plain line holds.
+// with them, which no plain line holds. Line feeds are not plain either, and have a mask too.
 struct ByteMasks {
   std::uint64_t separators = 0;
   std::uint64_t not_plain = 0;
   std::uint64_t not_first = 0;
   std::uint64_t underscores = 0;
+  std::uint64_t line_feeds = 0;
 };
 ByteMasks classify_64_bytes(const char* bytes);
 // The same with AVX2 where the processor has it (the form the scan then takes), else as above.

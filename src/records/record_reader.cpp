@@ -186,6 +186,17 @@ bool RecordReader::begin_held_record(std::size_t capacity, std::string_view& tex
   return true;
 }
 
+std::string_view RecordReader::held_records_ahead() const {
+  if (seen_eof_mark_ || failed_) return {};
+  std::size_t from = pos_;
+  if (in_record_) {
+    if (line_feed_end_ <= position()) return {};
+    from = static_cast<std::size_t>(line_feed_end_ - (bytes_read_ - end_));
+  }
+  if (from >= end_) return {};
+  return {data_ + from, end_ - from};
+}
+
 std::string_view RecordReader::held_text(std::size_t capacity, bool& held) {
   held = true;
   if (!in_record_) return {};

@@ -55,6 +55,19 @@ class RecordReader {
   // the buffer with its line feed, is no longer than `capacity` and is no end-of-file mark, as
   // nearly every line of a file does. Else false, with nothing done: take the two steps then.
   bool begin_held_record(std::size_t capacity, std::string_view& text);
+  // The bytes at hand from the start of the next record, when begin_held_record would look for it
+  // there; else empty. For a copy that takes many records at once with take_held_records.
+  std::string_view held_records_ahead() const;
+  // Takes `count` records lying one after another from the start of held_records_ahead, each
+  // ended by a line feed, as as many calls of begin_held_record would: the last, from `last` to
+  // its line feed at `line_feed`, is then the current record.
+  void take_held_records(std::uint64_t count, const char* last, const char* line_feed) {
+    pos_ = static_cast<std::size_t>(last - data_);
+    in_record_ = true;
+    line_ += count;
+    record_start_ = position();
+    line_feed_end_ = bytes_read_ - end_ + static_cast<std::uint64_t>(line_feed - data_) + 1;
+  }
   // How many bytes before the held text are at hand: they may be read as long as it may.
   std::size_t held_before() const { return pos_; }
   // How many bytes from `text` on (a byte at hand) may be read: in a file's buffer past the bytes
