@@ -5,37 +5,10 @@
 
 #include "common/fixed_text.hpp"
 #include "common/line_text.hpp"
+#include "driver/row_blanks.hpp"
 #include "records/held_records.hpp"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define REFCIF_SSE2 1
-#endif
-
 namespace refcif {
-namespace {
-
-// Blanks the bytes of an 80-byte row from `from` on, without a call for a few bytes.
-void blank_from(char* row, std::size_t from) {
-  static_assert(ATOM_ROW_MIN_LENGTH == 80);
-#ifdef REFCIF_SSE2
-  const __m128i blanks = _mm_set1_epi8(' ');
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(from));
-  __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  for (unsigned k = 0; k < 5; ++k) {
-    auto* place = reinterpret_cast<__m128i*>(row + 16 * k);
-    const __m128i kept = _mm_cmplt_epi8(index, limit);
-    const __m128i bytes = _mm_loadu_si128(place);
-    _mm_storeu_si128(place,
-                     _mm_or_si128(_mm_and_si128(kept, bytes), _mm_andnot_si128(kept, blanks)));
-    index = _mm_add_epi8(index, _mm_set1_epi8(16));
-  }
-#else
-  std::memset(row + from, ' ', ATOM_ROW_MIN_LENGTH - from);
-#endif
-}
-
-}  // namespace
 
 LineOutcome AtomLineCopier::begin(RecordReader& reader) {
   // The common line lies whole in the reader's buffer and is read where it lies.
@@ -70,7 +43,7 @@ std::size_t AtomLineCopier::write_plain_row(char* out, std::size_t readable) con
   if (size < ATOM_ROW_MIN_LENGTH && readable >= ATOM_ROW_MIN_LENGTH) {
     // Eighty bytes copied at once, those past the line's end then blanked.
     std::memcpy(out, line.data(), ATOM_ROW_MIN_LENGTH);
-    blank_from(out, size);
+    blank_row_from(out, size);
     size = ATOM_ROW_MIN_LENGTH;
   } else {
     std::memcpy(out, line.data(), size);
@@ -100,31 +73,30 @@ LineOutcome AtomLineCopier::copy_plain_rows(RecordReader& reader, TextUnit& outp
 }
 
 void AtomLineCopier::copy_short_plain_rows(RecordReader& reader, TextUnit& output) {
-  constexpr std::size_t ROW_SIZE = ATOM_ROW_MIN_LENGTH + 2;
+  static_assert(sizeof row_ >= SHORT_LINES * SHORT_ROW_SIZE);
   for (;;) {
     const std::string_view ahead = reader.held_records_ahead();
     if (ahead.empty()) return;
-    ShortLine lines[SHORT_LINES];
-    std::size_t end = 0;
-    const std::size_t found = find_short_plain_lines(
-        ahead.data(), ahead.size(), reader.held_after(ahead.data()), lines, SHORT_LINES, end);
-    if (found == 0) return;
-    for (std::size_t k = 0; k < found; ++k) {
-      char* const room = record_room(output, ROW_SIZE);
-      char* const out = room != nullptr ? room : row_;
-      // Eighty bytes copied at once, those past the line's end then blanked.
-      std::memcpy(out, ahead.data() + lines[k].start, ATOM_ROW_MIN_LENGTH);
-      blank_from(out, lines[k].length);
-      out[ATOM_ROW_MIN_LENGTH] = '\r';
-      out[ATOM_ROW_MIN_LENGTH + 1] = '\n';
-      if (room != nullptr) {
-        hold_written(ROW_SIZE);
-      } else {
-        send_record(output, out, ROW_SIZE);
-      }
+    char* room = nullptr;
+    std::size_t rows = rows_room(output, SHORT_ROW_SIZE, SHORT_LINES, room);
+    const bool held = rows > 0;
+    if (!held) {
+      // An output whose records are written at once: the rows are made here first.
+      room = row_;
+      rows = SHORT_LINES;
     }
-    reader.take_held_records(found, ahead.data() + lines[found - 1].start, ahead.data() + end - 1);
-    if (found < SHORT_LINES) return;
+    const ShortRows made = make_short_plain_rows_avx2(ahead.data(), ahead.size(),
+                                                      reader.held_after(ahead.data()), room, rows);
+    if (made.count == 0) return;
+    if (held) {
+      hold_rows(made.count, SHORT_ROW_SIZE);
+    } else {
+      for (std::size_t k = 0; k < made.count; ++k)
+        send_record(output, room + SHORT_ROW_SIZE * k, SHORT_ROW_SIZE);
+    }
+    reader.take_held_records(made.count, ahead.data() + made.last_start,
+                             ahead.data() + made.end - 1);
+    if (made.count < rows) return;
   }
 }
 

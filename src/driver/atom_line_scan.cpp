@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/atom_row.hpp"
+#include "driver/row_blanks.hpp"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -33,6 +34,26 @@ ByteMasks classify_64_bytes_one_by_one(const char* bytes) {
 }
 
 namespace {
+
+// The classes of one block of 64 bytes that a run of short lines is judged by, bit i for byte i.
+struct RunBlock {
+  std::uint64_t ends = 0;        // separators and line feeds: no field goes on over them
+  std::uint64_t spoiling = 0;    // bytes that are not plain, and underscores
+  std::uint64_t bad_starts = 0;  // field starts that no bare value may begin with
+  std::uint64_t starts = 0;      // field starts: bytes that are no end, after one that is
+  std::uint64_t line_feeds = 0;
+};
+
+// `end_before`: whether the byte before the block ends a field (or is the run's start).
+inline RunBlock run_block(const ByteMasks& masks, std::uint64_t end_before) {
+  RunBlock block;
+  block.ends = masks.separators | masks.line_feeds;
+  block.spoiling = masks.not_plain | masks.underscores;
+  block.starts = ~block.ends & ((block.ends << 1) | end_before);
+  block.bad_starts = block.starts & masks.not_first;
+  block.line_feeds = masks.line_feeds;
+  return block;
+}
 
 #ifdef REFCIF_SSE2
 inline __m128i equal(__m128i bytes, char value) {
@@ -107,17 +128,91 @@ struct ClassifyAvx2 {
     }
     return masks;
   }
+  __attribute__((target("avx2"))) ByteMasks classify(const char* bytes) const {
+    return (*this)(bytes);
+  }
+  // The classes of a run block by two table look-ups per byte, one for each half: a byte is
+  // in a class when both of its halves have the class's bit.
+  //   spoiling: 0x01 bytes 0x10 to 0x1F and from 0x80 on, 0x02 0x00 to 0x0F but the tab,
+  //             0x04 the underscore and DEL;
+  //   bad at a field's start: 0x08 " # $ ', 0x10 ; [ {, 0x20 ].
+  // The underscore and DEL spoil the line, so need no bit of the second kind.
+  __attribute__((target("avx2"))) RunBlock run_block(const char* bytes,
+                                                     std::uint64_t end_before) const {
+    const __m256i high_table = _mm256_setr_epi8(
+        0x02, 0x01, 0x08, 0x10, 0, 0x04 | 0x10 | 0x20, 0, 0x04 | 0x10, 0x01, 0x01, 0x01, 0x01, 0x01,
+        0x01, 0x01, 0x01, 0x02, 0x01, 0x08, 0x10, 0, 0x04 | 0x10 | 0x20, 0, 0x04 | 0x10, 0x01, 0x01,
+        0x01, 0x01, 0x01, 0x01, 0x01, 0x01);
+    const __m256i low_table =
+        _mm256_setr_epi8(0x03, 0x03, 0x0B, 0x0B, 0x0B, 0x03, 0x03, 0x0B, 0x03, 0x01, 0x03, 0x13,
+                         0x03, 0x23, 0x03, 0x07, 0x03, 0x03, 0x0B, 0x0B, 0x0B, 0x03, 0x03, 0x0B,
+                         0x03, 0x01, 0x03, 0x13, 0x03, 0x23, 0x03, 0x07);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    std::uint64_t separators = 0;
+    std::uint64_t feeds = 0;
+    std::uint64_t clean = 0;  // the complement of spoiling
+    std::uint64_t good = 0;   // the complement of bad at a start
+    for (unsigned k = 0; k < 2; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k));
+      const __m256i classes = _mm256_and_si256(
+          _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble)),
+          _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+      separators |= bits32(_mm256_or_si256(equal32(v, ' '), equal32(v, '\t')), k);
+      feeds |= bits32(equal32(v, '\n'), k);
+      clean |=
+          bits32(_mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(0x07)), zero), k);
+      good |= bits32(_mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(0x38)), zero), k);
+    }
+    RunBlock block;
+    block.ends = separators | feeds;
+    block.spoiling = ~clean;
+    block.starts = ~block.ends & ((block.ends << 1) | end_before);
+    block.bad_starts = block.starts & ~good;
+    block.line_feeds = feeds;
+    return block;
+  }
+  // As ClassifyDefault::write_row: the line's 64 bytes blended with blanks, then 16 blanks.
+  __attribute__((target("avx2"))) void write_row(char* row, const char* line,
+                                                 std::size_t length) const {
+    const __m256i blanks = _mm256_set1_epi8(' ');
+    const __m256i limit = _mm256_set1_epi8(static_cast<char>(length));
+    const __m256i first =
+        _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i second = _mm256_add_epi8(first, _mm256_set1_epi8(32));
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
+                        _mm256_blendv_epi8(blanks, low, _mm256_cmpgt_epi8(limit, first)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32),
+                        _mm256_blendv_epi8(blanks, high, _mm256_cmpgt_epi8(limit, second)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 64), _mm256_castsi256_si128(blanks));
+    row[ATOM_ROW_MIN_LENGTH] = '\r';
+    row[ATOM_ROW_MIN_LENGTH + 1] = '\n';
+  }
 };
 
 bool has_avx2() {
-  static const bool available =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   return available;
 }
 #endif
 
 struct ClassifyDefault {
   ByteMasks operator()(const char* bytes) const { return classify(bytes); }
+  ByteMasks classify(const char* bytes) const { return refcif::classify(bytes); }
+  RunBlock run_block(const char* bytes, std::uint64_t end_before) const {
+    return refcif::run_block(classify(bytes), end_before);
+  }
+  // The row of a line of fewer than 64 bytes: the 80 columns from `line`, blanked from `length`
+  // on, and CR LF.
+  void write_row(char* row, const char* line, std::size_t length) const {
+    std::memcpy(row, line, ATOM_ROW_MIN_LENGTH);
+    blank_row_from(row, length);
+    row[ATOM_ROW_MIN_LENGTH] = '\r';
+    row[ATOM_ROW_MIN_LENGTH + 1] = '\n';
+  }
 };
 
 // The number of bits set, without the library call that std::popcount becomes on processors
@@ -184,34 +279,61 @@ template <typename Classify>
   return scan;
 }
 
-template <typename Classify>
-[[gnu::always_inline]] inline std::size_t find_short_with(const char* bytes, std::size_t size,
-                                                          std::size_t readable, ShortLine* lines,
-                                                          std::size_t capacity, std::size_t& end,
-                                                          Classify classify) {
-  std::size_t at = 0;
-  std::size_t count = 0;
-  while (count < capacity && at < size && readable - at >= ATOM_ROW_MIN_LENGTH) {
-    const ByteMasks masks = classify(bytes + at);
-    const std::size_t left = size - at;
-    // Bytes past those at hand may hold anything, a line feed too.
-    const std::uint64_t feeds =
-        left < 64 ? masks.line_feeds & ((std::uint64_t{1} << left) - 1) : masks.line_feeds;
-    if (feeds == 0) break;
-    const auto feed = static_cast<unsigned>(std::countr_zero(feeds));
-    unsigned length = feed;
-    if (length > 0 && bytes[at + length - 1] == '\r') --length;
-    const std::uint64_t inside = (std::uint64_t{1} << length) - 1;
-    if (((masks.not_plain | masks.underscores) & inside) != 0) break;
-    // Past the line, all separators: its last field ends there.
-    const std::uint64_t separators = masks.separators | ~inside;
-    const std::uint64_t starts = ~separators & ((separators << 1) | 1);
-    if (bits_set(starts) != ATOM_ROW_VALUES || (starts & masks.not_first) != 0) break;
-    lines[count++] = {static_cast<std::uint32_t>(at), length};
-    at += feed + 1;
+// The bits below bit `n` (at most 64).
+inline std::uint64_t below(unsigned n) {
+  return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+template <typename Vector>
+[[gnu::always_inline]] inline ShortRows short_rows_with(const char* bytes, std::size_t size,
+                                                        std::size_t readable, char* rows,
+                                                        std::size_t capacity, Vector vector) {
+  ShortRows made;
+  if (readable < 128 || size == 0) return made;
+  // Two blocks in a row: `low` of the 64 bytes from `base`, `high` of the 64 after them. Each
+  // line begins in `low`; a line of fewer than 64 bytes ends in one of the two.
+  std::size_t base = 0;
+  RunBlock low = vector.run_block(bytes, 1);
+  RunBlock high = vector.run_block(bytes + 64, low.ends >> 63);
+  unsigned at = 0;  // the line's start, from base
+  while (made.count < capacity) {
+    // Bytes past those at hand may hold anything, a line feed too: a line must end before them.
+    unsigned feed;
+    if (const std::uint64_t feeds = low.line_feeds & ~below(at); feeds != 0) {
+      feed = static_cast<unsigned>(std::countr_zero(feeds));
+    } else if (high.line_feeds != 0) {
+      feed = 64 + static_cast<unsigned>(std::countr_zero(high.line_feeds));
+      if (feed - at >= 64) break;
+    } else {
+      break;
+    }
+    if (base + feed >= size) break;
+    unsigned end = feed;  // of the line without its line end
+    if (end > at && bytes[base + end - 1] == '\r') --end;
+    const std::uint64_t inside_low = below(end) & ~below(at);
+    const std::uint64_t inside_high = end > 64 ? below(end - 64) : 0;
+    if (((low.spoiling & inside_low) | (high.spoiling & inside_high)) != 0 ||
+        ((low.bad_starts & inside_low) | (high.bad_starts & inside_high)) != 0 ||
+        bits_set(low.starts & inside_low) + bits_set(high.starts & inside_high) !=
+            ATOM_ROW_VALUES) {
+      break;
+    }
+    vector.write_row(rows + SHORT_ROW_SIZE * made.count++, bytes + base + at, end - at);
+    made.last_start = base + at;
+    made.end = base + feed + 1;
+    at = feed + 1;
+    if (made.end >= size || readable - made.end < 128) break;
+    if (at >= 64) {
+      // The next line begins in the second block: it becomes the first, when the one after it
+      // may be read.
+      if (readable - base < 192) break;
+      base += 64;
+      at -= 64;
+      low = high;
+      high = vector.run_block(bytes + base + 64, low.ends >> 63);
+    }
   }
-  end = at;
-  return count;
+  return made;
 }
 
 #ifdef REFCIF_AVX2
@@ -220,10 +342,11 @@ __attribute__((target("avx2"))) AtomLineScan scan_avx2(std::string_view line,
   return scan_with(line, readable_before, ClassifyAvx2{});
 }
 
-__attribute__((target("avx2,popcnt"))) std::size_t find_short_avx2(
-    const char* bytes, std::size_t size, std::size_t readable, ShortLine* lines,
-    std::size_t capacity, std::size_t& end) {
-  return find_short_with(bytes, size, readable, lines, capacity, end, ClassifyAvx2{});
+__attribute__((target("avx2,popcnt"))) ShortRows short_rows_avx2(const char* bytes,
+                                                                 std::size_t size,
+                                                                 std::size_t readable, char* rows,
+                                                                 std::size_t capacity) {
+  return short_rows_with(bytes, size, readable, rows, capacity, ClassifyAvx2{});
 }
 #endif
 
@@ -238,12 +361,17 @@ ByteMasks classify_64_bytes_avx2(const char* bytes) {
   return classify(bytes);
 }
 
-std::size_t find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
-                                   ShortLine* lines, std::size_t capacity, std::size_t& end) {
+ShortRows make_short_plain_rows(const char* bytes, std::size_t size, std::size_t readable,
+                                char* rows, std::size_t capacity) {
+  return short_rows_with(bytes, size, readable, rows, capacity, ClassifyDefault{});
+}
+
+ShortRows make_short_plain_rows_avx2(const char* bytes, std::size_t size, std::size_t readable,
+                                     char* rows, std::size_t capacity) {
 #ifdef REFCIF_AVX2
-  if (has_avx2()) return find_short_avx2(bytes, size, readable, lines, capacity, end);
+  if (has_avx2()) return short_rows_avx2(bytes, size, readable, rows, capacity);
 #endif
-  return find_short_with(bytes, size, readable, lines, capacity, end, ClassifyDefault{});
+  return make_short_plain_rows(bytes, size, readable, rows, capacity);
 }
 
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before) {

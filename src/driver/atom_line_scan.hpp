@@ -25,22 +25,28 @@ struct AtomLineScan {
 // fields_bare is only meant for a line of eight fields, which eight_bare_fields asks for.
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before = 0);
 
-// A plain line of eight bare fields found by find_short_plain_lines: its first byte's offset
-// and its length without the line end.
-struct ShortLine {
-  std::uint32_t start = 0;
-  std::uint32_t length = 0;
+// The size of the row of a short plain line: the line blank-filled to 80 columns, and CR LF.
+inline constexpr std::size_t SHORT_ROW_SIZE = 82;
+
+struct ShortRows {
+  std::size_t count = 0;
+  std::size_t last_start = 0;  // the offset of the last line taken
+  std::size_t end = 0;         // the offset just past its line feed
 };
 
-// The lines that lie one after another from the start of `bytes` (the `size` bytes at hand),
-// for as long as each is a plain line of eight bare fields ended by a line feed within 64 bytes
-// of its start (a carriage return before it belongs to the line end): at most `capacity`, put in
-// `lines`. `end` is then the offset just past the last one's line feed. `readable` bytes from
-// `bytes` on may be read (at least `size`); a line is only taken when 80 bytes from its start
-// are, so that its row can be made by a copy of that size. Blank lines, lines of other kinds and
-// longer lines are left to the scan above.
-std::size_t find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
-                                   ShortLine* lines, std::size_t capacity, std::size_t& end);
+// The rows of the lines that lie one after another from the start of `bytes` (the `size` bytes
+// at hand), for as long as each is a plain line of eight bare fields ended by a line feed within
+// 64 bytes of its start (a carriage return before it belongs to the line end): at most
+// `capacity` rows of SHORT_ROW_SIZE bytes, one after another in `rows`. The lines are classified
+// 64 bytes at a time, each byte once. `readable` bytes from `bytes` on may be read (at least
+// `size`); lines are only taken while 128 bytes from their start are, so that each row is made
+// by a copy of 80 bytes. Blank lines, lines of other kinds and longer lines are left to the scan
+// above.
+ShortRows make_short_plain_rows(const char* bytes, std::size_t size, std::size_t readable,
+                                char* rows, std::size_t capacity);
+// The same with AVX2 where the processor has it (the form the copy takes), else as above.
+ShortRows make_short_plain_rows_avx2(const char* bytes, std::size_t size, std::size_t readable,
+                                     char* rows, std::size_t capacity);
 
 // The classes of 64 bytes as bit masks, bit i for byte i: separators (blank, tab), bytes that
 // are not plain (control characters but the tab, DEL, and every byte from 0x80 on), bytes no bare

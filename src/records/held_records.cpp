@@ -1,5 +1,6 @@
 #include "records/held_records.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -127,6 +128,22 @@ void hold_written(std::size_t count) {
   held.size += count;
   held.unit_of[held.count] = static_cast<std::uint8_t>(next_unit);
   held.ends[held.count++] = static_cast<std::uint32_t>(held.size);
+}
+
+std::size_t rows_room(TextUnit& unit, std::size_t size, std::size_t rows, char*& room) {
+  room = record_room(unit, size);
+  if (room == nullptr) return 0;
+  return std::min({rows, (HELD_BYTES - held.size) / size, HELD_RECORDS - held.count});
+}
+
+void hold_rows(std::size_t rows, std::size_t size) {
+  assert(held.size + rows * size <= HELD_BYTES && held.count + rows <= HELD_RECORDS);
+  const auto unit = static_cast<std::uint8_t>(next_unit);
+  for (std::size_t k = 0; k < rows; ++k) {
+    held.size += size;
+    held.unit_of[held.count] = unit;
+    held.ends[held.count++] = static_cast<std::uint32_t>(held.size);
+  }
 }
 
 bool holds_records_of(const TextUnit& unit) {

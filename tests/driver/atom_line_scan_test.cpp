@@ -98,6 +98,93 @@ TEST(AtomLineScan, RandomLinesAgreeWithTheFieldRules) {
   }
 }
 
+// The rows a run of lines must give: one for each line from the start that is short, plain, of
+// eight bare fields and without an underscore, ended within the bytes at hand, while 128 bytes
+// from its start may be read.
+struct ExpectedRows {
+  std::size_t count = 0;
+  std::size_t last_start = 0;
+  std::size_t end = 0;
+  std::string rows;
+};
+
+ExpectedRows expected_rows(std::string_view bytes, std::size_t readable, std::size_t capacity) {
+  ExpectedRows want;
+  std::size_t at = 0;
+  while (want.count < capacity && readable - at >= 128) {
+    const std::size_t feed = bytes.find('\n', at);
+    if (feed == std::string_view::npos || feed - at >= 64) break;
+    std::string_view line = bytes.substr(at, feed - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!scan_atom_line(line).eight_bare_fields() || line.find('_') != line.npos) break;
+    want.rows += std::string(line) + std::string(80 - line.size(), ' ') + "\r\n";
+    ++want.count;
+    want.last_start = at;
+    want.end = at = feed + 1;
+  }
+  return want;
+}
+
+void expect_rows(const std::string& bytes, std::size_t size, std::size_t capacity) {
+  const ExpectedRows want =
+      expected_rows(std::string_view(bytes).substr(0, size), bytes.size(), capacity);
+  std::vector<char> rows(capacity * SHORT_ROW_SIZE);
+  for (const bool wide : {false, true}) {
+    const ShortRows got = (wide ? make_short_plain_rows_avx2 : make_short_plain_rows)(
+        bytes.data(), size, bytes.size(), rows.data(), capacity);
+    ASSERT_EQ(got.count, want.count) << wide << '"' << bytes.substr(0, size) << '"';
+    if (got.count == 0) continue;
+    EXPECT_EQ(got.last_start, want.last_start);
+    EXPECT_EQ(got.end, want.end);
+    EXPECT_EQ(std::string(rows.data(), got.count * SHORT_ROW_SIZE), want.rows);
+  }
+}
+
+TEST(ShortPlainRows, RunsOfLinesAgreeWithTheScanOfEachLine) {
+  // Lines of every kind at random, each run ending at the first that the copy leaves to the scan
+  // of its own, or where the bytes at hand or those that may be read end.
+  const std::vector<std::string> lines = {
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004",
+      "O1 6 c 0.4135 0.2669 0.1191 1 0.0100",
+      "Na1\t4\ta\t0\t0\t0\t1\t0.01",
+      "  Ca1 4 e 0 0.5 0.25 1 0.01   ",
+      "Fe1 8 a 0 0 0 1 0.01\r",
+      "Fe2 8 a 0 0 0 1 0.01 \r",
+      "Fe2 8 a 0 0 0 1 \r",
+      "",
+      "    ",
+      "Si_1 3 a 0.4697 0.0000 0.3333 1.0 0.004",
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0",
+      "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004 9",
+      "'Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004",
+      "Si1 3 a 0.4697 ]0.0 0.3333 1.0 0.004",
+      "Si1 3 a 0.4697 {0.0 0.3333 1.0 #0.004",
+      "Si1 3 a 0.4697 0.0 }0.3333 1.0 0.004",
+      "Si1 3 a 0.4697 0.0 0.3333 1.0 0.004\x7F",
+      "Si1 3 a 0.4697 0.0 \xC3\xA9 1.0 0.004",
+      "Si1 3 a 0.4697 0.0 0.3\r3 1.0 0.004",
+      "Al1 4 f 0.3333 0.6667 0.0123456789012345 1.0 0.0051",        // 55 bytes
+      "Al1 4 f 0.3333 0.6667 0.01234567890123456789 1.00 0.0051",   // 63 bytes
+      "Al1 4 f 0.3333 0.6667 0.012345678901234567890 1.00 0.0051",  // 64 bytes
+      std::string(70, 'x') + " 3 a 0 0 0 1 0",
+      "\x1A",
+  };
+  std::mt19937 random(23);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const std::size_t count = 1 + random() % 12;
+    for (std::size_t k = 0; k < count; ++k) {
+      // Mostly the common line, so that runs grow long.
+      const std::size_t pick = random() % 3 == 0 ? random() % lines.size() : random() % 5;
+      bytes += lines[pick];
+      bytes += '\n';
+    }
+    const std::size_t size = bytes.size() - random() % 3;  // a last line cut short
+    bytes += std::string(random() % 2 == 0 ? 128 : random() % 200, random() % 2 ? '\n' : ' ');
+    expect_rows(bytes, size, 1 + random() % 16);
+  }
+}
+
 TEST(AtomLineScan, VectorAndByteByByteClassesAgree) {
   std::mt19937 random(5);
   for (int round = 0; round < 20000; ++round) {
@@ -110,6 +197,7 @@ TEST(AtomLineScan, VectorAndByteByByteClassesAgree) {
       ASSERT_EQ(vector.not_plain, bytes.not_plain);
       ASSERT_EQ(vector.not_first, bytes.not_first);
       ASSERT_EQ(vector.underscores, bytes.underscores);
+      ASSERT_EQ(vector.line_feeds, bytes.line_feeds);
     }
   }
 }
