@@ -331,6 +331,10 @@ class ListRead {
   float read_pair();
   // Scans a number token up to its end, which is left unread; fails on a refused character.
   void scan_number();
+  // The common number, read straight from the record when it lies there whole: a sign, at most
+  // 15 digits with one point among them or after them, and an end that is no "*". False, with
+  // nothing read, for any other.
+  bool read_plain_number(float& value);
   float converted();
 
   TextUnit& unit_;
@@ -421,6 +425,10 @@ ListItem ListRead::read_item(bool repeated) {
     default: break;
   }
   if (is_truth_letter(c)) return read_truth_value();
+  if (float value = 0.0f; (is_digit(c) || is_sign(c)) && read_plain_number(value)) {
+    seen_ = Seen::value;
+    return item(ListItemKind::number, value);
+  }
   if (c == '.') {
     advance();
     if (is_truth_letter(peek())) return read_truth_value();
@@ -455,6 +463,40 @@ ListItem ListRead::read_item(bool repeated) {
   pending_ = count - 1;
   repeated_ = repeated_item;
   return repeated_item;
+}
+
+bool ListRead::read_plain_number(float& value) {
+  bool held = false;
+  const std::string_view rest = records_.held_text(RecordReader::BUFFER_SIZE, held);
+  if (!held) return false;
+  std::size_t i = 0;
+  const bool negative = i < rest.size() && rest[i] == '-';
+  if (i < rest.size() && (rest[i] == '-' || rest[i] == '+')) ++i;
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (is_digit(c)) {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0 || count > EXACT_MAX_DIGITS) return false;
+  if (i < rest.size() && (!ends_number(static_cast<unsigned char>(rest[i])) || rest[i] == '*'))
+    return false;
+  // The value NumberScan::convert gives: digits and power of ten both exact, one division.
+  double number = static_cast<double>(digits) / EXACT_POWERS_OF_TEN[fraction];
+  if (negative) number = -number;
+  value = static_cast<float>(number);
+  records_.consume_held(i);
+  return true;
 }
 
 void ListRead::scan_number() {

@@ -51,6 +51,8 @@ class RecordReader {
   // valid until the next call that consumes or reads. Nothing is consumed. Else empty, with
   // `held` false; a record that has ended reads as held and empty.
   std::string_view held_text(std::size_t capacity, bool& held);
+  // Consumes `count` bytes of the text held_text gave, which must hold them.
+  void consume_held(std::size_t count) { pos_ += count; }
   // begin_record and then held_text in one step, taken only when the next record lies whole in
   // the buffer with its line feed, is no longer than `capacity` and is no end-of-file mark, as
   // nearly every line of a file does. Else false, with nothing done: take the two steps then.
