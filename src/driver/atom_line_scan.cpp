@@ -37,21 +37,25 @@ namespace {
 
 // The classes of one block of 64 bytes that a run of short lines is judged by, bit i for byte i.
 struct RunBlock {
-  std::uint64_t ends = 0;        // separators and line feeds: no field goes on over them
-  std::uint64_t spoiling = 0;    // bytes that are not plain, and underscores
-  std::uint64_t bad_starts = 0;  // field starts that no bare value may begin with
-  std::uint64_t starts = 0;      // field starts: bytes that are no end, after one that is
+  std::uint64_t starts = 0;  // field starts: bytes after a separator or a line feed that are none
+  // Bytes that spoil a line: those not plain, underscores, and field starts that no bare value
+  // may begin with.
+  std::uint64_t bad = 0;
   std::uint64_t line_feeds = 0;
+  std::uint64_t ends_last = 0;  // 1 when the last byte is a separator or a line feed
 };
 
-// `end_before`: whether the byte before the block ends a field (or is the run's start).
-inline RunBlock run_block(const ByteMasks& masks, std::uint64_t end_before) {
+// `separators` and `line_feeds` end fields; `end_before` says whether the byte before the block
+// does (or is the run's start).
+inline RunBlock run_block(std::uint64_t separators, std::uint64_t line_feeds,
+                          std::uint64_t spoiling, std::uint64_t not_first,
+                          std::uint64_t end_before) {
+  const std::uint64_t ends = separators | line_feeds;
   RunBlock block;
-  block.ends = masks.separators | masks.line_feeds;
-  block.spoiling = masks.not_plain | masks.underscores;
-  block.starts = ~block.ends & ((block.ends << 1) | end_before);
-  block.bad_starts = block.starts & masks.not_first;
-  block.line_feeds = masks.line_feeds;
+  block.starts = ~ends & ((ends << 1) | end_before);
+  block.bad = spoiling | (block.starts & not_first);
+  block.line_feeds = line_feeds;
+  block.ends_last = ends >> 63;
   return block;
 }
 
@@ -164,13 +168,7 @@ struct ClassifyAvx2 {
           bits32(_mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(0x07)), zero), k);
       good |= bits32(_mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(0x38)), zero), k);
     }
-    RunBlock block;
-    block.ends = separators | feeds;
-    block.spoiling = ~clean;
-    block.starts = ~block.ends & ((block.ends << 1) | end_before);
-    block.bad_starts = block.starts & ~good;
-    block.line_feeds = feeds;
-    return block;
+    return refcif::run_block(separators, feeds, ~clean, ~good, end_before);
   }
   // As ClassifyDefault::write_row: the line's 64 bytes blended with blanks, then 16 blanks.
   __attribute__((target("avx2"))) void write_row(char* row, const char* line,
@@ -203,7 +201,9 @@ struct ClassifyDefault {
   ByteMasks operator()(const char* bytes) const { return classify(bytes); }
   ByteMasks classify(const char* bytes) const { return refcif::classify(bytes); }
   RunBlock run_block(const char* bytes, std::uint64_t end_before) const {
-    return refcif::run_block(classify(bytes), end_before);
+    const ByteMasks masks = classify(bytes);
+    return refcif::run_block(masks.separators, masks.line_feeds,
+                             masks.not_plain | masks.underscores, masks.not_first, end_before);
   }
   // The row of a line of fewer than 64 bytes: the 80 columns from `line`, blanked from `length`
   // on, and CR LF.
@@ -294,7 +294,7 @@ template <typename Vector>
   // line begins in `low`; a line of fewer than 64 bytes ends in one of the two.
   std::size_t base = 0;
   RunBlock low = vector.run_block(bytes, 1);
-  RunBlock high = vector.run_block(bytes + 64, low.ends >> 63);
+  RunBlock high = vector.run_block(bytes + 64, low.ends_last);
   unsigned at = 0;  // the line's start, from base
   while (made.count < capacity) {
     // Bytes past those at hand may hold anything, a line feed too: a line must end before them.
@@ -312,8 +312,7 @@ template <typename Vector>
     if (end > at && bytes[base + end - 1] == '\r') --end;
     const std::uint64_t inside_low = below(end) & ~below(at);
     const std::uint64_t inside_high = end > 64 ? below(end - 64) : 0;
-    if (((low.spoiling & inside_low) | (high.spoiling & inside_high)) != 0 ||
-        ((low.bad_starts & inside_low) | (high.bad_starts & inside_high)) != 0 ||
+    if (((low.bad & inside_low) | (high.bad & inside_high)) != 0 ||
         bits_set(low.starts & inside_low) + bits_set(high.starts & inside_high) !=
             ATOM_ROW_VALUES) {
       break;
@@ -330,7 +329,7 @@ template <typename Vector>
       base += 64;
       at -= 64;
       low = high;
-      high = vector.run_block(bytes + base + 64, low.ends >> 63);
+      high = vector.run_block(bytes + base + 64, low.ends_last);
     }
   }
   return made;
