@@ -42,6 +42,7 @@ struct RunBlock {
   // may begin with.
   std::uint64_t bad = 0;
   std::uint64_t line_feeds = 0;
+  std::uint64_t ends = 0;       // separators and line feeds
   std::uint64_t ends_last = 0;  // 1 when the last byte is a separator or a line feed
 };
 
@@ -55,6 +56,7 @@ inline RunBlock run_block(std::uint64_t separators, std::uint64_t line_feeds,
   block.starts = ~ends & ((ends << 1) | end_before);
   block.bad = spoiling | (block.starts & not_first);
   block.line_feeds = line_feeds;
+  block.ends = ends;
   block.ends_last = ends >> 63;
   return block;
 }
@@ -284,10 +286,19 @@ inline std::uint64_t below(unsigned n) {
   return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
-template <typename Vector>
-[[gnu::always_inline]] inline ShortRows short_rows_with(const char* bytes, std::size_t size,
-                                                        std::size_t readable, char* rows,
-                                                        std::size_t capacity, Vector vector) {
+// The classes of the 64 bytes from `offset` (below 64) on, out of those of two blocks in a row.
+inline std::uint64_t from(std::uint64_t low, std::uint64_t high, unsigned offset) {
+  return offset == 0 ? low : (low >> offset) | (high << (64 - offset));
+}
+
+// The run of short plain lines from the start of `bytes`, as make_short_plain_rows takes it:
+// `take(k, start, length, starts, ends)` is called for the k-th line, with the offset of its start,
+// its length without the line end, and its field starts and the ends of its fields (separators,
+// and every bit from its end on) as masks from its first byte.
+template <typename Vector, typename Take>
+[[gnu::always_inline]] inline ShortRows short_lines_with(const char* bytes, std::size_t size,
+                                                         std::size_t readable, std::size_t capacity,
+                                                         Vector vector, Take take) {
   ShortRows made;
   if (readable < 128 || size == 0) return made;
   // Two blocks in a row: `low` of the 64 bytes from `base`, `high` of the 64 after them. Each
@@ -317,7 +328,8 @@ template <typename Vector>
             ATOM_ROW_VALUES) {
       break;
     }
-    vector.write_row(rows + SHORT_ROW_SIZE * made.count++, bytes + base + at, end - at);
+    take(made.count++, base + at, end - at, from(low.starts, high.starts, at) & below(end - at),
+         from(low.ends, high.ends, at) | ~below(end - at));
     made.last_start = base + at;
     made.end = base + feed + 1;
     at = feed + 1;
@@ -335,10 +347,50 @@ template <typename Vector>
   return made;
 }
 
+template <typename Vector>
+[[gnu::always_inline]] inline ShortRows short_rows_with(const char* bytes, std::size_t size,
+                                                        std::size_t readable, char* rows,
+                                                        std::size_t capacity, Vector vector) {
+  return short_lines_with(
+      bytes, size, readable, capacity, vector,
+      [&](std::size_t k, std::size_t start, unsigned length, std::uint64_t, std::uint64_t) {
+        vector.write_row(rows + SHORT_ROW_SIZE * k, bytes + start, length);
+      });
+}
+
+template <typename Vector>
+[[gnu::always_inline]] inline ShortRows short_fields_with(const char* bytes, std::size_t size,
+                                                          std::size_t readable,
+                                                          ShortLineFields* lines,
+                                                          std::size_t capacity, Vector vector) {
+  return short_lines_with(
+      bytes, size, readable, capacity, vector,
+      [&](std::size_t k, std::size_t start, unsigned, std::uint64_t starts, std::uint64_t ends) {
+        ShortLineFields& line = lines[k];
+        line.start = static_cast<std::uint32_t>(start);
+        for (unsigned f = 0; f < 6; ++f) {
+          const auto first = static_cast<unsigned>(std::countr_zero(starts));
+          starts &= starts - 1;
+          line.field_start[f] = static_cast<std::uint8_t>(first);
+          line.field_end[f] = static_cast<std::uint8_t>(first + std::countr_zero(ends >> first));
+        }
+        // The last byte that ends no field is the last of the eighth; ~ends is 0 past the line.
+        line.kept = static_cast<std::uint8_t>(64 - std::countl_zero(~ends));
+      });
+}
+
 #ifdef REFCIF_AVX2
 __attribute__((target("avx2"))) AtomLineScan scan_avx2(std::string_view line,
                                                        std::size_t readable_before) {
   return scan_with(line, readable_before, ClassifyAvx2{});
+}
+
+__attribute__((target("avx2,popcnt"))) ShortRows short_fields_avx2(const char* bytes,
+                                                                   std::size_t size,
+                                                                   std::size_t readable,
+                                                                   ShortLineFields* lines,
+                                                                   std::size_t capacity) {
+  return short_fields_with(bytes, size, readable, lines, capacity, ClassifyAvx2{});
 }
 
 __attribute__((target("avx2,popcnt"))) ShortRows short_rows_avx2(const char* bytes,
@@ -363,6 +415,19 @@ ByteMasks classify_64_bytes_avx2(const char* bytes) {
 ShortRows make_short_plain_rows(const char* bytes, std::size_t size, std::size_t readable,
                                 char* rows, std::size_t capacity) {
   return short_rows_with(bytes, size, readable, rows, capacity, ClassifyDefault{});
+}
+
+ShortRows find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
+                                 ShortLineFields* lines, std::size_t capacity) {
+  return short_fields_with(bytes, size, readable, lines, capacity, ClassifyDefault{});
+}
+
+ShortRows find_short_plain_lines_avx2(const char* bytes, std::size_t size, std::size_t readable,
+                                      ShortLineFields* lines, std::size_t capacity) {
+#ifdef REFCIF_AVX2
+  if (has_avx2()) return short_fields_avx2(bytes, size, readable, lines, capacity);
+#endif
+  return find_short_plain_lines(bytes, size, readable, lines, capacity);
 }
 
 ShortRows make_short_plain_rows_avx2(const char* bytes, std::size_t size, std::size_t readable,

@@ -44,6 +44,19 @@ struct ShortRows {
 // above.
 ShortRows make_short_plain_rows(const char* bytes, std::size_t size, std::size_t readable,
                                 char* rows, std::size_t capacity);
+// The same lines, found and split into their fields instead: where each begins, and where its
+// first six fields (label, multiplicity, Wyckoff letter, x, y, z) begin and end, as offsets from
+// its start, and where its eighth field ends, each end just past the field's last byte.
+struct ShortLineFields {
+  std::uint32_t start = 0;
+  std::uint8_t field_start[6] = {};
+  std::uint8_t field_end[6] = {};
+  std::uint8_t kept = 0;  // the end of the eighth field: the line without its trailing blanks
+};
+ShortRows find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
+                                 ShortLineFields* lines, std::size_t capacity);
+ShortRows find_short_plain_lines_avx2(const char* bytes, std::size_t size, std::size_t readable,
+                                      ShortLineFields* lines, std::size_t capacity);
 // The same with AVX2 where the processor has it (the form the copy takes), else as above.
 ShortRows make_short_plain_rows_avx2(const char* bytes, std::size_t size, std::size_t readable,
                                      char* rows, std::size_t capacity);

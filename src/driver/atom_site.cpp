@@ -78,31 +78,34 @@ constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 constexpr std::uint64_t POWERS_OF_TEN_INTEGER[] = {1,      10,      100,      1000,     10000,
                                                    100000, 1000000, 10000000, 100000000};
 
-// The digits from the scan's place on, into `mantissa`, which wraps past 19 digits: a field of
-// that many goes to the general reading anyway.
-void scan_digits(Scan& scan, std::uint64_t& mantissa) {
-  for (; scan.p != scan.end; ++scan.p) {
-    const unsigned digit = static_cast<unsigned char>(*scan.p) - unsigned{'0'};
+// The digits from `p` on (up to `end`), into `mantissa`, which wraps past 19 digits: a field of
+// that many goes to the general reading anyway. Returns where they end. The places are kept in
+// locals: a store through a char pointer could change a pointer held in memory, which would
+// make the compiler write it back at every byte.
+const char* scan_digits(const char* p, const char* end, std::uint64_t& mantissa) {
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
     if (digit > 9) break;
     mantissa = mantissa * 10 + digit;
   }
+  return p;
 }
 
-// The digits from the scan's place on, eight bytes at a time while eight are left on the line:
-// each word's leading digits are found and added in a few arithmetic steps, without a branch per
-// digit. Fractions have four or five digits, so most take one word.
-void scan_digit_words(Scan& scan, std::uint64_t& mantissa) {
+// The digits from `p` on, eight bytes at a time while eight are left on the line: each word's
+// leading digits are found and added in a few arithmetic steps, without a branch per digit.
+// Fractions have four or five digits, so most take one word.
+const char* scan_digit_words(const char* p, const char* end, std::uint64_t& mantissa) {
   if constexpr (std::endian::native == std::endian::little) {
-    while (scan.end - scan.p >= 8) {
+    while (end - p >= 8) {
       std::uint64_t word;
-      std::memcpy(&word, scan.p, 8);  // the first digit in the lowest byte
+      std::memcpy(&word, p, 8);  // the first digit in the lowest byte
       const std::uint64_t values = word - 0x3030303030303030ull;
       // A byte that is no digit has its value above 9, or wrapped below 0: its high bit is set
       // in the value or in the value plus 0x76.
       const std::uint64_t not_digits =
           (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
       const int digits = not_digits == 0 ? 8 : std::countr_zero(not_digits) / 8;
-      if (digits == 0) return;
+      if (digits == 0) return p;
       // The leading digits moved to the top, zeros before them, read as eight digits.
       std::uint64_t number = values << (8 * (8 - digits));
       number = number * 10 + (number >> 8);
@@ -111,10 +114,11 @@ void scan_digit_words(Scan& scan, std::uint64_t& mantissa) {
           (((number & 0x00FF00FF00FF00FFull) * ((100ull << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFull;
       number = (number * ((10000ull << 32) + 1)) >> 32;
       mantissa = mantissa * POWERS_OF_TEN_INTEGER[digits] + (number & 0xFFFFFFFFull);
-      scan.p += digits;
-      if (digits < 8) return;
+      p += digits;
+      if (digits < 8) return p;
     }
   }
+  return p;
 }
 
 // The next field as a number. Most are a few digits with a point and nothing else: their
@@ -123,20 +127,23 @@ void scan_digit_words(Scan& scan, std::uint64_t& mantissa) {
 bool read_number(Scan& scan, double& value) {
   scan.skip_separators();
   const char* const start = scan.p;
-  const bool negative = scan.p != scan.end && *scan.p == '-';
-  if (scan.p != scan.end && (*scan.p == '-' || *scan.p == '+')) ++scan.p;
+  const char* const end = scan.end;
+  const char* p = start;
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
   std::uint64_t mantissa = 0;
-  const char* const whole_start = scan.p;
-  scan_digits(scan, mantissa);
-  std::ptrdiff_t digits = scan.p - whole_start;
+  const char* const whole_start = p;
+  p = scan_digits(p, end, mantissa);
+  std::ptrdiff_t digits = p - whole_start;
   std::ptrdiff_t decimals = 0;
-  if (scan.p != scan.end && *scan.p == '.') {
-    const char* const fraction_start = ++scan.p;
-    scan_digit_words(scan, mantissa);
-    scan_digits(scan, mantissa);
-    decimals = scan.p - fraction_start;
+  if (p != end && *p == '.') {
+    const char* const fraction_start = ++p;
+    p = scan_digit_words(p, end, mantissa);
+    p = scan_digits(p, end, mantissa);
+    decimals = p - fraction_start;
     digits += decimals;
   }
+  scan.p = p;
   if (digits > 0 && digits <= 15 && scan.at_field_end()) {
     value = static_cast<double>(mantissa) / POWERS_OF_TEN[decimals];
     if (negative) value = -value;
@@ -168,6 +175,21 @@ AtomSiteRead read_atom_site(std::string_view atom_line, AtomSite& site) {
   bool read = read_multiplicity(scan, site.multiplicity);
   scan.next_field();  // the Wyckoff letter
   for (double& coordinate : site.position.x) read = read_number(scan, coordinate) && read;
+  return read ? AtomSiteRead::read : AtomSiteRead::unreadable;
+}
+
+AtomSiteRead read_atom_site(const char* atom_line, std::size_t length, const std::uint8_t* starts,
+                            const std::uint8_t* ends, AtomSite& site) {
+  // Each field read from its start as the scan of the whole line would, which stops at its end:
+  // the rest of the line lets the digits be read eight at a time.
+  const char* const end = atom_line + length;
+  site.label = {atom_line + starts[0], static_cast<std::size_t>(ends[0] - starts[0])};
+  Scan multiplicity{atom_line + starts[1], end};
+  bool read = read_multiplicity(multiplicity, site.multiplicity);
+  for (int i = 0; i < 3; ++i) {
+    Scan coordinate{atom_line + starts[3 + i], end};
+    read = read_number(coordinate, site.position.x[i]) && read;
+  }
   return read ? AtomSiteRead::read : AtomSiteRead::unreadable;
 }
 

@@ -29,6 +29,11 @@ void BlockSymmetry::begin(const RefBlock& block, std::span<const FormulaEntry> f
 ElementSymbol BlockSymmetry::check_atom_line(std::string_view atom_line, InputLocation where) {
   AtomSite site;
   const AtomSiteRead read = read_atom_site(atom_line, site);
+  return check_site(site, read, where);
+}
+
+ElementSymbol BlockSymmetry::check_site(const AtomSite& site, AtomSiteRead read,
+                                        InputLocation where) {
   const ElementSymbol element = site_element(site.label, formula_);
   if (element.length == 0) warn(where, unknown_element_warning(site.label));
   const int count = symmetry_.candidates.count;

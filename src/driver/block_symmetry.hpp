@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "driver/atom_site.hpp"
 #include "driver/cif_block_writer.hpp"
 #include "driver/input_messages.hpp"
 #include "driver/setting_choice.hpp"
@@ -39,6 +40,8 @@ class BlockSymmetry {
   ElementSymbol check_atom_line(const LineText& atom_line, InputLocation where) {
     return check_atom_line(atom_line.view(), where);
   }
+  // The same for a site read from its line already.
+  ElementSymbol check_site(const AtomSite& site, AtomSiteRead read, InputLocation where);
   // Chooses the setting, gives the warnings kept for it, and writes the symmetry lines.
   void finish(CifBlockWriter& writer);
 

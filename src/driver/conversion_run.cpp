@@ -1,9 +1,11 @@
 #include "driver/conversion_run.hpp"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "cell/cell_volume.hpp"
+#include "driver/atom_site.hpp"
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
 #include "driver/formula_echo.hpp"
@@ -228,6 +230,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       const std::string_view ninth = !request.explicit_symmetry ? std::string_view()
                                      : element.length > 0       ? element.view()
                                                                 : "?";
+      const bool plain = atom_lines_.plain_row_begun();
       const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_, ninth);
       check_atom_line(copied);
       // A read refused inside the line ends the input there, as at the start of a line.
@@ -235,11 +238,55 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
         outcome = LineOutcome::end_of_input;
         break;
       }
+      if (plain) copy_checked_rows();
       outcome = atom_lines_.begin(input_.reader);
     }
     // The setting is chosen by all the block's sites, so its lines follow the atom loop.
     if (request.explicit_symmetry) symmetry_.finish(writer);
     if (outcome == LineOutcome::end_of_input) return;
+  }
+}
+
+void ConversionRun::copy_checked_rows() {
+  constexpr std::size_t RUN_LINES = 64;
+  RecordReader& reader = input_.reader;
+  for (;;) {
+    const std::string_view ahead = reader.held_records_ahead();
+    if (ahead.empty()) return;
+    ShortLineFields lines[RUN_LINES];
+    const ShortRows found = find_short_plain_lines_avx2(
+        ahead.data(), ahead.size(), reader.held_after(ahead.data()), lines, RUN_LINES);
+    if (found.count == 0) return;
+    const std::uint64_t first_line = reader.line() + 1;
+    for (std::size_t k = 0; k < found.count; ++k) {
+      const ShortLineFields& line = lines[k];
+      const char* const text = ahead.data() + line.start;
+      AtomSite site;
+      const AtomSiteRead read =
+          read_atom_site(text, line.kept, line.field_start, line.field_end, site);
+      const ElementSymbol element = symmetry_.check_site(site, read, {first_line + k, LINE_START});
+      const std::string_view ninth = element.length > 0 ? element.view() : "?";
+      // The line without its trailing blanks (up to the end of its eighth field), one blank, the
+      // element, as the copy of each line writes it.
+      const std::size_t kept = line.kept;
+      const std::size_t size = kept + 1 + ninth.size() + 2;
+      char row[ATOM_ROW_MIN_LENGTH + AtomRowWriter::NINTH_VALUE_MAX + 4];
+      char* const room = record_room(output_, size);
+      char* const out = room != nullptr ? room : row;
+      std::memcpy(out, text, kept);
+      out[kept] = ' ';
+      std::memcpy(out + kept + 1, ninth.data(), ninth.size());
+      out[size - 2] = '\r';
+      out[size - 1] = '\n';
+      if (room != nullptr) {
+        hold_written(size);
+      } else {
+        send_record(output_, out, size);
+      }
+    }
+    reader.take_held_records(found.count, ahead.data() + found.last_start,
+                             ahead.data() + found.end - 1);
+    if (found.count < RUN_LINES) return;
   }
 }
 

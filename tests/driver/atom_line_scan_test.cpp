@@ -140,6 +140,39 @@ void expect_rows(const std::string& bytes, std::size_t size, std::size_t capacit
   }
 }
 
+// The same runs split into fields: where each of the first six fields begins and ends, and
+// where the eighth ends, as the field rules find them.
+void expect_fields(const std::string& bytes, std::size_t size, std::size_t capacity) {
+  const ExpectedRows want =
+      expected_rows(std::string_view(bytes).substr(0, size), bytes.size(), capacity);
+  std::vector<ShortLineFields> lines(capacity);
+  for (const bool wide : {false, true}) {
+    const ShortRows got = (wide ? find_short_plain_lines_avx2 : find_short_plain_lines)(
+        bytes.data(), size, bytes.size(), lines.data(), capacity);
+    ASSERT_EQ(got.count, want.count) << wide;
+    if (got.count == 0) continue;
+    EXPECT_EQ(got.last_start, want.last_start);
+    EXPECT_EQ(got.end, want.end);
+    for (std::size_t k = 0; k < got.count; ++k) {
+      const ShortLineFields& line = lines[k];
+      std::string_view text =
+          std::string_view(bytes).substr(line.start, bytes.find('\n', line.start) - line.start);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      std::size_t position = 0;
+      for (std::size_t f = 0; f < ATOM_ROW_VALUES; ++f) {
+        const std::string_view field = next_field(text, position);
+        const auto first = static_cast<std::size_t>(field.data() - text.data());
+        if (f < 6) {
+          EXPECT_EQ(line.field_start[f], first) << text;
+          EXPECT_EQ(line.field_end[f], first + field.size()) << text;
+        } else if (f == ATOM_ROW_VALUES - 1) {
+          EXPECT_EQ(line.kept, first + field.size()) << text;
+        }
+      }
+    }
+  }
+}
+
 TEST(ShortPlainRows, RunsOfLinesAgreeWithTheScanOfEachLine) {
   // Lines of every kind at random, each run ending at the first that the copy leaves to the scan
   // of its own, or where the bytes at hand or those that may be read end.
@@ -181,7 +214,9 @@ TEST(ShortPlainRows, RunsOfLinesAgreeWithTheScanOfEachLine) {
     }
     const std::size_t size = bytes.size() - random() % 3;  // a last line cut short
     bytes += std::string(random() % 2 == 0 ? 128 : random() % 200, random() % 2 ? '\n' : ' ');
-    expect_rows(bytes, size, 1 + random() % 16);
+    const std::size_t capacity = 1 + random() % 16;
+    expect_rows(bytes, size, capacity);
+    expect_fields(bytes, size, capacity);
   }
 }
 
