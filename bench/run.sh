@@ -243,8 +243,13 @@ for blocks in "${sizes[@]}"; do
       run_floor "$mode" "$name" stdout-floor.txt strace -c -o strace-floor.txt
       s_refcif=$(strace_writes strace-refcif.txt) s_floor=$(strace_writes strace-floor.txt)
       echo "$blocks $mode strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
-      if [ -n "$writes_refcif" ] && { [ "$s_refcif" != "$writes_refcif" ] || [ "$s_floor" != "$writes_floor" ]; }; then
-        die "$blocks blocks: strace -c and perf disagree on the write calls"
+      if [ -n "$writes_refcif" ] && [ "$s_refcif" != "$writes_refcif" ]; then
+        die "$blocks blocks: strace -c and perf disagree on refcif's write calls"
+      fi
+      # The floor's calls are not what is checked; perf has been seen to count a few more of
+      # them than strace and the floor itself do (3 in 822,928). The table takes strace's count.
+      if [ -n "$writes_floor" ] && [ "$s_floor" != "$writes_floor" ]; then
+        echo "$blocks $mode: the floor's write calls differ, perf $writes_floor, strace $s_floor" >> "$log"
       fi
       writes_refcif=$s_refcif writes_floor=$s_floor
     fi

@@ -52,7 +52,7 @@ class AtomLineCopier {
   std::size_t write_plain_row(char* out, std::size_t readable) const;
   // Writes the rows of the plain lines after the line begun for as long as each lies in the
   // reader's buffer within 64 bytes with its line end, as most lines do, found by one pass over
-  // many lines (find_short_plain_lines); the last of them is then the line begun and written.
+  // many lines (make_short_plain_rows); the last of them is then the line begun and written.
   void copy_short_plain_rows(RecordReader& reader, TextUnit& output);
   static constexpr std::size_t SHORT_LINES = 64;
   // Decodes and mends `chunk` into the row, sending the row first when it might not fit.

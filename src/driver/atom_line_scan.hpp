@@ -1,6 +1,7 @@
 // One pass over an atom line held whole, finding what the copy must know before it writes the
 // row: whether the line is blank, whether it needs decoding, and whether its fields can be
-// written as they stand. The bytes are classified 64 at a time.
+// written as they stand; and one pass over a run of short plain lines, which makes their rows or
+// splits them into fields. The bytes are classified 64 at a time.
 #pragma once
 
 #include <cstddef>
