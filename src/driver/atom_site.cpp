@@ -124,7 +124,7 @@ const char* scan_digit_words(const char* p, const char* end, std::uint64_t& mant
 // The next field as a number. Most are a few digits with a point and nothing else: their
 // mantissa over a power of ten, both exact up to 15 digits, gives the correctly rounded value
 // in one division. Any other field goes to the general reading.
-bool read_number(Scan& scan, double& value) {
+[[gnu::always_inline]] inline bool read_number(Scan& scan, double& value) {
   scan.skip_separators();
   const char* const start = scan.p;
   const char* const end = scan.end;
