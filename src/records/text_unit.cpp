@@ -93,7 +93,9 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   // Each run's files hold exactly its own records. Devices and pipes are written as they are,
   // each record at once, since someone may be reading them as they come.
   if (platform::is_regular_file(unit.handle)) {
-    if (!platform::truncate_to_start(unit.handle))
+    // An empty file is not cut: ext4 takes a file cut to length zero for one being replaced, and
+    // its close then starts writing out all that the run wrote to it, and waits for that.
+    if (platform::file_size(unit.handle) != 0 && !platform::truncate_to_start(unit.handle))
       fatal_report(IoError::write_failure, unit, platform::failure_reason());
     unit.holds_records = true;
   }
