@@ -162,6 +162,26 @@ bool write_all(Handle handle, const char* bytes, std::size_t count) {
   return true;
 }
 
+// The loop of write calls for a group of records, kept beside the call itself: most records
+// go out in one call each, and a short write goes on as write_all does.
+std::size_t write_each(Handle handle, const char* bytes, std::size_t first,
+                       const std::uint32_t* ends, std::size_t count) {
+  const int descriptor = fd(handle);
+  std::size_t start = first;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t length = ends[i] - start;
+    const ssize_t written = ::write(descriptor, bytes + start, length);
+    if (written < 0 && errno != EINTR) {
+      note_failure(errno);
+      return i;
+    }
+    const std::size_t done = written > 0 ? static_cast<std::size_t>(written) : 0;
+    if (done != length && !write_all(handle, bytes + start + done, length - done)) return i;
+    start = ends[i];
+  }
+  return count;
+}
+
 long read_some(Handle handle, char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = ::read(fd(handle), buffer, capacity);

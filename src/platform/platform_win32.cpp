@@ -318,6 +318,16 @@ bool write_all(Handle handle, const char* bytes, std::size_t count) {
   return true;
 }
 
+std::size_t write_each(Handle handle, const char* bytes, std::size_t first,
+                       const std::uint32_t* ends, std::size_t count) {
+  std::size_t start = first;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!write_all(handle, bytes + start, ends[i] - start)) return i;
+    start = ends[i];
+  }
+  return count;
+}
+
 long read_some(Handle handle, char* buffer, std::size_t capacity) {
   if (handle == NO_HANDLE) return -1;
   if (console_input.handle != nullptr && os_handle(handle) == console_input.handle) {
