@@ -21,7 +21,8 @@
 #   BENCH_DIR=dir      scratch folder (default /tmp/refcif-bench); needs ~13 GB for 10^6 blocks
 #   MIN_ATOMS=10 MAX_ATOMS=100   atom lines per block
 #   MODES="plain quiet"   the modes to run (default: plain quiet, and explicit when listed)
-#   REPEATS=n          pairs of timed runs per size and mode (default 5 up to 10^5 blocks, else 3)
+#   REPEATS=n          pairs of timed runs per size and mode (default 21 up to 10^4 blocks, 9 up
+#                      to 10^5, else 3)
 #   STRACE_MAX_BLOCKS=n   sizes up to n are also counted with strace -c in the first mode
 #                      (default 10000: strace costs ~50 us per call here); every size and mode is
 #                      counted with perf's write tracepoint
@@ -93,8 +94,11 @@ least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a 
 most() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : b }'; }
 
 # refcif on NAME in the folder in a mode, answering the prompts as a user would; stdout to $3.
-# clear_* removes the files of the run before and syncs, outside the timed part.
-clear_refcif() { rm -f "$1.cif" "$1.err"; sync; }
+# clear_* removes the files of the run before and syncs, outside the timed part. Every output
+# file of a timed run is a new one, for both programs: the shell's `2>` would otherwise cut the
+# last run's standard error to length zero, and ext4 then writes a file cut so out at its close,
+# which is the program's exit.
+clear_refcif() { rm -f "$1.cif" "$1.err" refcif-stderr.txt; sync; }
 clear_floor() { rm -f floor.cif floor.err floor-stderr.txt; sync; }
 start_refcif() {  # mode name stdout-file [wrapper...]
   local mode=$1 name=$2 out=$3 args
@@ -190,7 +194,9 @@ for blocks in "${sizes[@]}"; do
   "$work/generate" "$blocks" "$min_atoms" "$max_atoms" > "$name.ref" 2> generate-report.txt
   atom_lines=$(sed -n 's/.* atom_lines=\([0-9]*\).*/\1/p' generate-report.txt)
   ref_mib=$(( $(stat -c %s "$name.ref") >> 20 ))
-  repeats=${REPEATS:-$([ "$blocks" -le 100000 ] && echo 5 || echo 3)}
+  # A run of 10^4 blocks takes about a second, in which this machine's noise can add a third to
+  # either program's time: more pairs for a steady median where they cost little.
+  repeats=${REPEATS:-$([ "$blocks" -le 10000 ] && echo 21 || { [ "$blocks" -le 100000 ] && echo 9 || echo 3; })}
 
   first_mode=true
   for mode in "${modes[@]}"; do
