@@ -152,6 +152,57 @@ const char* scan_digit_words(const char* p, const char* end, std::uint64_t& mant
   return read_general_number(scan.field_from(start), value);
 }
 
+// A field of `length` bytes from `p` read as read_number reads it, to the same double, when it is
+// a plain decimal of at most eight bytes with its sign: its bytes taken as one word, the point
+// taken out, the digits checked and added in a few arithmetic steps. False, with nothing read,
+// for any other field. The eight bytes from `p` must be readable.
+bool read_short_decimal(const char* p, std::size_t length, double& value) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    if (length == 0 || length > 8) return false;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);  // the first byte in the lowest
+    const bool negative = static_cast<char>(word) == '-';
+    if (negative || static_cast<char>(word) == '+') {
+      word >>= 8;
+      --length;
+    }
+    const auto below_byte = [](std::size_t bytes) {
+      return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+    };
+    // The first point: a byte of the word with the point's bits taken away is zero there.
+    const std::uint64_t points = word ^ 0x2E2E2E2E2E2E2E2Eull;
+    const std::uint64_t zero_bytes =
+        (points - 0x0101010101010101ull) & ~points & 0x8080808080808080ull & below_byte(length);
+    std::size_t digits = length;
+    std::size_t decimals = 0;
+    if (zero_bytes != 0) {
+      const auto point = static_cast<std::size_t>(std::countr_zero(zero_bytes)) / 8;
+      const std::uint64_t before = below_byte(point);
+      word = (word & before) | ((word >> 8) & ~before);
+      digits = length - 1;
+      decimals = digits - point;
+    }
+    if (digits == 0) return false;
+    const std::uint64_t values = word - 0x3030303030303030ull;
+    // As in scan_digit_words: a byte that is no digit has its high bit set in the value or in the
+    // value plus 0x76; a borrow or carry it makes only reaches the bytes after it.
+    if (((values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull &
+         below_byte(digits)) != 0) {
+      return false;
+    }
+    std::uint64_t number = values << (8 * (8 - digits));
+    number = number * 10 + (number >> 8);
+    number =
+        (((number & 0x00FF00FF00FF00FFull) * ((100ull << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFull;
+    number = (number * ((10000ull << 32) + 1)) >> 32;
+    value = static_cast<double>(number & 0xFFFFFFFFull) / POWERS_OF_TEN[decimals];
+    if (negative) value = -value;
+    return true;
+  }
+}
+
 // A whole number from 1 on, of at most nine digits.
 bool read_multiplicity(Scan& scan, int& value) {
   scan.skip_separators();
@@ -187,7 +238,9 @@ AtomSiteRead read_atom_site(const char* atom_line, std::size_t length, const std
   Scan multiplicity{atom_line + starts[1], end};
   bool read = read_multiplicity(multiplicity, site.multiplicity);
   for (int i = 0; i < 3; ++i) {
-    Scan coordinate{atom_line + starts[3 + i], end};
+    const char* const start = atom_line + starts[3 + i];
+    if (read_short_decimal(start, ends[3 + i] - starts[3 + i], site.position.x[i])) continue;
+    Scan coordinate{start, end};
     read = read_number(coordinate, site.position.x[i]) && read;
   }
   return read ? AtomSiteRead::read : AtomSiteRead::unreadable;

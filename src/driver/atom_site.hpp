@@ -23,7 +23,8 @@ enum class AtomSiteRead : std::uint8_t { read, unreadable };
 // Fills `site` from the atom line; the label is set whatever the outcome.
 AtomSiteRead read_atom_site(std::string_view atom_line, AtomSite& site);
 // The same for a line of `length` bytes already split into its fields: `starts` and `ends` give
-// where the label, multiplicity, Wyckoff letter, x, y and z begin and end in `atom_line`.
+// where the label, multiplicity, Wyckoff letter, x, y and z begin and end in `atom_line`, and the
+// eight bytes from each field's start must be readable, as they are in the reader's buffer.
 AtomSiteRead read_atom_site(const char* atom_line, std::size_t length, const std::uint8_t* starts,
                             const std::uint8_t* ends, AtomSite& site);
 
