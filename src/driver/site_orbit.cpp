@@ -1,7 +1,14 @@
 #include "driver/site_orbit.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define REFCIF_ORBIT_SSE2 1
+#endif
 
 namespace refcif {
 namespace {
@@ -56,26 +63,51 @@ bool same_site(const CellMetric& m, const FractionalPosition& p, const Fractiona
   return squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE;
 }
 
+// Bit g set when the first coordinate of group g's image lies within reach of the position's:
+// the same sums as image_coordinate's, in the same order, so the same doubles. Two groups at a
+// time in vector registers where the processor has them (every x86-64 does); the groups are
+// padded to a multiple of four.
+std::uint64_t near_groups(const FirstRowGroups& groups, const CellMetric& m,
+                          const FractionalPosition& p) {
+  static_assert(MAX_FIRST_ROW_GROUPS <= 64, "one bit per group");
+  const int padded = (groups.count + 3) / 4 * 4;
+  std::uint64_t near = 0;
+#ifdef REFCIF_ORBIT_SSE2
+  const __m128d x0 = _mm_set1_pd(p.x[0]);
+  const __m128d x1 = _mm_set1_pd(p.x[1]);
+  const __m128d x2 = _mm_set1_pd(p.x[2]);
+  const __m128d shift = _mm_set1_pd(ROUNDING_SHIFT);
+  const __m128d reach = _mm_set1_pd(m.reach[0]);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  for (int g = 0; g < padded; g += 2) {
+    __m128d d = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&groups.rotation[0][g]), x0),
+                           _mm_mul_pd(_mm_loadu_pd(&groups.rotation[1][g]), x1));
+    d = _mm_add_pd(d, _mm_mul_pd(_mm_loadu_pd(&groups.rotation[2][g]), x2));
+    d = _mm_sub_pd(_mm_add_pd(d, _mm_loadu_pd(&groups.translation[g])), x0);
+    d = _mm_sub_pd(d, _mm_sub_pd(_mm_add_pd(d, shift), shift));
+    const int bits = _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(sign, d), reach));
+    near |= static_cast<std::uint64_t>(bits) << g;
+  }
+#else
+  for (int g = 0; g < padded; ++g) {
+    double d = groups.rotation[0][g] * p.x[0] + groups.rotation[1][g] * p.x[1] +
+               groups.rotation[2][g] * p.x[2] + groups.translation[g] - p.x[0];
+    d -= nearest_whole(d);
+    if (std::fabs(d) <= m.reach[0]) near |= std::uint64_t{1} << g;
+  }
+#endif
+  return near & (groups.count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << groups.count) - 1);
+}
+
 // The operations (centring included) that leave the position where it is. A first pass works out
-// the first coordinate once for each group of operations that share it, four groups at a time
-// and without branches, so that the compiler can keep it in vector registers; most groups are
-// turned away by it, and only the members of the others are looked at whole.
+// the first coordinate once for each group of operations that share it; most groups are turned
+// away by it, and only the members of the others are looked at whole.
 int stabiliser_order(const SettingOperations& ops, const CellMetric& m,
                      const FractionalPosition& p) {
   const FirstRowGroups& groups = ops.groups;
-  const int padded = (groups.count + 3) / 4 * 4;
-  bool near[MAX_FIRST_ROW_GROUPS];
-  for (int g = 0; g < padded; g += 4) {
-    for (int j = g; j < g + 4; ++j) {
-      double d = groups.rotation[0][j] * p.x[0] + groups.rotation[1][j] * p.x[1] +
-                 groups.rotation[2][j] * p.x[2] + groups.translation[j] - p.x[0];
-      d -= nearest_whole(d);
-      near[j] = std::fabs(d) <= m.reach[0];
-    }
-  }
   int order = 0;
-  for (int g = 0; g < groups.count; ++g) {
-    if (!near[g]) continue;
+  for (std::uint64_t near = near_groups(groups, m, p); near != 0; near &= near - 1) {
+    const int g = std::countr_zero(near);
     // The members share the first coordinate of their images, worked out here once as each
     // member's own would be (image_coordinate), to the same double.
     const double first = groups.rotation[0][g] * p.x[0] + groups.rotation[1][g] * p.x[1] +

@@ -76,6 +76,13 @@ void write_error_line(std::string_view text) {
   if (status.shown) forget_status_line();
 }
 
+char* error_line_room(std::size_t count) {
+  if (!error_lines_held || status.shown) return nullptr;
+  return error_record_room(count);
+}
+
+void hold_error_line(std::size_t count) { hold_written(count); }
+
 void hold_error_lines_in_files() {
   error_lines_held = platform::is_regular_file(platform::standard_error());
 }

@@ -123,6 +123,12 @@ char* record_room(TextUnit& unit, std::size_t count) {
   return held.bytes + held.size;
 }
 
+char* error_record_room(std::size_t count) {
+  if (count > HELD_RECORD_MAX) return nullptr;
+  next_unit = make_room(nullptr, count);
+  return held.bytes + held.size;
+}
+
 void hold_written(std::size_t count) {
   assert(held.size + count <= HELD_BYTES && held.count < HELD_RECORDS);
   held.size += count;

@@ -30,6 +30,8 @@ void write_held_records();
 // (send_record then writes it), or the record is too long to be held.
 char* record_room(TextUnit& unit, std::size_t count);
 void hold_written(std::size_t count);
+// The same room for the next line of the error stream; nullptr when it is too long to be held.
+char* error_record_room(std::size_t count);
 // Room for up to `rows` records of `size` bytes each, one after another, for `unit`: how many
 // (at least one), with `room` where the first goes, to be held with hold_rows; 0 when the unit's
 // records are not held or the records are too long to be held.
