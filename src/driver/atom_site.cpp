@@ -91,6 +91,26 @@ const char* scan_digits(const char* p, const char* end, std::uint64_t& mantissa)
   return p;
 }
 
+// The bytes of `values` (a word of eight bytes less '0' each, the first in the lowest byte) that
+// are no digit, as their high bits: such a byte has its value above 9, or wrapped below 0, so its
+// high bit is set in the value or in the value plus 0x76. A borrow or carry it makes only reaches
+// the bytes after it.
+std::uint64_t not_digit_bytes(std::uint64_t values) {
+  return (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
+}
+
+// The number that the first `digits` bytes of `values` (from 1 to 8, each a digit's value) spell.
+std::uint64_t leading_digits_value(std::uint64_t values, std::size_t digits) {
+  // The leading digits moved to the top, zeros before them, read as eight digits.
+  std::uint64_t number = values << (8 * (8 - digits));
+  number = number * 10 + (number >> 8);
+  // Pairs in the even bytes, then fours in the even 16-bit halves, then all eight.
+  number =
+      (((number & 0x00FF00FF00FF00FFull) * ((100ull << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFull;
+  number = (number * ((10000ull << 32) + 1)) >> 32;
+  return number & 0xFFFFFFFFull;
+}
+
 // The digits from `p` on, eight bytes at a time while eight are left on the line: each word's
 // leading digits are found and added in a few arithmetic steps, without a branch per digit.
 // Fractions have four or five digits, so most take one word.
@@ -100,20 +120,11 @@ const char* scan_digit_words(const char* p, const char* end, std::uint64_t& mant
       std::uint64_t word;
       std::memcpy(&word, p, 8);  // the first digit in the lowest byte
       const std::uint64_t values = word - 0x3030303030303030ull;
-      // A byte that is no digit has its value above 9, or wrapped below 0: its high bit is set
-      // in the value or in the value plus 0x76.
-      const std::uint64_t not_digits =
-          (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
+      const std::uint64_t not_digits = not_digit_bytes(values);
       const int digits = not_digits == 0 ? 8 : std::countr_zero(not_digits) / 8;
       if (digits == 0) return p;
-      // The leading digits moved to the top, zeros before them, read as eight digits.
-      std::uint64_t number = values << (8 * (8 - digits));
-      number = number * 10 + (number >> 8);
-      // Pairs in the even bytes, then fours in the even 16-bit halves, then all eight.
-      number =
-          (((number & 0x00FF00FF00FF00FFull) * ((100ull << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFull;
-      number = (number * ((10000ull << 32) + 1)) >> 32;
-      mantissa = mantissa * POWERS_OF_TEN_INTEGER[digits] + (number & 0xFFFFFFFFull);
+      mantissa = mantissa * POWERS_OF_TEN_INTEGER[digits] +
+                 leading_digits_value(values, static_cast<std::size_t>(digits));
       p += digits;
       if (digits < 8) return p;
     }
@@ -186,18 +197,8 @@ bool read_short_decimal(const char* p, std::size_t length, double& value) {
     }
     if (digits == 0) return false;
     const std::uint64_t values = word - 0x3030303030303030ull;
-    // As in scan_digit_words: a byte that is no digit has its high bit set in the value or in the
-    // value plus 0x76; a borrow or carry it makes only reaches the bytes after it.
-    if (((values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull &
-         below_byte(digits)) != 0) {
-      return false;
-    }
-    std::uint64_t number = values << (8 * (8 - digits));
-    number = number * 10 + (number >> 8);
-    number =
-        (((number & 0x00FF00FF00FF00FFull) * ((100ull << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFull;
-    number = (number * ((10000ull << 32) + 1)) >> 32;
-    value = static_cast<double>(number & 0xFFFFFFFFull) / POWERS_OF_TEN[decimals];
+    if ((not_digit_bytes(values) & below_byte(digits)) != 0) return false;
+    value = static_cast<double>(leading_digits_value(values, digits)) / POWERS_OF_TEN[decimals];
     if (negative) value = -value;
     return true;
   }
