@@ -11,6 +11,7 @@
 #include "driver/formula_echo.hpp"
 #include "driver/progress_line.hpp"
 #include "formula/formula_parser.hpp"
+#include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
 #include "records/formatted_records.hpp"
@@ -50,6 +51,10 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
   hold_error_lines_in_files();
   try {
     if (set_up(request)) {
+      // While the blocks are converted, the console's records are held with those of the files
+      // unless a terminal shows them: else the program would wait at every echo for the writer
+      // to have written everything before it.
+      console_output_.holds_records = !platform::is_terminal(console_output_.handle);
       convert_blocks(request);
       write_held_records();
       summary_.converted = true;
@@ -63,6 +68,7 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
   } catch (const RunEnd& end) {
     note_failure(end.status);
   }
+  console_output_.holds_records = false;
   if (first_legacy_line_ != 0) {
     std::string text = "line is not UTF-8; read as Windows-1252";
     if (later_legacy_lines_ > 0) {
@@ -77,6 +83,11 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
   }
   close_all();
   end_holding_error_lines();
+  try {
+    end_writer();
+  } catch (const RunEnd& end) {
+    note_failure(end.status);
+  }
   summary_.warnings = messages_.warnings();
   if (status_ == RUN_OK && summary_.warnings > 0) status_ = RUN_WITH_WARNINGS;
   return status_;

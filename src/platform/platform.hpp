@@ -82,4 +82,21 @@ void set_interrupt_text(std::string_view bytes);
 // The process exit status for a run status (on POSIX systems its low byte).
 int exit_code(std::uint32_t status);
 
+// One second thread, the writer of held records (held_records.cpp), running `work(context)`
+// until it returns. It takes no signals: an interrupt still reaches the program's own thread.
+// On POSIX systems it works on its own copy of the table of open files, taken as it starts, so
+// that neither thread's write calls pay for sharing one: it may only write to files opened
+// before it started, and must have ended before one of them is closed. false when the system
+// starts no thread: the program then writes the records itself.
+bool start_writer(void (*work)(void*), void* context);
+// Waits for the writer's `work` to return.
+void join_writer();
+// The lock the two threads share, and a condition for each of them to wait on. wait_for is
+// called with the lock held, which it gives up while waiting; it may return without a wake.
+enum class Waiter : std::uint8_t { program, writer };
+void lock_writer();
+void unlock_writer();
+void wait_for(Waiter waiter);
+void wake(Waiter waiter);
+
 }  // namespace refcif::platform

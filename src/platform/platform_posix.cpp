@@ -1,5 +1,7 @@
 // POSIX implementation of the platform calls.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -19,8 +21,9 @@ namespace {
 
 int fd(Handle handle) { return static_cast<int>(handle); }
 
-// The error number of the last file call that failed, for failure_reason.
-int last_failure = 0;
+// The error number of the last file call that failed, for failure_reason; one for each thread,
+// as errno is.
+thread_local int last_failure = 0;
 
 void note_failure(int error) { last_failure = error; }
 
@@ -252,5 +255,62 @@ void set_interrupt_text(std::string_view bytes) {
 }
 
 int exit_code(std::uint32_t status) { return static_cast<int>(status & 0xFFu); }
+
+namespace {
+
+// Never destroyed, as a static object would be at the process's end.
+pthread_mutex_t writer_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t writer_conditions[2] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};
+pthread_t writer_thread;
+
+struct WriterStart {
+  void (*work)(void*);
+  void* context;
+  bool ready;  // the thread has its table of open files
+};
+WriterStart writer_start;
+
+pthread_cond_t* condition(Waiter waiter) {
+  return &writer_conditions[waiter == Waiter::program ? 0 : 1];
+}
+
+extern "C" void* run_writer(void*) {
+  // Its own table of open files: while two threads share one, the system counts a reference to
+  // the file at every write call. Without it the thread still writes, only a little slower.
+#ifdef __linux__
+  unshare(CLONE_FILES);
+#endif
+  pthread_mutex_lock(&writer_lock);
+  writer_start.ready = true;
+  pthread_cond_signal(condition(Waiter::program));
+  pthread_mutex_unlock(&writer_lock);
+  writer_start.work(writer_start.context);
+  return nullptr;
+}
+
+}  // namespace
+
+bool start_writer(void (*work)(void*), void* context) {
+  writer_start = {work, context, false};
+  // Started with every signal blocked, which it keeps.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  if (pthread_sigmask(SIG_SETMASK, &all, &before) != 0) return false;
+  const bool started = pthread_create(&writer_thread, nullptr, run_writer, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!started) return false;
+  // Its table is taken now, before the program opens or closes anything else.
+  pthread_mutex_lock(&writer_lock);
+  while (!writer_start.ready) pthread_cond_wait(condition(Waiter::program), &writer_lock);
+  pthread_mutex_unlock(&writer_lock);
+  return true;
+}
+
+void join_writer() { pthread_join(writer_thread, nullptr); }
+void lock_writer() { pthread_mutex_lock(&writer_lock); }
+void unlock_writer() { pthread_mutex_unlock(&writer_lock); }
+void wait_for(Waiter waiter) { pthread_cond_wait(condition(waiter), &writer_lock); }
+void wake(Waiter waiter) { pthread_cond_signal(condition(waiter)); }
 
 }  // namespace refcif::platform

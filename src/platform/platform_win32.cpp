@@ -44,8 +44,8 @@ constexpr DWORD MAX_TRANSFER = DWORD{1} << 30;
 
 // The last file call that failed, for failure_reason: its system error code, or the C library's
 // error number where the code alone says too little (a directory opened as a file).
-DWORD last_failure = 0;
-int last_failure_errno = 0;
+thread_local DWORD last_failure = 0;
+thread_local int last_failure_errno = 0;
 
 void note_failure(DWORD code, int error = 0) {
   last_failure = code;
@@ -439,5 +439,49 @@ void set_interrupt_text(std::string_view bytes) {
 
 // Windows keeps the whole 32-bit status; its top bits mark a report of the file layer.
 int exit_code(std::uint32_t status) { return static_cast<int>(status); }
+
+namespace {
+
+SRWLOCK writer_lock = SRWLOCK_INIT;
+CONDITION_VARIABLE writer_conditions[2] = {CONDITION_VARIABLE_INIT, CONDITION_VARIABLE_INIT};
+HANDLE writer_thread = nullptr;
+
+struct WriterStart {
+  void (*work)(void*);
+  void* context;
+};
+WriterStart writer_start;
+
+DWORD WINAPI run_writer(LPVOID) {
+  writer_start.work(writer_start.context);
+  return 0;
+}
+
+CONDITION_VARIABLE* condition(Waiter waiter) {
+  return &writer_conditions[waiter == Waiter::program ? 0 : 1];
+}
+
+}  // namespace
+
+// Handles are the process's own, whichever thread uses them: there is no table to copy. The
+// console's Ctrl-C handler runs on a thread of its own in any case.
+bool start_writer(void (*work)(void*), void* context) {
+  writer_start = {work, context};
+  writer_thread = CreateThread(nullptr, 0, run_writer, nullptr, 0, nullptr);
+  return writer_thread != nullptr;
+}
+
+void join_writer() {
+  WaitForSingleObject(writer_thread, INFINITE);
+  CloseHandle(writer_thread);
+  writer_thread = nullptr;
+}
+
+void lock_writer() { AcquireSRWLockExclusive(&writer_lock); }
+void unlock_writer() { ReleaseSRWLockExclusive(&writer_lock); }
+void wait_for(Waiter waiter) {
+  SleepConditionVariableSRW(condition(waiter), &writer_lock, INFINITE, 0);
+}
+void wake(Waiter waiter) { WakeConditionVariable(condition(waiter)); }
 
 }  // namespace refcif::platform

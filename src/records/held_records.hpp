@@ -1,8 +1,10 @@
 // Records for regular files, held back and then written one call each, straight after one
 // another. Each record is still one write, and the writes come in the same order as when every
 // record is written at once: what is held is written before any write that is not held (the
-// console, a pipe, a report), when the room is full, and at the end of a run. The program's own
-// work for the records then runs in one stretch instead of between every two system calls.
+// console, a pipe, a report), and at the end of a run. A room that fills up is handed to a
+// second thread, the writer, which writes it while the program fills another: the program's own
+// work for the records is then done beside the system calls instead of between them. Where the
+// system gives no thread, the program writes the room itself.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +24,14 @@ void hold_record(TextUnit& unit, const char* bytes, std::size_t count);
 // Holds a line of the error stream, which is a regular file (see error_stream.hpp). A failure to
 // write it is not reported, as for every line of the error stream.
 void hold_error_record(const char* bytes, std::size_t count);
-// Writes what is held, in order. When the system refuses a record, the records after it are
-// dropped (as they would never have been written) and its unit's report ends the run.
+// Writes what is held, in order, and waits for the writer to have written what it was handed.
+// When the system refuses a record, the records after it are dropped (as they would never have
+// been written) and its unit's report ends the run.
 void write_held_records();
+// The same, and ends the writer thread (see platform::start_writer), whose next room starts a
+// new one: before a file is opened or closed, since the thread writes to the files that were
+// open when it started.
+void end_writer();
 // Room in the held records for the next record of `unit`, of at most `count` bytes, to be
 // written there and then held with hold_written; nullptr when the unit's records are not held
 // (send_record then writes it), or the record is too long to be held.

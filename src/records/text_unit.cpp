@@ -65,6 +65,7 @@ std::string_view without_surrounding_blanks(std::string_view file_name) {
 
 void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   close(unit);
+  end_writer();
   unit.kind = UnitKind::file;
   // The path is kept before opening so that a failure report can name it.
   unit.path = platform::full_path(without_surrounding_blanks(file_name));
@@ -126,8 +127,12 @@ bool file_exists(std::string_view file_name) {
 
 void close(TextUnit& unit) {
   if (!unit.connected) return;
-  if (holds_records_of(unit)) write_held_records();
-  if (unit.kind == UnitKind::file) platform::close_handle(unit.handle);
+  if (unit.kind == UnitKind::file) {
+    end_writer();
+    platform::close_handle(unit.handle);
+  } else if (holds_records_of(unit)) {
+    write_held_records();
+  }
   unit.connected = false;
   unit.handle = platform::NO_HANDLE;
   unit.reader.detach();

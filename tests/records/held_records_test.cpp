@@ -133,6 +133,78 @@ TEST_F(HeldRecordsTest, RefusedWriteReportsAndDropsTheRecordsAfterIt) {
   EXPECT_FALSE(holds_records_of(cif));
 }
 
+TEST_F(HeldRecordsTest, RefusalOnTheWriterThreadReportsAndDropsWhatFollows) {
+  // Records short enough that a room holds exactly HELD_RECORDS of them, many rooms of them, so
+  // that the writer thread meets the refusal with the next room waiting: every record before the
+  // refused one is in its file, in order, and none after it, of either file. Each room begins
+  // with a record of the .err, which the system would still take.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 50000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TextUnit cif(25);
+  TextUnit err(26);
+  connect(cif, dir_.file("d.cif"), ConnectMode::write);
+  connect(err, dir_.file("d.err"), ConnectMode::write);
+  std::string expected;
+  std::string expected_err;
+  std::size_t sent = 0;
+  const Ended end = run_to_end([&] {
+    for (; sent < 40 * HELD_RECORDS; ++sent) {
+      const std::string record = std::to_string(sent) + "\r\n";
+      if (sent % HELD_RECORDS == 0) {
+        send(err, record);
+        // Until the .cif record that crosses the limit, which is refused.
+        if (expected.size() <= small.rlim_cur) expected_err += record;
+      } else {
+        send(cif, record);
+        expected += record;
+      }
+    }
+    write_held_records();
+  });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.status, fatal_status(IoError::write_failure));
+  EXPECT_NE(end.report.find("error during write, unit 25"), std::string::npos) << end.report;
+  EXPECT_LT(sent, 40 * HELD_RECORDS);  // the run ended while records were still being made
+  EXPECT_EQ(on_disk(dir_.file("d.cif")), expected.substr(0, small.rlim_cur));
+  EXPECT_EQ(on_disk(dir_.file("d.err")), expected_err);
+  EXPECT_FALSE(holds_records_of(cif));
+}
+
+TEST_F(HeldRecordsTest, FileOpenedOrClosedWhileRoomsAreBeingWrittenGetsItsOwnRecords) {
+  // The writer thread writes to the files that were open when it started: one opened later, or
+  // one that takes the number of a file closed meanwhile, still gets exactly its own records.
+  TextUnit first(25);
+  TextUnit second(26);
+  TextUnit third(27);
+  connect(first, dir_.file("1"), ConnectMode::write);
+  std::string expected[3];
+  const auto fill = [&](TextUnit& unit, std::string& into, int records) {
+    for (int i = 0; i < records; ++i) {
+      const std::string record = std::to_string(i) + "\r\n";
+      send(unit, record);
+      into += record;
+    }
+  };
+  fill(first, expected[0], 3 * static_cast<int>(HELD_RECORDS));
+  connect(second, dir_.file("2"), ConnectMode::write);
+  fill(second, expected[1], 3 * static_cast<int>(HELD_RECORDS));
+  fill(first, expected[0], 10);
+  close(first);
+  connect(third, dir_.file("3"), ConnectMode::write);
+  fill(third, expected[2], 3 * static_cast<int>(HELD_RECORDS));
+  fill(second, expected[1], 10);
+  close(second);
+  close(third);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(on_disk(dir_.file(std::to_string(i + 1))), expected[i]) << i;
+}
+
 TEST_F(HeldRecordsTest, PipesAndDevicesAreWrittenAtOnce) {
   TextUnit null_unit(26);
   connect(null_unit, "/dev/null", ConnectMode::write);
