@@ -23,7 +23,7 @@
 #   MODES="plain quiet"   the modes to run (default: plain quiet, and explicit when listed)
 #   REPEATS=n          pairs of timed runs per size and mode (default 21 up to 10^4 blocks, 9 up
 #                      to 10^5, else 3)
-#   STRACE_MAX_BLOCKS=n   sizes up to n are also counted with strace -c in the first mode
+#   STRACE_MAX_BLOCKS=n   sizes up to n are also counted with strace -f -c in the first mode
 #                      (default 10000: strace costs ~50 us per call here); every size and mode is
 #                      counted with perf's write tracepoint
 #   FLOOR_COUNT_MAX_BLOCKS=n   larger sizes take the floor's own count of its write calls instead
@@ -245,8 +245,8 @@ for blocks in "${sizes[@]}"; do
     fi
     if $first_mode && [ "$blocks" -le "$strace_max" ]; then
       say "$blocks blocks, $mode: counting write calls (strace -c)"
-      run_refcif "$mode" "$name" stdout-refcif.txt strace -c -o strace-refcif.txt
-      run_floor "$mode" "$name" stdout-floor.txt strace -c -o strace-floor.txt
+      run_refcif "$mode" "$name" stdout-refcif.txt strace -f -c -o strace-refcif.txt
+      run_floor "$mode" "$name" stdout-floor.txt strace -f -c -o strace-floor.txt
       s_refcif=$(strace_writes strace-refcif.txt) s_floor=$(strace_writes strace-floor.txt)
       echo "$blocks $mode strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
       if [ -n "$writes_refcif" ] && [ "$s_refcif" != "$writes_refcif" ]; then
