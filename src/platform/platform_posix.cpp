@@ -107,8 +107,11 @@ void set_interrupt_handler() {
 }  // namespace
 
 void start() {
-  // A broken pipe on the console is a write error to report, not a signal that kills the run.
+  // A broken pipe on the console is a write error to report, not a signal that kills the run;
+  // so is a file grown to the size limit (ulimit -f), which the writer thread, blocking every
+  // signal, would meet as a refused write anyway.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   // A standard stream that was closed is held by /dev/null, opened the wrong way round, so that
   // transfers on it fail as before. Otherwise the next file opened would take its number, and
   // console records would land in the output file.

@@ -60,5 +60,28 @@ refcif: $target: No space left on device"
   expected_files=$([ $unit = 27 ] && echo diag.err || echo out.cif)
   [ "$(ls -A "$work/run")" = "$expected_files" ] || fail "unit $unit: the run folder holds $(ls -A "$work/run")"
 done
-[ $failed = 0 ] && echo "PASS disk full ($how)"
+
+# A limit on the size of files (ulimit -f, 8 KiB) reached in the output file: the same report,
+# with the system's reason, both when the program writes the records itself (the example once,
+# less than a room of held records) and when its writer thread does (the example 40 times).
+for input in "$example" "$work/in/big.ref"; do
+  rm -rf "$work/run"
+  mkdir "$work/run"
+  reference="$work/in/reference.cif"
+  [ "$input" = "$example" ] && reference="$work/run-reference.cif" &&
+    (cd "$work" && FORT25="$example" FORT26=/dev/null FORT27="$reference" "$refcif" <<<"0" >/dev/null)
+  (ulimit -f 8 && cd "$work/run" && FORT25="$input" FORT26=diag.err FORT27=out.cif "$refcif" <<<"0" \
+    >/dev/null 2>"$work/stderr")
+  status=$?
+  name=$(basename "$input")
+  [ $status = 38 ] || fail "file-size limit, $name: exit status $status, not 38"
+  expected="refcif: severe (38): error during write, unit 27, file $work/run/out.cif
+refcif: $work/run/out.cif: File too large"
+  [ "$(cat "$work/stderr")" = "$expected" ] || fail "file-size limit, $name: report '$(cat "$work/stderr")'"
+  size=$(stat -c %s "$work/run/out.cif")
+  [ "$size" -gt 0 ] || fail "file-size limit, $name: nothing reached the file"
+  cmp -s -n "$size" "$work/run/out.cif" "$reference" || fail "file-size limit, $name: not a prefix"
+done
+
+[ $failed = 0 ] && echo "PASS disk full ($how) and file-size limit"
 exit $failed
