@@ -87,7 +87,8 @@ int exit_code(std::uint32_t status);
 // On POSIX systems it works on its own copy of the table of open files, taken as it starts, so
 // that neither thread's write calls pay for sharing one: it may only write to files opened
 // before it started, and must have ended before one of them is closed. false when the system
-// starts no thread: the program then writes the records itself.
+// starts no thread, or the process may run on one processor only: the program then writes the
+// records itself.
 bool start_writer(void (*work)(void*), void* context);
 // Waits for the writer's `work` to return.
 void join_writer();

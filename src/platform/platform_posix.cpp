@@ -294,6 +294,12 @@ extern "C" void* run_writer(void*) {
 }  // namespace
 
 bool start_writer(void (*work)(void*), void* context) {
+#ifdef __linux__
+  // On a single processor the two threads would only take turns, and pay for the hand-over.
+  cpu_set_t processors;
+  if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) < 2)
+    return false;
+#endif
   writer_start = {work, context, false};
   // Started with every signal blocked, which it keeps.
   sigset_t all;
