@@ -30,6 +30,30 @@ std::string on_disk(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// While it lives, no file may grow past `bytes`: the write that would is refused (its signal is
+// ignored, as the program ignores it).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_(signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() { lift(); }
+  bool set() const { return set_; }
+  void lift() {
+    if (set_) setrlimit(RLIMIT_FSIZE, &saved_);
+    set_ = false;
+    signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  bool set_ = false;
+  decltype(SIG_IGN) previous_;
+};
+
 class HeldRecordsTest : public testing::Test {
  protected:
   void TearDown() override { write_held_records(); }
@@ -109,12 +133,8 @@ TEST_F(HeldRecordsTest, RefusedWriteReportsAndDropsTheRecordsAfterIt) {
   // No file may grow past 1000 bytes: the third record goes in part, as it would have when
   // written at once, and the fourth is never written. (The captured standard error is a file
   // too, and its report is shorter.)
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  FileSizeLimit limit(1000);
+  ASSERT_TRUE(limit.set());
   TextUnit cif(25);
   connect(cif, dir_.file("c.cif"), ConnectMode::write);
   const std::string record(398, 'r');
@@ -122,8 +142,7 @@ TEST_F(HeldRecordsTest, RefusedWriteReportsAndDropsTheRecordsAfterIt) {
     for (int i = 0; i < 4; ++i) send(cif, record + "\r\n");
     write_held_records();
   });
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  limit.lift();
   EXPECT_TRUE(end.ended);
   EXPECT_EQ(end.status, fatal_status(IoError::write_failure));
   EXPECT_NE(end.report.find("error during write, unit 25"), std::string::npos) << end.report;
@@ -138,12 +157,9 @@ TEST_F(HeldRecordsTest, RefusalOnTheWriterThreadReportsAndDropsWhatFollows) {
   // that the writer thread meets the refusal with the next room waiting: every record before the
   // refused one is in its file, in order, and none after it, of either file. Each room begins
   // with a record of the .err, which the system would still take.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 50000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  constexpr std::size_t LIMIT = 50000;
+  FileSizeLimit limit(LIMIT);
+  ASSERT_TRUE(limit.set());
   TextUnit cif(25);
   TextUnit err(26);
   connect(cif, dir_.file("d.cif"), ConnectMode::write);
@@ -157,7 +173,7 @@ TEST_F(HeldRecordsTest, RefusalOnTheWriterThreadReportsAndDropsWhatFollows) {
       if (sent % HELD_RECORDS == 0) {
         send(err, record);
         // Until the .cif record that crosses the limit, which is refused.
-        if (expected.size() <= small.rlim_cur) expected_err += record;
+        if (expected.size() <= LIMIT) expected_err += record;
       } else {
         send(cif, record);
         expected += record;
@@ -165,13 +181,12 @@ TEST_F(HeldRecordsTest, RefusalOnTheWriterThreadReportsAndDropsWhatFollows) {
     }
     write_held_records();
   });
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  limit.lift();
   EXPECT_TRUE(end.ended);
   EXPECT_EQ(end.status, fatal_status(IoError::write_failure));
   EXPECT_NE(end.report.find("error during write, unit 25"), std::string::npos) << end.report;
   EXPECT_LT(sent, 40 * HELD_RECORDS);  // the run ended while records were still being made
-  EXPECT_EQ(on_disk(dir_.file("d.cif")), expected.substr(0, small.rlim_cur));
+  EXPECT_EQ(on_disk(dir_.file("d.cif")), expected.substr(0, LIMIT));
   EXPECT_EQ(on_disk(dir_.file("d.err")), expected_err);
   EXPECT_FALSE(holds_records_of(cif));
 }
