@@ -73,12 +73,13 @@ Refusal write_room(const HeldRecords& room) {
   return {};
 }
 
-// The writer thread. Rooms are handed over in turn: room n % ROOMS is the n-th. `handed`,
-// `written`, `stop` and `refusal` are shared, under the platform's writer lock.
+// The writer thread. Rooms are filled in turn: room n % ROOMS is the n-th, and the one being
+// filled is room `handed` % ROOMS. `handed`, `written`, `stop` and `refusal` are shared, under
+// the platform's writer lock while a thread runs.
 struct Writer {
   bool running = false;       // the program's own note: started and not yet joined
   bool unavailable = false;   // the system started none: the rooms are written here
-  std::uint64_t handed = 0;   // rooms handed over
+  std::uint64_t handed = 0;   // rooms filled: handed over, or written by the program
   std::uint64_t written = 0;  // of them, rooms written (or dropped after a refusal)
   bool stop = false;
   // The first refusal since the program last looked: the rooms after it are dropped.
@@ -106,10 +107,9 @@ void write_on_thread(void*) {
 
 // The report of a refused record ends the run. What was held after it is dropped first, as it
 // would never have been written, and the report must find nothing held.
-void report_refusal(Refusal& refusal) {
+void report_refusal(const Refusal& refusal) {
   empty(*held);
-  const std::string reason = std::move(refusal.reason);
-  fatal_report(IoError::write_failure, *refusal.unit, reason);
+  fatal_report(IoError::write_failure, *refusal.unit, refusal.reason);
 }
 
 // Waits until at most `in_flight` of the rooms handed over are left to write; after a refusal,
@@ -127,20 +127,23 @@ void wait_for_writer(std::uint64_t in_flight) {
   if (refusal.unit != nullptr) report_refusal(refusal);
 }
 
+// Goes on in the next room, which the writer has written.
+void go_on_in_next_room() {
+  held = &rooms[writer.handed % ROOMS];
+  empty(*held);
+}
+
 // Writes the room being filled on the program's own thread, when the writer has nothing left to
 // write (or there is none).
 void write_here() {
   HeldRecords& full = *held;
+  if (writer.running) platform::lock_writer();
+  ++writer.handed;
+  ++writer.written;
+  if (writer.running) platform::unlock_writer();
   // The report of a refusal holds its lines in the next room.
-  held = held == &rooms[0] ? &rooms[1] : &rooms[0];
-  empty(*held);
-  if (writer.running) {
-    // The next room handed over is the one now filled.
-    platform::lock_writer();
-    writer.handed = writer.written = static_cast<std::uint64_t>(held - rooms);
-    platform::unlock_writer();
-  }
-  Refusal refusal = write_room(full);
+  go_on_in_next_room();
+  const Refusal refusal = write_room(full);
   if (refusal.unit != nullptr) report_refusal(refusal);
 }
 
@@ -148,8 +151,6 @@ void write_here() {
 // are still to be written, and goes on in the next.
 void hand_over() {
   if (!writer.running && !writer.unavailable) {
-    // Room n % ROOMS is the n-th handed over: the count starts at the room being filled.
-    writer.handed = writer.written = static_cast<std::uint64_t>(held - rooms);
     writer.running = platform::start_writer(write_on_thread, nullptr);
     writer.unavailable = !writer.running;
   }
@@ -159,11 +160,10 @@ void hand_over() {
   }
   wait_for_writer(ROOMS - 2);
   platform::lock_writer();
-  const std::uint64_t next = ++writer.handed;
+  ++writer.handed;
   platform::wake(platform::Waiter::writer);
   platform::unlock_writer();
-  held = &rooms[next % ROOMS];
-  empty(*held);
+  go_on_in_next_room();
 }
 
 // The index of `unit` among the held units, added when there is room; HELD_UNITS when not.
