@@ -10,6 +10,7 @@
 #include "driver/cif_block_writer.hpp"
 #include "driver/formula_echo.hpp"
 #include "driver/progress_line.hpp"
+#include "driver/typed_names.hpp"
 #include "formula/formula_parser.hpp"
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
@@ -98,19 +99,23 @@ bool ConversionRun::set_up(const RunRequest& request) {
   if (request.base_name) {
     base = *request.base_name;
   } else {
-    ask(console_output_, console_input_, NAME_PROMPT, base_name_);
+    ask_console(request, NAME_PROMPT, base_name_);
     if (base_name_ == std::string_view("0") || base_name_.is_blank()) {
       // No name: the default files of the three units, the input first, as it must exist.
       connect_default(input_, ConnectMode::read);
-      connect_default(output_, ConnectMode::write);
-      connect_default(diagnostics_, ConnectMode::write);
+      // Both outputs are open before either is emptied: a failed open leaves the other as it was.
+      connect_default(output_, ConnectMode::write_unemptied);
+      connect_default(diagnostics_, ConnectMode::write_unemptied);
+      empty_file(output_);
+      empty_file(diagnostics_);
       block_number_ = BLOCK_NUMBER_BASE;
       // Only for the summary line.
       input_name_ = default_file_name(INPUT_UNIT);
       output_name_ = default_file_name(OUTPUT_UNIT);
       return true;
     }
-    base = base_name_.trimmed();
+    // A name typed in quotes, or as the input's own name, means the input all the same.
+    base = input_base_name(without_quotes(without_surrounding_blanks(base_name_.trimmed())), false);
   }
   input_name_.assign(base).append(".ref");
   output_name_.assign(base).append(".cif");
@@ -118,32 +123,33 @@ bool ConversionRun::set_up(const RunRequest& request) {
 
   connect(input_, input_name_, ConnectMode::read);
   if (file_exists(output_name_) && !may_replace_output(request)) return false;
-  connect(output_, output_name_, ConnectMode::write);
-  connect(diagnostics_, diagnostics_name_, ConnectMode::write);
+  connect(output_, output_name_, ConnectMode::write_unemptied);
+  connect(diagnostics_, diagnostics_name_, ConnectMode::write_unemptied);
+  empty_file(output_);
+  empty_file(diagnostics_);
   block_number_ = BLOCK_NUMBER_BASE;
   return true;
+}
+
+template <std::size_t N>
+void ConversionRun::ask_console(const RunRequest& request, const RecordFormat& prompt,
+                                FixedText<N>& answer) {
+  const ReadStatus read =
+      ask(console_output_, console_input_, prompt, answer, OnFailure::return_status);
+  if (read == ReadStatus::ok) return;
+  // The console can answer no question of this run or of a batch: its report ends this NAME and
+  // the batch. On a terminal a line end keeps the report off the prompt.
+  summary_.console_input_ended = true;
+  if (request.console_output_is_terminal) send_record(console_output_, "\r\n", 2);
+  fatal_report(read == ReadStatus::end_of_file ? IoError::end_of_file : IoError::read_failure,
+               console_input_);
 }
 
 bool ConversionRun::may_replace_output(const RunRequest& request) {
   switch (request.overwrite) {
     case OverwritePolicy::ask:
-      if (!request.base_name) {
-        ask(console_output_, console_input_, OVERWRITE_PROMPT, overwrite_answer_);
-      } else if (const ReadStatus read =
-                     // In a batch the end of the console input is handled here, not by the
-                     // records' report.
-                 ask(console_output_, console_input_, OVERWRITE_PROMPT, overwrite_answer_,
-                     OnFailure::return_status);
-                 read != ReadStatus::ok) {
-        // The console can answer no question of this batch: its report, as the dialogue would
-        // give it, ends this NAME and the batch. The line end keeps the report off the prompt.
-        summary_.console_input_ended = true;
-        if (request.console_output_is_terminal) send_record(console_output_, "\r\n", 2);
-        fatal_report(read == ReadStatus::end_of_file ? IoError::end_of_file : IoError::read_failure,
-                     console_input_);
-      }
-      return !(overwrite_answer_ == std::string_view("N   ") ||
-               overwrite_answer_ == std::string_view("n   "));
+      ask_console(request, OVERWRITE_PROMPT, overwrite_answer_);
+      return !answer_keeps_file(overwrite_answer_.view());
     case OverwritePolicy::replace: return true;
     case OverwritePolicy::keep:
       write_error_line("refcif: " + output_name_ + " exists; skipped (--no-clobber)");

@@ -13,6 +13,7 @@
 #include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "records/exit_status.hpp"
+#include "records/record_format.hpp"
 #include "records/text_unit.hpp"
 
 namespace refcif {
@@ -90,6 +91,9 @@ class ConversionRun {
   // False when the run is to end without converting (the answer N at the overwrite question).
   bool set_up(const RunRequest& request);
   bool may_replace_output(const RunRequest& request);
+  // A prompt and the answer typed; the end of the console input ends the run with its report.
+  template <std::size_t N>
+  void ask_console(const RunRequest& request, const RecordFormat& prompt, FixedText<N>& answer);
   void convert_blocks(const RunRequest& request);
   void close_all();
   // The report line about the input of the block being converted, which fails the block.
@@ -134,7 +138,7 @@ class ConversionRun {
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.
   FixedText<BASE_NAME_CAPACITY> base_name_;
-  FixedText<4> overwrite_answer_;
+  FixedText<LINE_LENGTH> overwrite_answer_;
   RefBlock block_;
   CellNumbers cell_numbers_;
   LineText atom_line_;  // the lines skipped after a refused cell number

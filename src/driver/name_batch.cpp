@@ -4,6 +4,7 @@
 
 #include "driver/conversion_run.hpp"
 #include "driver/progress_line.hpp"
+#include "driver/typed_names.hpp"
 #include "records/error_stream.hpp"
 
 namespace refcif {
@@ -22,9 +23,7 @@ void finish_line(const ConversionRun& run, const RunRequest& request) {
 }  // namespace
 
 std::string_view base_name_of(std::string_view name) {
-  constexpr std::string_view SUFFIX = ".ref";
-  if (name.size() > SUFFIX.size() && name.ends_with(SUFFIX)) name.remove_suffix(SUFFIX.size());
-  return name;
+  return input_base_name(without_quotes(name), true);
 }
 
 std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals) {

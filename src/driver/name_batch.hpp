@@ -16,7 +16,8 @@ struct Terminals {
   bool errors = false;
 };
 
-// A NAME is a base name, or the path of the input itself ending in ".ref".
+// A NAME is a base name, or the path of the input itself ending in ".ref" (in any case when
+// that file exists), with or without one pair of double quotes around it.
 std::string_view base_name_of(std::string_view name);
 
 // Runs the conversions and returns the process status: the status of the first NAME whose run

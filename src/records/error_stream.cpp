@@ -108,10 +108,15 @@ void show_status_line(std::string_view text, std::size_t columns) {
     std::memset(line + size, ' ', status.columns - columns);
     size += status.columns - columns;
   }
+  // The interrupt handler's text first: a Ctrl-C right after the write must clear this line.
+  const bool was_shown = status.shown;
+  const std::size_t columns_before = status.columns;
+  status.columns = std::max(columns, was_shown ? columns_before : 0);
+  char clear[CLEARING_CAPACITY];
+  platform::set_interrupt_text({clear, clearing(clear, INTERRUPT_ECHO_COLUMNS)});
   write_error({line, size});
   status.shown = true;
   status.columns = columns;
-  char clear[CLEARING_CAPACITY];
   platform::set_interrupt_text({clear, clearing(clear, INTERRUPT_ECHO_COLUMNS)});
 }
 

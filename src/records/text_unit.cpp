@@ -91,6 +91,11 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   if (opened.error != platform::OpenError::none)
     fatal_report(report_for(opened.error, mode), unit, platform::failure_reason());
   attach(unit, opened.handle, std::move(unit.path), false);
+  if (mode == ConnectMode::write) empty_file(unit);
+}
+
+void empty_file(TextUnit& unit) {
+  if (!unit.connected || unit.read_only || unit.holds_records) return;
   // Each run's files hold exactly its own records. Devices and pipes are written as they are,
   // each record at once, since someone may be reading them as they come.
   if (platform::is_regular_file(unit.handle)) {

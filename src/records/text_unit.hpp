@@ -22,8 +22,9 @@ enum class UnitKind { console, file, memory };
 
 // How a file is connected. `read` wants an existing file and never creates or changes one;
 // `write` ("unknown") opens or creates the file for reading and writing, empties a regular file,
-// and falls back to reading only when writing is refused.
-enum class ConnectMode { read, write };
+// and falls back to reading only when writing is refused. `write_unemptied` is `write` that
+// leaves the file as it is until `empty_file`: a run opens all its outputs before it empties one.
+enum class ConnectMode { read, write, write_unemptied };
 
 struct TextUnit {
   explicit TextUnit(int unit_number) : number(unit_number) {}
@@ -56,6 +57,9 @@ std::string_view without_surrounding_blanks(std::string_view file_name);
 
 // Connects a unit to a named file; a failure ends the run with its report.
 void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode);
+
+// Empties the regular file of a unit connected with `write_unemptied`, as `write` would have.
+void empty_file(TextUnit& unit);
 
 // The default file of a unit: the value of FORTnn when set, else fort.nn.
 std::string default_file_name(int unit_number);

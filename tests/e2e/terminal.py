@@ -56,8 +56,6 @@ def main():
             if to_type:
                 os.write(master, to_type)
                 to_type = b""
-        elif program.poll() is not None:
-            break
     timed_out = False
     try:
         program.wait(timeout=max(0.0, deadline - time.monotonic()))

@@ -94,11 +94,6 @@ def run(refcif, directory, args, env, columns, streams, script, fifo_data=None):
             if not chunk:
                 break
             output += chunk
-        elif process.poll() is not None and not steps:
-            # Exited; whatever it wrote has been read once the pty has nothing more.
-            ready, _, _ = select.select([master], [], [], 0.2)
-            if not ready:
-                break
     else:
         process.kill()
     status = process.wait(10)
@@ -220,8 +215,8 @@ def console_end_in_batch():
 
 def console_end_in_dialogue():
     def check(status, output, directory):
-        # The dialogue's bytes as ever: the report right behind the prompt.
-        expected = NAME_PROMPT + b'x\r\n' + PROMPT + CONSOLE_END + b'\r\n'
+        # As in a batch: a line end closes the prompt, the report stands on a line of its own.
+        expected = NAME_PROMPT + b'x\r\n' + PROMPT + b'\r\r\n' + CONSOLE_END + b'\r\n'
         problems = [] if status == 24 else [f'status {status}']
         if output != expected:
             problems.append(f'output {output!r}, not {expected!r}')
@@ -229,6 +224,17 @@ def console_end_in_dialogue():
 
     return dict(files={'x.ref': block(0), 'x.cif': b'old\n'}, args=[],
                 script=[((NAME_PROMPT, 1), b'x\n'), ((PROMPT, 1), b'\x04')], check=check)
+
+
+def console_end_at_name():
+    def check(status, output, directory):
+        expected = NAME_PROMPT + b'\r\r\n' + CONSOLE_END + b'\r\n'
+        problems = [] if status == 24 else [f'status {status}']
+        if output != expected:
+            problems.append(f'output {output!r}, not {expected!r}')
+        return problems
+
+    return dict(args=[], script=[((NAME_PROMPT, 1), b'\x04')], check=check)
 
 
 CASES = {
@@ -239,6 +245,7 @@ CASES = {
     'Ctrl-C during a run, TERM=dumb': interrupted('dumb'),
     'Ctrl-D at the second question of a batch': console_end_in_batch(),
     'Ctrl-D at the question of the dialogue': console_end_in_dialogue(),
+    'Ctrl-D at the name prompt': console_end_at_name(),
 }
 
 
