@@ -5,8 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <span>
+#include <string>
 
 #include "common/utf8_cut.hpp"
+#include "common/utf8_text.hpp"
 #include "records/format_control.hpp"
 #include "records/layout_check.hpp"
 #include "records/record_format.hpp"
@@ -221,6 +223,25 @@ void CifBlockWriter::write_volume_line(std::optional<float> volume) {
 
 DecodedText CifBlockWriter::write_symmetry_line(const LineText& space_group, TextReading reading) {
   return quoted_line(SPACE_GROUP_TAG, space_group, reading);
+}
+
+void CifBlockWriter::write_comment_line(std::string_view text) {
+  constexpr std::size_t CIF_LINE_MAX = 2048;
+  constexpr char HEX[] = "0123456789abcdef";
+  const bool escaped = coding == TextCoding::cif_ascii || !is_well_formed_utf8(text);
+  std::string line = "# ";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && escaped) {
+      line += "\\x";
+      line += HEX[byte >> 4];
+      line += HEX[byte & 0xF];
+    } else {
+      line += c;
+    }
+  }
+  if (line.size() > CIF_LINE_MAX) line.resize(utf8_safe_end(line, CIF_LINE_MAX));
+  write_line(unit, line);
 }
 
 void CifBlockWriter::write_atom_loop_header() {

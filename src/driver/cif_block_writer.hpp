@@ -59,6 +59,10 @@ struct CifBlockWriter {
   // A ninth column of the atom loop, written after write_atom_loop_header; its values end the
   // rows that the atom-row writer makes (AtomRowWriter::set_ninth_value).
   void write_type_symbol_header();
+  // "# " and the text, a comment line no reader takes for data. A text that is not UTF-8, or
+  // not ASCII with the ASCII coding, has its bytes beyond ASCII written as \xNN; a text longer
+  // than a CIF line allows is cut.
+  void write_comment_line(std::string_view text);
 
   // The tag followed by the trimmed value between delimiters, never cut; an all-blank value
   // gives the tag and two apostrophes.

@@ -34,6 +34,19 @@ constexpr LayoutElement OVERWRITE_PROMPT_ELEMENTS[] = {
 static_assert(edits_fit(OVERWRITE_PROMPT_ELEMENTS, {}));
 constexpr RecordFormat OVERWRITE_PROMPT{OVERWRITE_PROMPT_ELEMENTS};
 
+// "refcif: block not converted: typo.ref:12:5: '4.l23' is not a number".
+std::string refused_block_comment(std::string_view input, const ListOutcome& cell) {
+  std::string text = "refcif: block not converted: ";
+  text += input;
+  text += ':';
+  text += std::to_string(cell.where.line);
+  text += ':';
+  text += std::to_string(cell.where.column);
+  text += ": ";
+  text += InputMessages::cell_refusal(cell);
+  return text;
+}
+
 template <std::size_t N>
 ReadStatus ask(TextUnit& console_output, TextUnit& console_input, const RecordFormat& prompt,
                FixedText<N>& answer, OnFailure on_failure = OnFailure::end_run) {
@@ -199,7 +212,9 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       const bool refused =
           cell.failure != ListFailure::end_of_file && cell.failure != ListFailure::read_refused;
       if (!request.keep_going || !refused) end_run(report_of(cell.failure));
-      // With -k only the block is given up: what was written of it stays, the next one follows.
+      // With -k only the block is given up: what was written of it stays, with a comment that
+      // says why it has no cell, and the next one follows.
+      writer.write_comment_line(refused_block_comment(input_name_, cell));
       if (reader.skip_rest_of_block(atom_line_) == LineOutcome::end_of_input) return;
       continue;
     }

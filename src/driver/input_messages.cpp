@@ -145,22 +145,23 @@ void InputMessages::cell_not_read(const ListOutcome& read, const BlockInFile& bl
     case ListFailure::read_refused:
       line_not_read(ReadStatus::failed, read.where, InputPlace::cell_numbers, block);
       return;
-    case ListFailure::range:
-      append_shown(text_, read.refused.kept(), read.refused.length);
-      text_ += " is beyond the single-precision range,";
-      break;
-    case ListFailure::quoted_text:
-      append_shown(text_, read.refused.kept(), read.refused.length);
-      text_ += " is a quoted text, not a number,";
-      break;
-    case ListFailure::none:
-    case ListFailure::syntax:
-    case ListFailure::form:
-      append_shown(text_, read.refused.kept(), read.refused.length);
-      text_ += " is not a number,";
+    default:
+      text_ = cell_refusal(read);
+      text_ += ',';
       break;
   }
   locate(read.where, text_, InputPlace::cell_numbers, block);
+}
+
+std::string InputMessages::cell_refusal(const ListOutcome& read) {
+  std::string text;
+  append_shown(text, read.refused.kept(), read.refused.length);
+  switch (read.failure) {
+    case ListFailure::range: text += " is beyond the single-precision range"; break;
+    case ListFailure::quoted_text: text += " is a quoted text, not a number"; break;
+    default: text += " is not a number"; break;
+  }
+  return text;
 }
 
 void InputMessages::check_cell(const CellNumbers& numbers, const ListOutcome& read,

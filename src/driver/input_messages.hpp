@@ -39,6 +39,9 @@ class InputMessages {
                      const BlockInFile& block);
   // After report 59, 64, 24 or 39 in the cell numbers.
   void cell_not_read(const ListOutcome& read, const BlockInFile& block);
+  // What a refused cell number was, as the location line says it: "'4.l23' is not a number".
+  // Only for a refused item, not the end of the file or a refused read.
+  static std::string cell_refusal(const ListOutcome& read);
   // The warnings about the cell numbers as read: truth values, values left unread, lengths and
   // angles no cell has.
   void check_cell(const CellNumbers& numbers, const ListOutcome& read, std::string_view label);

@@ -13,8 +13,11 @@ namespace {
 // The summary line takes the place of the progress line of a run that converted its input.
 void finish_line(const ConversionRun& run, const RunRequest& request) {
   if (request.progress && run.summary().converted) {
+    // Every data block of the output counts, the stubs of blocks given up with -k too.
+    const RunSummary& summary = run.summary();
     write_error_line(format_summary(run.input_name(), run.output_name(),
-                                    run.summary().blocks_converted, run.summary().warnings));
+                                    summary.blocks_converted + summary.blocks_failed,
+                                    summary.warnings, summary.blocks_failed));
   } else {
     clear_status_line();
   }

@@ -176,12 +176,18 @@ void format_progress(const ProgressState& state, int width, ProgressText& out) {
 }
 
 std::string format_summary(std::string_view input, std::string_view output, std::uint64_t blocks,
-                           std::uint64_t warnings) {
+                           std::uint64_t warnings, std::uint64_t refused) {
   std::string line = "refcif: ";
   append_shown(line, input);
   line += ": ";
   line += std::to_string(blocks);
-  line += blocks == 1 ? " block -> " : " blocks -> ";
+  line += blocks == 1 ? " block" : " blocks";
+  if (refused > 0) {
+    line += ", ";
+    line += std::to_string(refused);
+    line += " refused";
+  }
+  line += " -> ";
   append_shown(line, output);
   if (warnings > 0) {
     line += ", ";

@@ -39,8 +39,10 @@ struct ProgressText {
 void format_progress(const ProgressState& state, int width, ProgressText& out);
 
 // "refcif: quartz.ref: 14 blocks -> quartz.cif", and ", 2 warnings" when there were warnings.
+// `blocks` counts the data blocks of the output, `refused` those of them that are stubs of a
+// block given up (-k): "typo.ref: 14 blocks, 1 refused -> typo.cif".
 std::string format_summary(std::string_view input, std::string_view output, std::uint64_t blocks,
-                           std::uint64_t warnings);
+                           std::uint64_t warnings, std::uint64_t refused = 0);
 
 class ProgressLine {
  public:

@@ -48,7 +48,11 @@ Converted convert(std::string_view input, bool keep_going = false, bool explicit
   for (std::size_t at = errors.find(path); at != std::string::npos; at = errors.find(path, at)) {
     errors.replace(at, path.size(), "F");
   }
-  return {status, errors, test_support::read_file(base + ".cif")};
+  std::string cif = test_support::read_file(base + ".cif");
+  for (std::size_t at = cif.find(path); at != std::string::npos; at = cif.find(path, at)) {
+    cif.replace(at, path.size(), "F");
+  }
+  return {status, errors, cif};
 }
 
 struct Case {
@@ -252,9 +256,13 @@ TEST(ConversionRun, KeepGoingAfterARefusedCellNumber) {
                 "numbers of block 4 (data_new7000004, \"Second typo\")\n"
                 "refcif: F: 2 of 5 blocks failed\n");
   EXPECT_EQ(run.status, S59);  // the first report's
-  // What was written of a failed block stays; the next block follows with the next number.
-  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\ndata_new7000003\r\n"), std::string::npos);
-  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\ndata_new7000005\r\n"), std::string::npos);
+  // What was written of a failed block stays, with a comment that says why it stops there.
+  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\n# refcif: block not converted: F:8:7: "
+                         "'9O' is not a number\r\ndata_new7000003\r\n"),
+            std::string::npos);
+  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\n# refcif: block not converted: F:19:1: "
+                         "'1E39' is beyond the single-precision range\r\ndata_new7000005\r\n"),
+            std::string::npos);
   EXPECT_EQ(run.cif.find("C1 1 a"), std::string::npos);
   EXPECT_NE(run.cif.find("data_new7000005"), std::string::npos);
 
@@ -268,6 +276,16 @@ TEST(ConversionRun, KeepGoingAfterARefusedCellNumber) {
                 "\nrefcif: F:7: the file ends in the cell numbers of block 2 "
                 "(data_new7000002, \"U\")\nrefcif: F: 2 of 2 blocks failed\n");
   EXPECT_EQ(ended.status, S59);
+
+  // The closing line counts one failed block as well as many, the plural taken from the blocks.
+  for (const auto& [blocks, closing] : {std::pair{1, "refcif: F: 1 of 1 block failed\n"},
+                                        std::pair{3, "refcif: F: 1 of 3 blocks failed\n"}}) {
+    std::string one_typo = "Typo\nC\n1 2 3 9O 90 90\nP 1\n";
+    for (int i = 1; i < blocks; ++i) one_typo += "\n" + std::string(GOOD);
+    const Converted one = convert(one_typo, true);
+    EXPECT_TRUE(one.errors.ends_with("(data_new7000001, \"Typo\")\n" + std::string(closing)))
+        << one.errors;
+  }
 
   // Without -k the first report ends the run.
   const Converted stopped = convert(input, false);

@@ -85,6 +85,11 @@ TEST(ProgressLine, SummaryNamesBothFilesAndTheWarnings) {
   EXPECT_EQ(format_summary("fort.25", "fort.27", 0, 2),
             "refcif: fort.25: 0 blocks -> fort.27, 2 warnings");
   EXPECT_EQ(format_summary("a\tb.ref", "a\tb.cif", 3, 0), "refcif: a?b.ref: 3 blocks -> a?b.cif");
+  // With -k, the stubs of the blocks given up are data blocks of the output as well.
+  EXPECT_EQ(format_summary("typo.ref", "typo.cif", 14, 0, 1),
+            "refcif: typo.ref: 14 blocks, 1 refused -> typo.cif");
+  EXPECT_EQ(format_summary("typo.ref", "typo.cif", 2, 1, 2),
+            "refcif: typo.ref: 2 blocks, 2 refused -> typo.cif, 1 warning");
 }
 
 }  // namespace

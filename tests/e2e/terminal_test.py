@@ -226,6 +226,19 @@ def console_end_in_dialogue():
                 script=[((NAME_PROMPT, 1), b'x\n'), ((PROMPT, 1), b'\x04')], check=check)
 
 
+def keep_going_summary():
+    typo = block(0) + b'Typo\nC\n1 2 3 4.l23 90 90\nP 1\n\n' + block(2)
+
+    def check(status, output, directory):
+        problems = [] if status == 59 else [f'status {status}']
+        # The file holds three data blocks, the refused one a stub: the summary counts them all.
+        if b'refcif: typo.ref: 3 blocks, 1 refused -> typo.cif\r\n' not in output:
+            problems.append(f'no summary of three blocks, one refused: {output!r}')
+        return problems
+
+    return dict(files={'typo.ref': typo}, args=['-ykq', 'typo'], check=check)
+
+
 def console_end_at_name():
     def check(status, output, directory):
         expected = NAME_PROMPT + b'\r\r\n' + CONSOLE_END + b'\r\n'
@@ -246,6 +259,7 @@ CASES = {
     'Ctrl-D at the second question of a batch': console_end_in_batch(),
     'Ctrl-D at the question of the dialogue': console_end_in_dialogue(),
     'Ctrl-D at the name prompt': console_end_at_name(),
+    'summary of a run that gave up a block': keep_going_summary(),
 }
 
 
