@@ -10,6 +10,7 @@
 #include "driver/cif_block_writer.hpp"
 #include "driver/formula_echo.hpp"
 #include "driver/progress_line.hpp"
+#include "driver/silent_cells.hpp"
 #include "driver/typed_names.hpp"
 #include "formula/formula_parser.hpp"
 #include "platform/platform.hpp"
@@ -215,14 +216,19 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       // With -k only the block is given up: what was written of it stays, with a comment that
       // says why it has no cell, and the next one follows.
       writer.write_comment_line(refused_block_comment(input_name_, cell));
+      note_given_cell_numbers(cell_numbers_, block_number_, cell_sources_);
       if (reader.skip_rest_of_block(atom_line_) == LineOutcome::end_of_input) return;
       continue;
     }
     messages_.check_cell(cell_numbers_, cell, block_label_.trimmed());
+    warn_kept_cell_numbers(cell_numbers_, cell_sources_, BLOCK_NUMBER_BASE + 1, messages_,
+                           block_label_.trimmed());
+    note_given_cell_numbers(cell_numbers_, block_number_, cell_sources_);
     writer.write_cell_lines(block_.cell);
     // An impossible cell spoils its own volume only: the run goes on and ends with status 3.
     const std::optional<float> volume = cell_volume(block_.cell);
     messages_.check_volume(volume, block_.cell, cell_numbers_.targets[0].item, block_in_file());
+    warn_starred_cell_fields(block_.cell, volume, cell_numbers_, messages_, block_label_.trimmed());
     writer.write_volume_line(volume);
 
     const ReadStatus space_group = reader.read_space_group_line(block_);

@@ -12,6 +12,7 @@
 #include "driver/block_symmetry.hpp"
 #include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
+#include "driver/silent_cells.hpp"
 #include "records/exit_status.hpp"
 #include "records/record_format.hpp"
 #include "records/text_unit.hpp"
@@ -141,7 +142,8 @@ class ConversionRun {
   FixedText<LINE_LENGTH> overwrite_answer_;
   RefBlock block_;
   CellNumbers cell_numbers_;
-  LineText atom_line_;  // the lines skipped after a refused cell number
+  CellSources cell_sources_;  // the block that gave each cell number, for the kept ones' warnings
+  LineText atom_line_;        // the lines skipped after a refused cell number
   AtomLineCopier atom_lines_;
   BlockLabel block_label_;
 };
