@@ -67,8 +67,9 @@ ElementSymbol BlockSymmetry::check_site(const AtomSite& site, AtomSiteRead read,
   return element;
 }
 
-void BlockSymmetry::finish(CifBlockWriter& writer) {
+ChosenSetting BlockSymmetry::finish(CifBlockWriter& writer) {
   assert(block_ != nullptr);
+  ChosenSetting chosen;
   const SettingCandidates& candidates = symmetry_.candidates;
   if (candidates.count > 0) {
     const SettingChoice choice = choose_setting(candidates, tally_, block_->cell);
@@ -87,8 +88,10 @@ void BlockSymmetry::finish(CifBlockWriter& writer) {
     writer.write_int_tables_number_line(setting_number(setting));
     writer.write_hall_symbol_line(setting_hall(setting));
     writer.write_operations_loop(*symmetry_.operations[choice.candidate]);
+    chosen = {name, setting_number(setting)};
   }
   block_ = nullptr;
+  return chosen;
 }
 
 }  // namespace refcif

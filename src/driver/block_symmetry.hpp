@@ -27,6 +27,11 @@ struct KeptSiteWarning {
   InputLocation where;
 };
 
+struct ChosenSetting {
+  SettingName name;
+  int number = 0;
+};
+
 class BlockSymmetry {
  public:
   explicit BlockSymmetry(InputMessages& messages) : messages_(messages) {}
@@ -42,8 +47,9 @@ class BlockSymmetry {
   }
   // The same for a site read from its line already.
   ElementSymbol check_site(const AtomSite& site, AtomSiteRead read, InputLocation where);
-  // Chooses the setting, gives the warnings kept for it, and writes the symmetry lines.
-  void finish(CifBlockWriter& writer);
+  // Chooses the setting, gives the warnings kept for it, and writes the symmetry lines. Returns
+  // the setting written, with number 0 when the symbol named none.
+  ChosenSetting finish(CifBlockWriter& writer);
 
  private:
   void warn(InputLocation where, const WarningText& text) {

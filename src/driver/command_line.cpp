@@ -14,6 +14,8 @@ struct OptionRow {
   CommandAction action;
   bool CommandLine::*excludes;
   std::string_view help;  // a '\n' continues it on a line of its own, in the same column
+  // An option with a value (-t FILE, -tFILE, --table=FILE, --table FILE) sets this text.
+  std::string_view CommandLine::*value = nullptr;
 };
 
 constexpr OptionRow OPTIONS[] = {
@@ -30,6 +32,9 @@ constexpr OptionRow OPTIONS[] = {
     {'x', "explicit", &CommandLine::explicit_symmetry, CommandAction::convert, nullptr,
      "also write the symmetry operations, the setting and each atom's element,\n"
      "so that every reader rebuilds the same crystal"},
+    {'t', "table", nullptr, CommandAction::convert, nullptr,
+     "also write a table of every block to FILE (tab-separated, a row per block)",
+     &CommandLine::table},
     {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
     {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
 };
@@ -62,6 +67,7 @@ std::string spelled(const OptionRow& row) {
 }
 
 void apply(const OptionRow& row, CommandLine& command) {
+  if (row.value != nullptr) return;  // set with its value
   if (row.sets != nullptr) {
     command.*row.sets = true;
   } else {
@@ -94,15 +100,42 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
     } else if (argument == "--") {
       options_done = true;
     } else if (argument.starts_with("--")) {
-      const OptionRow* row = find_long(argument.substr(2));
+      const std::size_t equals = argument.find('=');
+      const OptionRow* row = find_long(argument.substr(2, equals - 2));
+      if (row != nullptr && row->value != nullptr) {
+        // --table=FILE, or --table FILE.
+        if (equals != std::string_view::npos) {
+          command.*row->value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+          command.*row->value = arguments[++i];
+        } else {
+          return fail("refcif: option '--" + std::string(row->long_name) + "' needs a FILE");
+        }
+        if ((command.*row->value).empty()) {
+          return fail("refcif: option '--" + std::string(row->long_name) + "' needs a FILE");
+        }
+        continue;
+      }
+      if (equals != std::string_view::npos) row = nullptr;
       if (row == nullptr) return fail("refcif: unknown option '" + std::string(argument) + "'");
       apply(*row, command);
     } else {
-      // A bundle of short options: -yq is -y -q.
+      // A bundle of short options: -yq is -y -q. An option with a value ends the bundle: the rest
+      // of the argument is the value (-tFILE), or else the next argument.
       for (std::size_t k = 1; k < argument.size(); ++k) {
         const OptionRow* row = find_short(argument[k]);
         if (row == nullptr) {
           return fail("refcif: unknown option '-" + std::string(character_at(argument, k)) + "'");
+        }
+        if (row->value != nullptr) {
+          if (k + 1 < argument.size()) {
+            command.*row->value = argument.substr(k + 1);
+          } else if (i + 1 < arguments.size() && arguments[i + 1][0] != '\0') {
+            command.*row->value = arguments[++i];
+          } else {
+            return fail("refcif: option '-" + std::string{row->short_name} + "' needs a FILE");
+          }
+          break;
         }
         apply(*row, command);
       }
@@ -131,7 +164,10 @@ std::string usage_text() {
       "Options (short ones may be given together, as in -yq):\n";
   // "  -y, --yes" or "      --ascii", then the help text in a column of its own.
   std::size_t column = 0;
-  for (const OptionRow& row : OPTIONS) column = std::max(column, 8 + row.long_name.size());
+  constexpr std::string_view VALUE = "=FILE";
+  for (const OptionRow& row : OPTIONS) {
+    column = std::max(column, 8 + row.long_name.size() + (row.value ? VALUE.size() : 0));
+  }
   column += 3;
   const auto add_row = [&](std::string_view names, std::string_view help) {
     text += names;
@@ -149,6 +185,7 @@ std::string usage_text() {
     names += row.short_name != '\0' ? std::string{'-', row.short_name, ','} : "   ";
     names += " --";
     names += row.long_name;
+    if (row.value != nullptr) names += VALUE;
     add_row(names, row.help);
   }
   add_row("  --", "end of the options: every argument after it is a NAME");
@@ -158,8 +195,11 @@ std::string usage_text() {
       "  0  converted, or skipped with -n\n"
       "  1  an existing .cif was not replaced\n"
       "  2  a usage error on the command line\n"
-      "  3  converted, with warnings: a cell certainly wrong, or with no real volume;\n"
-      "     with -x, also a site, symbol or label the symmetry check questions\n"
+      "  3  converted, with warnings: an atom line mended into a row; text re-encoded (not\n"
+      "     UTF-8, a control character, a character without a CIF code); a cell certainly\n"
+      "     wrong, with no real volume, with a number kept from an earlier block or too\n"
+      "     wide for its field; with -x, also a site, symbol or label the symmetry check\n"
+      "     questions\n"
       "  N  ended by the report \"refcif: severe (N): ...\" (on Windows 3221225472 + N);\n"
       "     with -k, the first such report\n"
       "With several NAMEs, the status is that of the first NAME that failed (3 is no failure).\n"

@@ -21,7 +21,8 @@ struct CommandLine {
   bool keep_going = false;
   bool ascii = false;  // every text of the CIF in ASCII, with CIF codes
   bool explicit_symmetry = false;
-  std::string error;  // for usage_error
+  std::string_view table;  // -t FILE: the table of every block, empty for none
+  std::string error;       // for usage_error
 };
 
 // Options may stand anywhere; short ones may be bundled (-yq). After "--" every argument is a

@@ -192,6 +192,17 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     make_block_label(block_number_, block_label_);
     if (reader.read_title(block_) == LineOutcome::end_of_input) return;
     ++summary_.blocks_read;
+    const std::uint64_t title_line = line_reached(input_.reader).line;
+    const std::uint64_t warnings_before = messages_.warnings();
+    // The block's row in the table of blocks, filled as the block is converted.
+    BlockRow row;
+    if (request.table != nullptr) {
+      row.position = block_number_ - BLOCK_NUMBER_BASE;
+      row.title_line = title_line;
+      row.label = block_label_.trimmed();
+      row.title = {{block_.title.data(), block_.title_length}, block_.title_reading};
+      row.input = input_name_;
+    }
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
     writer.write_data_line(block_label_.trimmed());
@@ -201,6 +212,9 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     const ReadStatus formula = reader.read_formula_line(block_);
     if (formula != ReadStatus::ok) end_at_line(formula, InputPlace::formula_line);
     const FormulaStatus formula_status = parse_formula(block_.formula_text, entries);
+    row.formula = {block_.formula_text.trimmed(), block_.formula_reading};
+    row.formula_entries = entries;
+    row.formula_status = formula_status;
     echo_formula(request.quiet ? nullptr : &console_output_, diagnostics_, entries, formula_status);
     check_text(
         writer.write_formula_sum(block_.formula_text, block_.formula_reading, block_.formula_cut),
@@ -217,6 +231,11 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       // says why it has no cell, and the next one follows.
       writer.write_comment_line(refused_block_comment(input_name_, cell));
       note_given_cell_numbers(cell_numbers_, block_number_, cell_sources_);
+      if (request.table != nullptr) {
+        row.outcome = BlockOutcome::refused;
+        row.warnings = messages_.warnings() - warnings_before;
+        request.table->write_row(row);
+      }
       if (reader.skip_rest_of_block(atom_line_) == LineOutcome::end_of_input) return;
       continue;
     }
@@ -233,6 +252,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
 
     const ReadStatus space_group = reader.read_space_group_line(block_);
     if (space_group != ReadStatus::ok) end_at_line(space_group, InputPlace::space_group_line);
+    const std::uint64_t space_group_line = line_reached(input_.reader).line;
     check_text(writer.write_symmetry_line(block_.space_group, block_.space_group_reading),
                block_.space_group_reading, "space-group line");
     ++summary_.blocks_converted;
@@ -280,7 +300,24 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       outcome = atom_lines_.begin(input_.reader);
     }
     // The setting is chosen by all the block's sites, so its lines follow the atom loop.
-    if (request.explicit_symmetry) symmetry_.finish(writer);
+    ChosenSetting chosen;
+    if (request.explicit_symmetry) chosen = symmetry_.finish(writer);
+    if (request.table != nullptr) {
+      row.cell = &block_.cell;
+      row.volume = volume;
+      row.space_group = {block_.space_group.trimmed(), block_.space_group_reading};
+      row.setting = chosen.name.view();
+      row.setting_number = chosen.number;
+      // The atom lines stand between the space-group line and the blank line that ends the
+      // block, or the end of the file.
+      const std::uint64_t last = line_reached(input_.reader).line;
+      row.atom_lines = last - space_group_line - (outcome == LineOutcome::blank ? 1 : 0);
+      row.warnings = messages_.warnings() - warnings_before;
+      row.outcome = !volume            ? BlockOutcome::no_real_volume
+                    : row.warnings > 0 ? BlockOutcome::with_warnings
+                                       : BlockOutcome::converted;
+      request.table->write_row(row);
+    }
     if (outcome == LineOutcome::end_of_input) return;
   }
 }

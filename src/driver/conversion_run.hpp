@@ -10,6 +10,7 @@
 #include "driver/atom_line_copy.hpp"
 #include "driver/block_label.hpp"
 #include "driver/block_symmetry.hpp"
+#include "driver/block_table.hpp"
 #include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "driver/silent_cells.hpp"
@@ -52,6 +53,8 @@ struct RunRequest {
   // Each block also gets its setting, number, Hall symbol and operations, and each atom line its
   // element; the atom lines are checked against the setting.
   bool explicit_symmetry = false;
+  // A row for every block of the input in the table of blocks (--table), when there is one.
+  BlockTable* table = nullptr;
 };
 
 struct RunSummary {

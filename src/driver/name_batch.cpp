@@ -23,6 +23,8 @@ void finish_line(const ConversionRun& run, const RunRequest& request) {
   }
 }
 
+std::uint32_t run_names(const CommandLine& command, RunRequest& request);
+
 }  // namespace
 
 std::string_view base_name_of(std::string_view name) {
@@ -46,6 +48,30 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
     request.overwrite = OverwritePolicy::refuse;
   }
 
+  // The table of blocks is one file for all the NAMEs, opened before the first is converted.
+  TextUnit table_unit{TABLE_UNIT};
+  BlockTable table{table_unit};
+  if (!command.table.empty()) {
+    try {
+      connect(table_unit, command.table, ConnectMode::write);
+      table.write_header();
+    } catch (const RunEnd& end) {
+      return end.status;
+    }
+    request.table = &table;
+  }
+  const std::uint32_t status = run_names(command, request);
+  try {
+    close(table_unit);
+  } catch (const RunEnd& end) {
+    if (status == RUN_OK || status == RUN_WITH_WARNINGS) return end.status;
+  }
+  return status;
+}
+
+namespace {
+
+std::uint32_t run_names(const CommandLine& command, RunRequest& request) {
   if (command.names.empty()) {
     const auto run = std::make_unique<ConversionRun>();
     const std::uint32_t status = run->run(request);
@@ -70,5 +96,7 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
   }
   return status;
 }
+
+}  // namespace
 
 }  // namespace refcif

@@ -3,27 +3,15 @@
 #include <string>
 
 #include "driver/block_label.hpp"
+#include "driver/cell_fields.hpp"
 #include "records/output_editing.hpp"
 
 namespace refcif {
 namespace {
 
-// The cell lines' tags and fields as the CIF writer writes them: F9.4 for the lengths, F7.3 for
-// the angles, F12.2 for the volume.
-struct CellField {
-  std::string_view tag;
-  int width;
-  int decimals;
-};
-constexpr CellField CELL_FIELDS[6] = {
-    {"_cell_length_a", 9, 4},    {"_cell_length_b", 9, 4},   {"_cell_length_c", 9, 4},
-    {"_cell_angle_alpha", 7, 3}, {"_cell_angle_beta", 7, 3}, {"_cell_angle_gamma", 7, 3},
-};
-constexpr CellField VOLUME_FIELD = {"_cell_volume", 12, 2};
-
 // Whether the edit writes the value as a field of asterisks.
 bool starred(float value, const CellField& field) {
-  char text[16];
+  char text[CELL_FIELD_MAX_WIDTH];
   edit_fixed(value, field.width, field.decimals, text);
   return text[0] == '*';
 }

@@ -50,6 +50,8 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
       {{"-yqx", "a"}, CommandAction::convert, "a", "yqx"},
       {{"--explicit", "-nk", "a"}, CommandAction::convert, "a", "nkx"},
       {{"-q\xC3\xA9"}, CommandAction::usage_error, "", "", "refcif: unknown option '-\xC3\xA9'"},
+      // The unknown option alone, not the character after it.
+      {{"-z\xC3\xA9", "x"}, CommandAction::usage_error, "", "", "refcif: unknown option '-z'"},
       {{"--yes=1"}, CommandAction::usage_error, "", "", "refcif: unknown option '--yes=1'"},
       {{"--ye"}, CommandAction::usage_error, "", "", "refcif: unknown option '--ye'"},
       {{"---"}, CommandAction::usage_error, "", "", "refcif: unknown option '---'"},
@@ -78,6 +80,48 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
     if (command.keep_going) switches += 'k';
     if (command.explicit_symmetry) switches += 'x';
     EXPECT_EQ(switches, c.switches) << label;
+  }
+}
+
+// The table's FILE in each of the four spellings, and the option without one.
+TEST(CommandLine, TableTakesItsFile) {
+  const struct {
+    std::initializer_list<const char*> arguments;
+    const char* table;  // nullptr: a usage error
+    const char* names;
+  } cases[] = {
+      {{"-t", "t.tsv", "a"}, "t.tsv", "a"},
+      {{"-tt.tsv", "a"}, "t.tsv", "a"},
+      {{"--table=t.tsv", "a"}, "t.tsv", "a"},
+      {{"--table", "t.tsv", "a"}, "t.tsv", "a"},
+      // In a bundle the option ends it: what follows is its FILE.
+      {{"-yt", "-q", "a"}, "-q", "a"},
+      {{"-ytq", "a"}, "q", "a"},
+      {{"a", "-t", "--", "b"}, "--", "a|b"},
+      {{"a", "-t"}, nullptr, ""},
+      {{"a", "--table"}, nullptr, ""},
+      {{"--table=", "a"}, nullptr, ""},
+      {{"a", "-t", ""}, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"refcif"};
+    argv.insert(argv.end(), c.arguments);
+    std::string label;
+    for (const char* argument : c.arguments) label += std::string(" ") + argument;
+    const CommandLine command = parse_command_line(argv);
+    if (c.table == nullptr) {
+      EXPECT_EQ(command.action, CommandAction::usage_error) << label;
+      EXPECT_TRUE(command.error.ends_with("needs a FILE")) << label << ": " << command.error;
+      continue;
+    }
+    EXPECT_EQ(command.action, CommandAction::convert) << label;
+    EXPECT_EQ(command.table, c.table) << label;
+    std::string names;
+    for (const std::string_view name : command.names) {
+      if (!names.empty()) names += '|';
+      names += name;
+    }
+    EXPECT_EQ(names, c.names) << label;
   }
 }
 

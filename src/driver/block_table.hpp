@@ -1,0 +1,67 @@
+// The table of every block that --table writes: tab-separated UTF-8 with a header row, one row
+// per block as it is converted, so that a user can find in a spreadsheet which blocks were
+// refused, warned about or left without a volume.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/text_decoder.hpp"
+#include "common/unit_cell.hpp"
+#include "formula/formula_parser.hpp"
+#include "records/text_unit.hpp"
+
+namespace refcif {
+
+inline constexpr int TABLE_UNIT = 28;
+// A title is shown to this many characters.
+inline constexpr std::size_t TABLE_TITLE_CHARACTERS = 200;
+
+enum class BlockOutcome : std::uint8_t { converted, refused, no_real_volume, with_warnings };
+
+// A text of the input and the reading it was written in.
+struct InputText {
+  std::string_view bytes;
+  TextReading reading = TextReading::utf8;
+};
+
+// What the row of one block shows; the texts as the block's CIF has them.
+struct BlockRow {
+  std::int64_t position = 0;  // in the file, from 1
+  std::uint64_t title_line = 0;
+  std::string_view label;  // after "data_new"
+  InputText title;
+  InputText formula;
+  std::span<const FormulaEntry> formula_entries;
+  FormulaStatus formula_status = FORMULA_EMPTY;
+  const UnitCell* cell = nullptr;  // none for a refused block
+  std::optional<float> volume;
+  InputText space_group;
+  std::string_view setting;  // with --explicit, else empty
+  int setting_number = 0;    // 0 for none
+  std::uint64_t atom_lines = 0;
+  std::uint64_t warnings = 0;
+  BlockOutcome outcome = BlockOutcome::converted;
+  std::string_view input;  // the input's name as given
+};
+
+class BlockTable {
+ public:
+  explicit BlockTable(TextUnit& unit) : unit_(unit) {}
+  void write_header();
+  // One record, with one write of its own, as every record of a file.
+  void write_row(const BlockRow& row);
+
+ private:
+  void field(std::string_view text);
+  void text_field(const InputText& text, std::size_t max_characters);
+  void number_field(float value, int width, int decimals);
+
+  TextUnit& unit_;
+  std::string row_;  // reused from row to row
+};
+
+}  // namespace refcif
