@@ -110,6 +110,7 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
 
 bool ConversionRun::set_up(const RunRequest& request) {
   std::string_view base;
+  std::string_view suffix = request.input_suffix;
   if (request.base_name) {
     base = *request.base_name;
   } else {
@@ -129,9 +130,11 @@ bool ConversionRun::set_up(const RunRequest& request) {
       return true;
     }
     // A name typed in quotes, or as the input's own name, means the input all the same.
-    base = input_base_name(without_quotes(without_surrounding_blanks(base_name_.trimmed())), false);
+    const std::string_view typed = without_quotes(without_surrounding_blanks(base_name_.trimmed()));
+    base = input_base_name(typed, false);
+    suffix = input_suffix(typed, base);
   }
-  input_name_.assign(base).append(".ref");
+  input_name_.assign(base).append(suffix);
   output_name_.assign(base).append(".cif");
   diagnostics_name_.assign(base).append(".err");
 

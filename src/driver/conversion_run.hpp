@@ -38,6 +38,8 @@ enum class OverwritePolicy {
 struct RunRequest {
   // The base name, or none for the dialogue's name prompt.
   std::optional<std::string_view> base_name;
+  // The extension of the input given with a base name: ".REF" for a NAME given as UP.REF.
+  std::string_view input_suffix = ".ref";
   OverwritePolicy overwrite = OverwritePolicy::ask;
   bool quiet = false;  // the formula echo to the diagnostics file only
   // A progress line on the error stream (a terminal), with the input's place among the NAMEs.

@@ -82,6 +82,7 @@ std::uint32_t run_names(const CommandLine& command, RunRequest& request) {
   request.count = command.names.size();
   for (std::size_t i = 0; i < command.names.size(); ++i) {
     request.base_name = base_name_of(command.names[i]);
+    request.input_suffix = input_suffix(without_quotes(command.names[i]), *request.base_name);
     request.place = i + 1;
     // Each name is a run of its own, with its own units and block numbers.
     const auto run = std::make_unique<ConversionRun>();

@@ -29,4 +29,8 @@ std::string_view input_base_name(std::string_view name, bool lower_case_always) 
   return name;
 }
 
+std::string_view input_suffix(std::string_view name, std::string_view base) {
+  return base.size() < name.size() ? name.substr(base.size()) : ".ref";
+}
+
 }  // namespace refcif

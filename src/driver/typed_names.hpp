@@ -18,4 +18,8 @@ std::string_view without_quotes(std::string_view name);
 // and `lower_case_always`, or when it ends it in any case and the name is an existing file.
 std::string_view input_base_name(std::string_view name, bool lower_case_always);
 
+// The extension of the input that `name` names with the base name `base`: the one it ends with
+// as typed (".REF"), or ".ref" when the base is the whole name.
+std::string_view input_suffix(std::string_view name, std::string_view base);
+
 }  // namespace refcif
