@@ -83,5 +83,34 @@ refcif: $work/run/out.cif: File too large"
   cmp -s -n "$size" "$work/run/out.cif" "$reference" || fail "file-size limit, $name: not a prefix"
 done
 
+# Limits in bytes (prlimit) that fall inside a record of the NaCl example's 712-byte .cif, the
+# last one among them: a write cut short by the limit must be finished, which fails and reports,
+# never left cut with the run ending well.
+nacl="$(dirname "$(realpath "$0")")/cases/nacl_example/files/x.ref"
+if command -v prlimit >/dev/null; then
+  (cd "$work" && FORT25="$nacl" FORT26=/dev/null FORT27="$work/nacl-reference.cif" "$refcif" \
+    <<<"0" >/dev/null)
+  full=$(stat -c %s "$work/nacl-reference.cif")
+  for limit in 1 300 702 $((full - 1)); do
+    rm -rf "$work/run"
+    mkdir "$work/run"
+    # The limit holds for every file the program writes: its reports go through a pipe.
+    (cd "$work/run" && FORT25="$nacl" FORT26=diag.err FORT27=out.cif \
+      prlimit --fsize=$limit "$refcif" <<<"0" 2>&1 >/dev/null | cat >"$work/stderr"
+    exit "${PIPESTATUS[0]}")
+    status=$?
+    [ $status = 38 ] || fail "limit of $limit bytes: exit status $status, not 38"
+    expected="refcif: severe (38): error during write, unit 27, file $work/run/out.cif
+refcif: $work/run/out.cif: File too large"
+    [ "$(cat "$work/stderr")" = "$expected" ] || fail "limit of $limit bytes: report '$(cat "$work/stderr")'"
+    size=$(stat -c %s "$work/run/out.cif")
+    [ "$size" = "$limit" ] || fail "limit of $limit bytes: $size bytes written"
+    cmp -s -n "$size" "$work/run/out.cif" "$work/nacl-reference.cif" ||
+      fail "limit of $limit bytes: not a prefix"
+  done
+else
+  echo "no prlimit: the limits in bytes are not tried"
+fi
+
 [ $failed = 0 ] && echo "PASS disk full ($how) and file-size limit"
 exit $failed
