@@ -196,9 +196,13 @@ TEST(ShortPlainRows, RunsOfLinesAgreeWithTheScanOfEachLine) {
       "Si1 3 a 0.4697 0.0 0.3333 1.0 0.004\x7F",
       "Si1 3 a 0.4697 0.0 \xC3\xA9 1.0 0.004",
       "Si1 3 a 0.4697 0.0 0.3\r3 1.0 0.004",
-      "Al1 4 f 0.3333 0.6667 0.0123456789012345 1.0 0.0051",        // 55 bytes
-      "Al1 4 f 0.3333 0.6667 0.01234567890123456789 1.00 0.0051",   // 63 bytes
-      "Al1 4 f 0.3333 0.6667 0.012345678901234567890 1.00 0.0051",  // 64 bytes
+      "Al1 4 f 0.3333 0.6667 0.0123456789012345 1.0 0.0051",               // 51 bytes
+      "Al1 4 f 0.3333 0.6667 0.012345678901234567890123456 1.00 0.0051",   // 63 bytes
+      "Al1 4 f 0.3333 0.6667 0.0123456789012345678901234567 1.00 0.0051",  // 64 bytes
+      // 40 bytes and trailing blanks up to 62, 64 and 65 bytes with the line end.
+      "Al1 4 f 0.3333 0.6667 0.0123 1.00 0.0051" + std::string(22, ' '),
+      "Al1 4 f 0.3333 0.6667 0.0123 1.00 0.0051" + std::string(23, ' '),
+      "Al1 4 f 0.3333 0.6667 0.0123 1.00 0.0051" + std::string(24, ' '),
       std::string(70, 'x') + " 3 a 0 0 0 1 0",
       "\x1A",
   };
@@ -217,6 +221,20 @@ TEST(ShortPlainRows, RunsOfLinesAgreeWithTheScanOfEachLine) {
     const std::size_t capacity = 1 + random() % 16;
     expect_rows(bytes, size, capacity);
     expect_fields(bytes, size, capacity);
+  }
+}
+
+// A line of 64 bytes with its line end, of trailing blanks, after lines that put it across the
+// two 64-byte blocks: it is left to the scan of its own, and the run ends before it.
+TEST(ShortPlainRows, ALineOf64BytesEndsTheRun) {
+  const std::string line = "Al1 4 f 0.3333 0.6667 0.0123 1.00 0.0051";
+  for (const std::size_t blanks : {22, 23, 24}) {
+    const std::string bytes = line + "\n" + line + std::string(22, ' ') + "\n" + line +
+                              std::string(blanks, ' ') + "\n" + line + "\n" + std::string(128, ' ');
+    for (const std::size_t capacity : {3, 4, 16}) {
+      expect_rows(bytes, bytes.size() - 128, capacity);
+      expect_fields(bytes, bytes.size() - 128, capacity);
+    }
   }
 }
 
