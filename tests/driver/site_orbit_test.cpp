@@ -66,6 +66,12 @@ TEST(SiteOrbit, PositionsToOrbitSizes) {
       {"C -1", {8.142f, 12.785f, 7.159f, 94.19f, 116.61f, 87.68f}, {{0, 0, 0}}, 2},
       {"C -1", {8.142f, 12.785f, 7.159f, 94.19f, 116.61f, 87.68f}, {{0.2683, 0.9892, 0.1466}}, 4},
       {"P 1", {5, 6, 7, 80, 85, 95}, {{0.11, 0.23, 0.37}}, 1},
+      // Near a special position but not on it: images that merge only in part, where the
+      // group's order over the stabiliser's is no orbit size, and the images are counted.
+      {"P m -3 m", cubic(5), {{0.49414, 0.50659, 0.49959}}, 4},
+      // 0.005 of a 3 A edge is within reach of the mirror x -> -x; the 12 A edge is not
+      // measured for it.
+      {"P m m m", {3, 12, 5, 90, 90, 90}, {{0.005, 0.2, 0.3}}, 4},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(orbit_under(c.symbol, c.cell, c.position), c.size)

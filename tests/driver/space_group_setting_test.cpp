@@ -52,6 +52,9 @@ TEST(SettingCandidates, SymbolsToTheSettingsTheyMayMean) {
       // Short monoclinic symbols on each unique axis the group allows.
       {"P 21/m", {"P 1 21/m 1", "P 1 1 21/m", "P 21/m 1 1"}},
       {"P 21/c", {"P 1 21/c 1", "P 21/c 1 1"}},
+      // An n glide: the glide that the unique axis c allows is n alone.
+      {"P 2/n", {"P 1 2/n 1", "P 1 1 2/n", "P 2/n 1 1"}},
+      {"P n", {"P 1 n 1", "P 1 1 n", "P n 1 1"}},
       {"C 2/c", {"C 1 2/c 1", "C 2/c 1 1"}},
       {"P 2", {"P 1 2 1", "P 1 1 2", "P 2 1 1"}},
       {"P m", {"P 1 m 1", "P 1 1 m", "P m 1 1"}},
