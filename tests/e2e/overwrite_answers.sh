@@ -38,7 +38,7 @@ one_run() {  # how (dialogue or terminal), answer, outcome
   local kept=replace
   [ "$(cat "$dir/x.cif")" = "old cif" ] && [ "$(cat "$dir/x.err")" = "old err" ] && kept=keep
   if [ "$kept" != "$outcome" ] || [ "$status" != 0 ]; then
-    echo "FAIL $how, answer '$answer': files ${kept}ed (not ${outcome}), status $status"
+    echo "FAIL $how, answer '$answer': the files went to $kept, not $outcome; status $status"
     failed=1
   fi
 }
