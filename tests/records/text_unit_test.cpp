@@ -117,6 +117,23 @@ TEST_F(TextUnitTest, WritingEmptiesAnExistingFileAtConnect) {
   EXPECT_EQ(test_support::read_file(dir_ / "old.cif"), "first\r\nsecond\r\n");
 }
 
+// Connected but not yet emptied, a file keeps its content until empty_file, so that a run can
+// open all its outputs before it empties one; then it is written as any other.
+TEST_F(TextUnitTest, AFileConnectedUnemptiedKeepsItsContentUntilEmptied) {
+  const std::string old = std::string(5000, 'o') + "\r\n";
+  test_support::write_file(dir_ / "old.cif", old);
+  TextUnit unit(27);
+  connect(unit, "old.cif", ConnectMode::write_unemptied);
+  EXPECT_EQ(test_support::read_file(dir_ / "old.cif"), old);
+  empty_file(unit);
+  EXPECT_EQ(fs::file_size(dir_ / "old.cif"), 0u);
+  send(unit, "first\r\n");
+  empty_file(unit);  // once emptied, a file is not emptied again
+  send(unit, "second\r\n");
+  close(unit);
+  EXPECT_EQ(test_support::read_file(dir_ / "old.cif"), "first\r\nsecond\r\n");
+}
+
 TEST_F(TextUnitTest, DevicesAreWrittenAsTheyAre) {
   TextUnit null_unit(26);
   connect(null_unit, "/dev/null", ConnectMode::write);
