@@ -14,6 +14,8 @@ struct OptionRow {
   CommandAction action;
   bool CommandLine::*excludes;
   std::string_view help;  // a '\n' continues it on a line of its own, in the same column
+  // An option with a value (-o DIR, --output-dir=DIR) names it here; `sets` is then null.
+  std::string_view value_name = {};
 };
 
 constexpr OptionRow OPTIONS[] = {
@@ -30,6 +32,16 @@ constexpr OptionRow OPTIONS[] = {
     {'x', "explicit", &CommandLine::explicit_symmetry, CommandAction::convert, nullptr,
      "also write the symmetry operations, the setting and each atom's element,\n"
      "so that every reader rebuilds the same crystal"},
+    {'\0', "displacement", nullptr, CommandAction::convert, nullptr,
+     "with -x, the displacement column as U or B: _atom_site_U_iso_or_equiv\n"
+     "or _atom_site_B_iso_or_equiv (else each block decides by its values)",
+     "U|B"},
+    {'s', "split", &CommandLine::split, CommandAction::convert, nullptr,
+     "write one CIF file per block, in a folder NAME/ beside NAME.cif"},
+    {'\0', "unique-names", &CommandLine::unique_names, CommandAction::convert, nullptr,
+     "name the blocks data_NAME_1, data_NAME_2 ... after the base name"},
+    {'o', "output-dir", nullptr, CommandAction::convert, nullptr,
+     "write the .cif and .err files (or the folder of -s) in DIR", "DIR"},
     {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
     {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
 };
@@ -59,6 +71,18 @@ const OptionRow* find_switch(bool CommandLine::*sets) {
 std::string spelled(const OptionRow& row) {
   if (row.short_name != '\0') return std::string{'-', row.short_name};
   return "--" + std::string(row.long_name);
+}
+
+// The value of an option that takes one; false when it is not one the option takes.
+bool apply_value(const OptionRow& row, std::string_view value, CommandLine& command) {
+  if (row.long_name == "displacement") {
+    if (value != "U" && value != "B") return false;
+    command.displacement = value.front();
+    return true;
+  }
+  if (value.empty()) return false;
+  command.output_dir = value;
+  return true;
 }
 
 void apply(const OptionRow& row, CommandLine& command) {
@@ -94,17 +118,56 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
     } else if (argument == "--") {
       options_done = true;
     } else if (argument.starts_with("--")) {
-      const OptionRow* row = find_long(argument.substr(2));
-      if (row == nullptr) return fail("refcif: unknown option '" + std::string(argument) + "'");
-      apply(*row, command);
+      const std::size_t equals = argument.find('=');
+      const std::string_view name =
+          argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
+      const OptionRow* row = find_long(name);
+      if (row == nullptr || (row->value_name.empty() && equals != argument.npos)) {
+        return fail("refcif: unknown option '" + std::string(argument) + "'");
+      }
+      if (!row->value_name.empty()) {
+        // --output-dir=DIR, or --output-dir DIR.
+        std::string_view value;
+        if (equals != argument.npos) {
+          value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+          value = arguments[++i];
+        } else {
+          return fail("refcif: option '--" + std::string(name) + "' needs a value (" +
+                      std::string(row->value_name) + ")");
+        }
+        if (!apply_value(*row, value, command)) {
+          return fail("refcif: option '--" + std::string(name) + "' takes " +
+                      std::string(row->value_name) + ", not '" + std::string(value) + "'");
+        }
+      } else {
+        apply(*row, command);
+      }
     } else {
-      // A bundle of short options: -yq is -y -q.
+      // A bundle of short options: -yq is -y -q. An option with a value takes the rest of the
+      // bundle, or else the next argument: -oDIR, -o DIR, -yo DIR.
       for (std::size_t k = 1; k < argument.size(); ++k) {
         const OptionRow* row = find_short(argument[k]);
         if (row == nullptr) {
           return fail("refcif: unknown option '-" + std::string(character_at(argument, k)) + "'");
         }
-        apply(*row, command);
+        if (row->value_name.empty()) {
+          apply(*row, command);
+          continue;
+        }
+        std::string_view value = argument.substr(k + 1);
+        if (value.empty()) {
+          if (i + 1 >= arguments.size()) {
+            return fail("refcif: option '-" + std::string(1, row->short_name) +
+                        "' needs a value (" + std::string(row->value_name) + ")");
+          }
+          value = arguments[++i];
+        }
+        if (!apply_value(*row, value, command)) {
+          return fail("refcif: option '-" + std::string(1, row->short_name) + "' takes " +
+                      std::string(row->value_name) + ", not '" + std::string(value) + "'");
+        }
+        break;
       }
     }
   }
@@ -131,7 +194,10 @@ std::string usage_text() {
       "Options (short ones may be given together, as in -yq):\n";
   // "  -y, --yes" or "      --ascii", then the help text in a column of its own.
   std::size_t column = 0;
-  for (const OptionRow& row : OPTIONS) column = std::max(column, 8 + row.long_name.size());
+  for (const OptionRow& row : OPTIONS) {
+    const std::size_t value = row.value_name.empty() ? 0 : 1 + row.value_name.size();
+    column = std::max(column, 8 + row.long_name.size() + value);
+  }
   column += 3;
   const auto add_row = [&](std::string_view names, std::string_view help) {
     text += names;
@@ -149,6 +215,10 @@ std::string usage_text() {
     names += row.short_name != '\0' ? std::string{'-', row.short_name, ','} : "   ";
     names += " --";
     names += row.long_name;
+    if (!row.value_name.empty()) {
+      names += '=';
+      names += row.value_name;
+    }
     add_row(names, row.help);
   }
   add_row("  --", "end of the options: every argument after it is a NAME");
@@ -163,6 +233,9 @@ std::string usage_text() {
       "  N  ended by the report \"refcif: severe (N): ...\" (on Windows 3221225472 + N);\n"
       "     with -k, the first such report\n"
       "With several NAMEs, the status is that of the first NAME that failed (3 is no failure).\n"
+      "\n"
+      "REFCIF_OPTIONS, when set, holds options (split at blanks) that are taken before those\n"
+      "of the command line, in the dialogue too.\n"
       "\n"
       "The full manual: man refcif\n";
   return text;

@@ -16,6 +16,7 @@
 #include "records/fatal_report.hpp"
 #include "records/formatted_records.hpp"
 #include "records/held_records.hpp"
+#include "records/record_line.hpp"
 
 namespace refcif {
 namespace {
@@ -159,6 +160,7 @@ bool ConversionRun::may_replace_output(const RunRequest& request) {
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
   coding_ = request.ascii ? TextCoding::cif_ascii : TextCoding::utf8;
+  input_rereadable_ = input_.kind == UnitKind::memory || platform::is_regular_file(input_.handle);
   ProgressState progress_state;
   progress_state.input = input_name_;
   progress_state.place = request.place;
@@ -215,6 +217,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
           entries, formula_status > 0 ? static_cast<std::size_t>(formula_status) : 0);
       symmetry_.begin(block_, elements, block_label_.trimmed(),
                       {line_reached(input_.reader).line, LINE_START});
+      column_ = choose_displacement(request);
     }
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
@@ -226,6 +229,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       if (!loop_written) {
         writer.write_atom_loop_header();
         if (request.explicit_symmetry) writer.write_type_symbol_header();
+        if (column_ != Displacement::none) send_line(output_, displacement_tag(column_));
         loop_written = true;
       }
       if (!request.explicit_symmetry && atom_lines_.plain_row_begun()) {
@@ -238,9 +242,13 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
         element = symmetry_.check_atom_line(atom_lines_.first_chunk(),
                                             {line_reached(input_.reader).line, LINE_START});
       }
-      const std::string_view ninth = !request.explicit_symmetry ? std::string_view()
-                                     : element.length > 0       ? element.view()
-                                                                : "?";
+      RowTail tail;
+      if (request.explicit_symmetry) {
+        tail =
+            make_row_tail(element.view(), column_,
+                          eighth_field(atom_lines_.first_chunk(), atom_lines_.whole_line_begun()));
+      }
+      const std::string_view ninth = request.explicit_symmetry ? tail.view() : std::string_view();
       const bool plain = atom_lines_.plain_row_begun();
       const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_, ninth);
       check_atom_line(copied);
@@ -276,10 +284,13 @@ void ConversionRun::copy_checked_rows() {
       const AtomSiteRead read =
           read_atom_site(text, line.kept, line.field_start, line.field_end, site);
       const ElementSymbol element = symmetry_.check_site(site, read, {first_line + k, LINE_START});
-      const std::string_view ninth = element.length > 0 ? element.view() : "?";
       // The line without its trailing blanks (up to the end of its eighth field), one blank, the
-      // element, as the copy of each line writes it.
+      // element and the displacement, as the copy of each line writes it.
       const std::size_t kept = line.kept;
+      std::size_t eighth = kept;
+      while (eighth > 0 && !is_field_separator(text[eighth - 1])) --eighth;
+      const RowTail tail = make_row_tail(element.view(), column_, {text + eighth, kept - eighth});
+      const std::string_view ninth = tail.view();
       const std::size_t size = kept + 1 + ninth.size() + 2;
       char row[ATOM_ROW_MIN_LENGTH + AtomRowWriter::NINTH_VALUE_MAX + 4];
       char* const room = record_room(output_, size);
@@ -299,6 +310,37 @@ void ConversionRun::copy_checked_rows() {
                              ahead.data() + found.end - 1);
     if (found.count < RUN_LINES) return;
   }
+}
+
+Displacement ConversionRun::choose_displacement(const RunRequest& request) {
+  if (request.displacement == 'U') return Displacement::u;
+  if (request.displacement == 'B') return Displacement::b;
+  // The column's tag precedes the rows, and the median of all of them decides it, while the
+  // lines are copied as they stream past and never kept: so the block's atom lines are read
+  // twice, first counted by bands of value (which is all the median needs) and then copied. The
+  // second pass reads them from the input buffer where they still lie, as the lines of most
+  // blocks do, else from the file again; memory stays the same for a block of any size.
+  const InputLocation first_line{line_reached(input_.reader).line + 1, LINE_START};
+  const char* reason = nullptr;
+  DisplacementTally tally;
+  if (!input_rereadable_) {
+    reason = "the input cannot be read twice to choose it";
+  } else {
+    const RecordReader::Mark start = input_.reader.mark();
+    tally = tally_atom_lines(input_.reader);
+    if (!input_.reader.rewind(start)) end_run(IoError::read_failure);
+    if (tally.lines == 0) return Displacement::none;  // no atom loop
+    const Displacement decided = tally.decide();
+    if (decided != Displacement::none) return decided;
+    reason = tally.values() == 0 ? "no displacement is a positive number"
+                                 : "the median of the positive displacements is between 0.1 "
+                                   "and 0.5, neither U nor B";
+  }
+  std::string text = "no displacement column: ";
+  text += reason;
+  text += "; give --displacement=U or --displacement=B";
+  messages_.warn(first_line, text, block_label_.trimmed());
+  return Displacement::none;
 }
 
 void ConversionRun::check_atom_line(const AtomLineResult& copied) {

@@ -10,6 +10,7 @@
 #include "driver/atom_line_copy.hpp"
 #include "driver/block_label.hpp"
 #include "driver/block_symmetry.hpp"
+#include "driver/displacement_column.hpp"
 #include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "records/exit_status.hpp"
@@ -50,6 +51,15 @@ struct RunRequest {
   // Each block also gets its setting, number, Hall symbol and operations, and each atom line its
   // element; the atom lines are checked against the setting.
   bool explicit_symmetry = false;
+  // With explicit_symmetry: the displacement column for every block ('U' or 'B'), or '\0' for
+  // each block to decide by its own values.
+  char displacement = '\0';
+  // One CIF file per block in a folder named after the .cif (see split_output.hpp).
+  bool split = false;
+  // Block names data_BASE_N instead of data_new7000000 + N (see unique_names.hpp).
+  bool unique_names = false;
+  // The folder the outputs are written in; empty: beside the input.
+  std::string_view output_dir;
 };
 
 struct RunSummary {
@@ -98,6 +108,9 @@ class ConversionRun {
   [[noreturn]] void end_at_line(ReadStatus status, InputPlace place);
   BlockInFile block_in_file() const;
   void note_failure(std::uint32_t status);
+  // With explicit_symmetry, the displacement column of the block whose atom lines come next:
+  // the run's, or the one the block's values decide, read in a first pass over them.
+  Displacement choose_displacement(const RunRequest& request);
   // The warnings about one atom line as it was written.
   void check_atom_line(const AtomLineResult& copied);
   // With --explicit: the short plain atom lines that follow the one just copied, checked and
@@ -130,6 +143,8 @@ class ConversionRun {
   BlockLabel first_legacy_label_;
   // Only used with explicit_symmetry; it keeps the symbols and operations met (about 14 KB).
   BlockSymmetry symmetry_{messages_};
+  Displacement column_ = Displacement::none;  // of the block being converted
+  bool input_rereadable_ = false;             // a first pass over a block may be read again
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.
