@@ -9,7 +9,9 @@
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
 #include "driver/formula_echo.hpp"
+#include "driver/output_names.hpp"
 #include "driver/progress_line.hpp"
+#include "driver/split_output.hpp"
 #include "formula/formula_parser.hpp"
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
@@ -106,6 +108,8 @@ bool ConversionRun::set_up(const RunRequest& request) {
       connect_default(output_, ConnectMode::write);
       connect_default(diagnostics_, ConnectMode::write);
       block_number_ = BLOCK_NUMBER_BASE;
+      // The default files have no base name of their own: the input's file name stands for it.
+      if (request.unique_names) name_base_ = unique_name_base(default_file_name(INPUT_UNIT));
       // Only for the summary line.
       input_name_ = default_file_name(INPUT_UNIT);
       output_name_ = default_file_name(OUTPUT_UNIT);
@@ -114,12 +118,26 @@ bool ConversionRun::set_up(const RunRequest& request) {
     base = base_name_.trimmed();
   }
   input_name_.assign(base).append(".ref");
-  output_name_.assign(base).append(".cif");
-  diagnostics_name_.assign(base).append(".err");
+  const std::string out = output_base(base, request.output_dir);
+  output_name_.assign(out).append(".cif");
+  diagnostics_name_.assign(out).append(".err");
+  if (request.unique_names) name_base_ = unique_name_base(base);
+  // With -s the output is the folder, asked about as the file would be; each block's file is
+  // connected as the block begins.
+  if (request.split) output_name_ = out;
 
   connect(input_, input_name_, ConnectMode::read);
   if (file_exists(output_name_) && !may_replace_output(request)) return false;
-  connect(output_, output_name_, ConnectMode::write);
+  split_ = request.split;
+  if (split_) {
+    if (!make_split_folder(output_name_)) {
+      output_.path = platform::full_path(output_name_);
+      fatal_report(IoError::open_failure, output_, platform::failure_reason());
+    }
+    remove_cif_files(output_name_);
+  } else {
+    connect(output_, output_name_, ConnectMode::write);
+  }
   connect(diagnostics_, diagnostics_name_, ConnectMode::write);
   block_number_ = BLOCK_NUMBER_BASE;
   return true;
@@ -176,7 +194,17 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     ++summary_.blocks_read;
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
-    writer.write_data_line(block_label_.trimmed());
+    const std::int64_t place = block_number_ - BLOCK_NUMBER_BASE;
+    if (split_) {
+      connect(output_,
+              split_file_name(output_name_, place, {block_.title.data(), block_.title_length}),
+              ConnectMode::write);
+    }
+    if (request.unique_names) {
+      send_line(output_, "data_" + unique_block_name(name_base_, place));
+    } else {
+      writer.write_data_line(block_label_.trimmed());
+    }
     check_text(writer.write_title_section(block_.title, block_.title_length, block_.title_reading),
                block_.title_reading, "title");
 
@@ -195,7 +223,12 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       const bool refused =
           cell.failure != ListFailure::end_of_file && cell.failure != ListFailure::read_refused;
       if (!request.keep_going || !refused) end_run(report_of(cell.failure));
-      // With -k only the block is given up: what was written of it stays, the next one follows.
+      // With -k only the block is given up: what was written of it stays, the next one follows;
+      // with -s its file goes.
+      if (split_) {
+        close(output_);
+        platform::remove_file(output_.path);
+      }
       if (reader.skip_rest_of_block(atom_line_) == LineOutcome::end_of_input) return;
       continue;
     }

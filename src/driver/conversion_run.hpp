@@ -145,6 +145,8 @@ class ConversionRun {
   BlockSymmetry symmetry_{messages_};
   Displacement column_ = Displacement::none;  // of the block being converted
   bool input_rereadable_ = false;             // a first pass over a block may be read again
+  bool split_ = false;                        // one file per block, in the folder output_name_
+  std::string name_base_;                     // of the unique block names
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.
