@@ -33,15 +33,15 @@ constexpr OptionRow OPTIONS[] = {
      "also write the symmetry operations, the setting and each atom's element,\n"
      "so that every reader rebuilds the same crystal"},
     {'\0', "displacement", nullptr, CommandAction::convert, nullptr,
-     "with -x, the displacement column as U or B: _atom_site_U_iso_or_equiv\n"
-     "or _atom_site_B_iso_or_equiv (else each block decides by its values)",
+     "with -x, the displacement column is U or B in every block\n"
+     "(else each block decides by the median of its values)",
      "U|B"},
     {'s', "split", &CommandLine::split, CommandAction::convert, nullptr,
-     "write one CIF file per block, in a folder NAME/ beside NAME.cif"},
+     "one CIF file per block, in a folder NAME/ in place of NAME.cif"},
     {'\0', "unique-names", &CommandLine::unique_names, CommandAction::convert, nullptr,
-     "name the blocks data_NAME_1, data_NAME_2 ... after the base name"},
+     "name the blocks data_NAME_1, data_NAME_2 ... after NAME"},
     {'o', "output-dir", nullptr, CommandAction::convert, nullptr,
-     "write the .cif and .err files (or the folder of -s) in DIR", "DIR"},
+     "write the .cif and .err (or the folder of -s) in DIR", "DIR"},
     {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
     {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
 };
