@@ -86,7 +86,7 @@ std::string_view eighth_field(std::string_view line, bool whole) {
 
 void DisplacementTally::add(std::string_view eighth) {
   ++lines;
-  if (!is_cif_number(eighth)) return;
+  if (eighth.size() > DISPLACEMENT_VALUE_MAX || !is_cif_number(eighth)) return;
   const double value = number_value(eighth);
   if (!(value > 0)) return;
   const int band = value < U_BELOW ? 0 : value > B_ABOVE ? 2 : 1;

@@ -1,5 +1,6 @@
 #include "driver/option_environment.hpp"
 
+#include <string_view>
 #include <vector>
 
 namespace refcif {
@@ -25,10 +26,15 @@ CommandLine parse_with_environment(std::span<const char* const> arguments, const
     own.error += in_variable;
     return own;
   }
-  if (!own.names.empty()) {
+  // A "--" would make NAMEs of the command line's options.
+  std::string_view not_option;
+  for (std::size_t i = 1; i < all.size() && not_option.empty(); ++i) {
+    if (std::string_view(all[i]) == "--") not_option = all[i];
+  }
+  if (!own.names.empty()) not_option = own.names.front();
+  if (!not_option.empty()) {
     own.action = CommandAction::usage_error;
-    own.error = "refcif: '" + std::string(own.names.front()) +
-                "' is no option: " + OPTIONS_VARIABLE +
+    own.error = "refcif: '" + std::string(not_option) + "' is no option: " + OPTIONS_VARIABLE +
                 " holds options only, the NAMEs go on the command line";
     return own;
   }

@@ -318,8 +318,9 @@ TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
   EXPECT_EQ(run.errors, expected);
   EXPECT_EQ(run.status, RUN_WITH_WARNINGS);
   // A block that ends with the file, without a blank line, still gets its symmetry.
-  EXPECT_NE(run.cif.find("C2 4 a 0 0 0 1 0.01 C 0.01\r\n_space_group_name_H-M_alt   'F d -3 m:2'\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      run.cif.find("C2 4 a 0 0 0 1 0.01 C 0.01\r\n_space_group_name_H-M_alt   'F d -3 m:2'\r\n"),
+      std::string::npos);
   EXPECT_TRUE(run.cif.ends_with("'y+1/4,z+3/4,-x+1/2'\r\n")) << run.cif.substr(run.cif.size() - 80);
 
   // A block without atoms gets the lines right after its space-group line; a good block no
