@@ -3,6 +3,7 @@
 #include "driver/command_line.hpp"
 #include "driver/conversion_run.hpp"
 #include "driver/name_batch.hpp"
+#include "driver/option_environment.hpp"
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 
@@ -39,6 +40,8 @@ std::uint32_t run_command(const CommandLine& command) {
 
 int main(int argc, char** argv) {
   platform::start();
-  const CommandLine command = parse_command_line(platform::arguments(argc, argv));
+  std::string words;  // of REFCIF_OPTIONS, which the command line may point into
+  const CommandLine command = parse_with_environment(
+      platform::arguments(argc, argv), platform::environment(OPTIONS_VARIABLE), words);
   return platform::exit_code(run_command(command));
 }

@@ -32,6 +32,8 @@ class AtomLineCopier {
   LineOutcome begin(RecordReader& reader);
   // The start of the line begun, as read: its first chunk.
   std::string_view first_chunk() const { return line_; }
+  // Whether that chunk is the whole line.
+  bool whole_line_begun() const { return whole_; }
   // Writes the row of the line begun, with its line end: in one write when the line fits in one
   // chunk, else one write per chunk or so, the line end with the last. A ninth value (the
   // element of an explicit output) ends the row after its eighth value.

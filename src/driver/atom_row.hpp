@@ -82,8 +82,8 @@ AtomRowNote describe(const AtomRowMend& mend);
 // eighth value, before a comment.
 class AtomRowWriter {
  public:
-  // The longest ninth value, an element symbol.
-  static constexpr std::size_t NINTH_VALUE_MAX = 8;
+  // The longest ninth value: an element symbol, and a displacement after a blank.
+  static constexpr std::size_t NINTH_VALUE_MAX = 8 + 1 + 32;
   // A field is held until it ends, to be examined whole; one longer than this is quoted
   // unexamined, which keeps it a value whatever it holds.
   static constexpr std::size_t FIELD_HOLD = 4096;

@@ -14,8 +14,8 @@ struct OptionRow {
   CommandAction action;
   bool CommandLine::*excludes;
   std::string_view help;  // a '\n' continues it on a line of its own, in the same column
-  // An option with a value (-t FILE, -tFILE, --table=FILE, --table FILE) sets this text.
-  std::string_view CommandLine::*value = nullptr;
+  // An option with a value (-o DIR, --output-dir=DIR, -tFILE) names it here; `sets` is then null.
+  std::string_view value_name = {};
 };
 
 constexpr OptionRow OPTIONS[] = {
@@ -32,9 +32,18 @@ constexpr OptionRow OPTIONS[] = {
     {'x', "explicit", &CommandLine::explicit_symmetry, CommandAction::convert, nullptr,
      "also write the symmetry operations, the setting and each atom's element,\n"
      "so that every reader rebuilds the same crystal"},
+    {'\0', "displacement", nullptr, CommandAction::convert, nullptr,
+     "with -x, the displacement column is U or B in every block\n"
+     "(else each block decides by the median of its values)",
+     "U|B"},
+    {'s', "split", &CommandLine::split, CommandAction::convert, nullptr,
+     "one CIF file per block, in a folder NAME/ in place of NAME.cif"},
+    {'\0', "unique-names", &CommandLine::unique_names, CommandAction::convert, nullptr,
+     "name the blocks data_NAME_1, data_NAME_2 ... after NAME"},
+    {'o', "output-dir", nullptr, CommandAction::convert, nullptr,
+     "write the .cif and .err (or the folder of -s) in DIR", "DIR"},
     {'t', "table", nullptr, CommandAction::convert, nullptr,
-     "also write a table of every block to FILE (tab-separated, a row per block)",
-     &CommandLine::table},
+     "also write a tab-separated table of every block to FILE", "FILE"},
     {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
     {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
 };
@@ -66,8 +75,23 @@ std::string spelled(const OptionRow& row) {
   return "--" + std::string(row.long_name);
 }
 
+// The value of an option that takes one; false when it is not one the option takes.
+bool apply_value(const OptionRow& row, std::string_view value, CommandLine& command) {
+  if (row.long_name == "displacement") {
+    if (value != "U" && value != "B") return false;
+    command.displacement = value.front();
+    return true;
+  }
+  if (value.empty()) return false;
+  if (row.long_name == "table") {
+    command.table = value;
+  } else {
+    command.output_dir = value;
+  }
+  return true;
+}
+
 void apply(const OptionRow& row, CommandLine& command) {
-  if (row.value != nullptr) return;  // set with its value
   if (row.sets != nullptr) {
     command.*row.sets = true;
   } else {
@@ -101,43 +125,55 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
       options_done = true;
     } else if (argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
-      const OptionRow* row = find_long(argument.substr(2, equals - 2));
-      if (row != nullptr && row->value != nullptr) {
-        // --table=FILE, or --table FILE.
-        if (equals != std::string_view::npos) {
-          command.*row->value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-          command.*row->value = arguments[++i];
-        } else {
-          return fail("refcif: option '--" + std::string(row->long_name) + "' needs a FILE");
-        }
-        if ((command.*row->value).empty()) {
-          return fail("refcif: option '--" + std::string(row->long_name) + "' needs a FILE");
-        }
-        continue;
+      const std::string_view name =
+          argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
+      const OptionRow* row = find_long(name);
+      if (row == nullptr || (row->value_name.empty() && equals != argument.npos)) {
+        return fail("refcif: unknown option '" + std::string(argument) + "'");
       }
-      if (equals != std::string_view::npos) row = nullptr;
-      if (row == nullptr) return fail("refcif: unknown option '" + std::string(argument) + "'");
-      apply(*row, command);
+      if (!row->value_name.empty()) {
+        // --output-dir=DIR, or --output-dir DIR.
+        std::string_view value;
+        if (equals != argument.npos) {
+          value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+          value = arguments[++i];
+        } else {
+          return fail("refcif: option '--" + std::string(name) + "' needs a value (" +
+                      std::string(row->value_name) + ")");
+        }
+        if (!apply_value(*row, value, command)) {
+          return fail("refcif: option '--" + std::string(name) + "' takes " +
+                      std::string(row->value_name) + ", not '" + std::string(value) + "'");
+        }
+      } else {
+        apply(*row, command);
+      }
     } else {
-      // A bundle of short options: -yq is -y -q. An option with a value ends the bundle: the rest
-      // of the argument is the value (-tFILE), or else the next argument.
+      // A bundle of short options: -yq is -y -q. An option with a value takes the rest of the
+      // bundle, or else the next argument: -oDIR, -o DIR, -yo DIR.
       for (std::size_t k = 1; k < argument.size(); ++k) {
         const OptionRow* row = find_short(argument[k]);
         if (row == nullptr) {
           return fail("refcif: unknown option '-" + std::string(character_at(argument, k)) + "'");
         }
-        if (row->value != nullptr) {
-          if (k + 1 < argument.size()) {
-            command.*row->value = argument.substr(k + 1);
-          } else if (i + 1 < arguments.size() && arguments[i + 1][0] != '\0') {
-            command.*row->value = arguments[++i];
-          } else {
-            return fail("refcif: option '-" + std::string{row->short_name} + "' needs a FILE");
-          }
-          break;
+        if (row->value_name.empty()) {
+          apply(*row, command);
+          continue;
         }
-        apply(*row, command);
+        std::string_view value = argument.substr(k + 1);
+        if (value.empty()) {
+          if (i + 1 >= arguments.size()) {
+            return fail("refcif: option '-" + std::string(1, row->short_name) +
+                        "' needs a value (" + std::string(row->value_name) + ")");
+          }
+          value = arguments[++i];
+        }
+        if (!apply_value(*row, value, command)) {
+          return fail("refcif: option '-" + std::string(1, row->short_name) + "' takes " +
+                      std::string(row->value_name) + ", not '" + std::string(value) + "'");
+        }
+        break;
       }
     }
   }
@@ -164,9 +200,9 @@ std::string usage_text() {
       "Options (short ones may be given together, as in -yq):\n";
   // "  -y, --yes" or "      --ascii", then the help text in a column of its own.
   std::size_t column = 0;
-  constexpr std::string_view VALUE = "=FILE";
   for (const OptionRow& row : OPTIONS) {
-    column = std::max(column, 8 + row.long_name.size() + (row.value ? VALUE.size() : 0));
+    const std::size_t value = row.value_name.empty() ? 0 : 1 + row.value_name.size();
+    column = std::max(column, 8 + row.long_name.size() + value);
   }
   column += 3;
   const auto add_row = [&](std::string_view names, std::string_view help) {
@@ -185,7 +221,10 @@ std::string usage_text() {
     names += row.short_name != '\0' ? std::string{'-', row.short_name, ','} : "   ";
     names += " --";
     names += row.long_name;
-    if (row.value != nullptr) names += VALUE;
+    if (!row.value_name.empty()) {
+      names += '=';
+      names += row.value_name;
+    }
     add_row(names, row.help);
   }
   add_row("  --", "end of the options: every argument after it is a NAME");
@@ -199,10 +238,13 @@ std::string usage_text() {
       "     UTF-8, a control character, a character without a CIF code); a cell certainly\n"
       "     wrong, with no real volume, with a number kept from an earlier block or too\n"
       "     wide for its field; with -x, also a site, symbol or label the symmetry check\n"
-      "     questions\n"
+      "     questions, or a block with no displacement column\n"
       "  N  ended by the report \"refcif: severe (N): ...\" (on Windows 3221225472 + N);\n"
       "     with -k, the first such report\n"
       "With several NAMEs, the status is that of the first NAME that failed (3 is no failure).\n"
+      "\n"
+      "REFCIF_OPTIONS, when set, holds options (split at blanks) that are taken before those\n"
+      "of the command line, in the dialogue too.\n"
       "\n"
       "The full manual: man refcif\n";
   return text;

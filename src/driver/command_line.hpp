@@ -21,8 +21,12 @@ struct CommandLine {
   bool keep_going = false;
   bool ascii = false;  // every text of the CIF in ASCII, with CIF codes
   bool explicit_symmetry = false;
-  std::string_view table;  // -t FILE: the table of every block, empty for none
-  std::string error;       // for usage_error
+  bool split = false;           // one CIF file per block, in a folder NAME/
+  bool unique_names = false;    // block names made of the base name and the block's position
+  char displacement = '\0';     // 'U' or 'B' from --displacement; '\0': each block decides
+  std::string_view output_dir;  // from -o: where the outputs go; empty: beside the input
+  std::string_view table;       // -t FILE: the table of every block, empty for none
+  std::string error;            // for usage_error
 };
 
 // Options may stand anywhere; short ones may be bundled (-yq). After "--" every argument is a

@@ -9,8 +9,10 @@
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
 #include "driver/formula_echo.hpp"
+#include "driver/output_names.hpp"
 #include "driver/progress_line.hpp"
 #include "driver/silent_cells.hpp"
+#include "driver/split_output.hpp"
 #include "driver/typed_names.hpp"
 #include "formula/formula_parser.hpp"
 #include "platform/platform.hpp"
@@ -18,6 +20,7 @@
 #include "records/fatal_report.hpp"
 #include "records/formatted_records.hpp"
 #include "records/held_records.hpp"
+#include "records/record_line.hpp"
 
 namespace refcif {
 namespace {
@@ -124,6 +127,8 @@ bool ConversionRun::set_up(const RunRequest& request) {
       empty_file(output_);
       empty_file(diagnostics_);
       block_number_ = BLOCK_NUMBER_BASE;
+      // The default files have no base name of their own: the input's file name stands for it.
+      if (request.unique_names) name_base_ = unique_name_base(default_file_name(INPUT_UNIT));
       // Only for the summary line.
       input_name_ = default_file_name(INPUT_UNIT);
       output_name_ = default_file_name(OUTPUT_UNIT);
@@ -135,14 +140,30 @@ bool ConversionRun::set_up(const RunRequest& request) {
     suffix = input_suffix(typed, base);
   }
   input_name_.assign(base).append(suffix);
-  output_name_.assign(base).append(".cif");
-  diagnostics_name_.assign(base).append(".err");
+  const std::string out = output_base(base, request.output_dir);
+  output_name_.assign(out).append(".cif");
+  diagnostics_name_.assign(out).append(".err");
+  if (request.unique_names) name_base_ = unique_name_base(base);
+  // With -s the output is the folder, asked about as the file would be; each block's file is
+  // connected as the block begins.
+  if (request.split) output_name_ = out;
 
   connect(input_, input_name_, ConnectMode::read);
   if (file_exists(output_name_) && !may_replace_output(request)) return false;
-  connect(output_, output_name_, ConnectMode::write_unemptied);
-  connect(diagnostics_, diagnostics_name_, ConnectMode::write_unemptied);
-  empty_file(output_);
+  split_ = request.split;
+  // Both outputs are open before either is emptied: a failed open leaves the other as it was.
+  if (split_) {
+    connect(diagnostics_, diagnostics_name_, ConnectMode::write_unemptied);
+    if (!make_split_folder(output_name_)) {
+      output_.path = platform::full_path(output_name_);
+      fatal_report(IoError::open_failure, output_, platform::failure_reason());
+    }
+    remove_cif_files(output_name_);
+  } else {
+    connect(output_, output_name_, ConnectMode::write_unemptied);
+    connect(diagnostics_, diagnostics_name_, ConnectMode::write_unemptied);
+    empty_file(output_);
+  }
   empty_file(diagnostics_);
   block_number_ = BLOCK_NUMBER_BASE;
   return true;
@@ -182,6 +203,7 @@ bool ConversionRun::may_replace_output(const RunRequest& request) {
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
   coding_ = request.ascii ? TextCoding::cif_ascii : TextCoding::utf8;
+  input_rereadable_ = input_.kind == UnitKind::memory || platform::is_regular_file(input_.handle);
   ProgressState progress_state;
   progress_state.input = input_name_;
   progress_state.place = request.place;
@@ -208,7 +230,17 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     }
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
-    writer.write_data_line(block_label_.trimmed());
+    const std::int64_t place = block_number_ - BLOCK_NUMBER_BASE;
+    if (split_) {
+      connect(output_,
+              split_file_name(output_name_, place, {block_.title.data(), block_.title_length}),
+              ConnectMode::write);
+    }
+    if (request.unique_names) {
+      send_line(output_, "data_" + unique_block_name(name_base_, place));
+    } else {
+      writer.write_data_line(block_label_.trimmed());
+    }
     check_text(writer.write_title_section(block_.title, block_.title_length, block_.title_reading),
                block_.title_reading, "title");
 
@@ -231,13 +263,17 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
           cell.failure != ListFailure::end_of_file && cell.failure != ListFailure::read_refused;
       if (!request.keep_going || !refused) end_run(report_of(cell.failure));
       // With -k only the block is given up: what was written of it stays, with a comment that
-      // says why it has no cell, and the next one follows.
+      // says why it has no cell, and the next one follows; with -s its file goes.
       writer.write_comment_line(refused_block_comment(input_name_, cell));
       note_given_cell_numbers(cell_numbers_, block_number_, cell_sources_);
       if (request.table != nullptr) {
         row.outcome = BlockOutcome::refused;
         row.warnings = messages_.warnings() - warnings_before;
         request.table->write_row(row);
+      }
+      if (split_) {
+        close(output_);
+        platform::remove_file(output_.path);
       }
       if (reader.skip_rest_of_block(atom_line_) == LineOutcome::end_of_input) return;
       continue;
@@ -265,6 +301,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
           entries, formula_status > 0 ? static_cast<std::size_t>(formula_status) : 0);
       symmetry_.begin(block_, elements, block_label_.trimmed(),
                       {line_reached(input_.reader).line, LINE_START});
+      column_ = choose_displacement(request);
     }
 
     // The loop header comes with the first atom line: a block without atoms has no empty loop.
@@ -276,6 +313,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       if (!loop_written) {
         writer.write_atom_loop_header();
         if (request.explicit_symmetry) writer.write_type_symbol_header();
+        if (column_ != Displacement::none) send_line(output_, displacement_tag(column_));
         loop_written = true;
       }
       if (!request.explicit_symmetry && atom_lines_.plain_row_begun()) {
@@ -288,9 +326,13 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
         element = symmetry_.check_atom_line(atom_lines_.first_chunk(),
                                             {line_reached(input_.reader).line, LINE_START});
       }
-      const std::string_view ninth = !request.explicit_symmetry ? std::string_view()
-                                     : element.length > 0       ? element.view()
-                                                                : "?";
+      RowTail tail;
+      if (request.explicit_symmetry) {
+        tail =
+            make_row_tail(element.view(), column_,
+                          eighth_field(atom_lines_.first_chunk(), atom_lines_.whole_line_begun()));
+      }
+      const std::string_view ninth = request.explicit_symmetry ? tail.view() : std::string_view();
       const bool plain = atom_lines_.plain_row_begun();
       const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_, ninth);
       check_atom_line(copied);
@@ -343,10 +385,13 @@ void ConversionRun::copy_checked_rows() {
       const AtomSiteRead read =
           read_atom_site(text, line.kept, line.field_start, line.field_end, site);
       const ElementSymbol element = symmetry_.check_site(site, read, {first_line + k, LINE_START});
-      const std::string_view ninth = element.length > 0 ? element.view() : "?";
       // The line without its trailing blanks (up to the end of its eighth field), one blank, the
-      // element, as the copy of each line writes it.
+      // element and the displacement, as the copy of each line writes it.
       const std::size_t kept = line.kept;
+      std::size_t eighth = kept;
+      while (eighth > 0 && !is_field_separator(text[eighth - 1])) --eighth;
+      const RowTail tail = make_row_tail(element.view(), column_, {text + eighth, kept - eighth});
+      const std::string_view ninth = tail.view();
       const std::size_t size = kept + 1 + ninth.size() + 2;
       char row[ATOM_ROW_MIN_LENGTH + AtomRowWriter::NINTH_VALUE_MAX + 4];
       char* const room = record_room(output_, size);
@@ -366,6 +411,37 @@ void ConversionRun::copy_checked_rows() {
                              ahead.data() + found.end - 1);
     if (found.count < RUN_LINES) return;
   }
+}
+
+Displacement ConversionRun::choose_displacement(const RunRequest& request) {
+  if (request.displacement == 'U') return Displacement::u;
+  if (request.displacement == 'B') return Displacement::b;
+  // The column's tag precedes the rows, and the median of all of them decides it, while the
+  // lines are copied as they stream past and never kept: so the block's atom lines are read
+  // twice, first counted by bands of value (which is all the median needs) and then copied. The
+  // second pass reads them from the input buffer where they still lie, as the lines of most
+  // blocks do, else from the file again; memory stays the same for a block of any size.
+  const InputLocation first_line{line_reached(input_.reader).line + 1, LINE_START};
+  const char* reason = nullptr;
+  DisplacementTally tally;
+  if (!input_rereadable_) {
+    reason = "the input cannot be read twice to choose it";
+  } else {
+    const RecordReader::Mark start = input_.reader.mark();
+    tally = tally_atom_lines(input_.reader);
+    if (!input_.reader.rewind(start)) end_run(IoError::read_failure);
+    if (tally.lines == 0) return Displacement::none;  // no atom loop
+    const Displacement decided = tally.decide();
+    if (decided != Displacement::none) return decided;
+    reason = tally.values() == 0 ? "no displacement is a positive number"
+                                 : "the median of the positive displacements is between 0.1 "
+                                   "and 0.5, neither U nor B";
+  }
+  std::string text = "no displacement column: ";
+  text += reason;
+  text += "; give --displacement=U or --displacement=B";
+  messages_.warn(first_line, text, block_label_.trimmed());
+  return Displacement::none;
 }
 
 void ConversionRun::check_atom_line(const AtomLineResult& copied) {

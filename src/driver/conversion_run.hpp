@@ -11,6 +11,7 @@
 #include "driver/block_label.hpp"
 #include "driver/block_symmetry.hpp"
 #include "driver/block_table.hpp"
+#include "driver/displacement_column.hpp"
 #include "driver/input_messages.hpp"
 #include "driver/ref_block_reader.hpp"
 #include "driver/silent_cells.hpp"
@@ -57,6 +58,15 @@ struct RunRequest {
   bool explicit_symmetry = false;
   // A row for every block of the input in the table of blocks (--table), when there is one.
   BlockTable* table = nullptr;
+  // With explicit_symmetry: the displacement column for every block ('U' or 'B'), or '\0' for
+  // each block to decide by its own values.
+  char displacement = '\0';
+  // One CIF file per block in a folder named after the .cif (see split_output.hpp).
+  bool split = false;
+  // Block names data_BASE_N instead of data_new7000000 + N (see unique_names.hpp).
+  bool unique_names = false;
+  // The folder the outputs are written in; empty: beside the input.
+  std::string_view output_dir;
 };
 
 struct RunSummary {
@@ -108,6 +118,9 @@ class ConversionRun {
   [[noreturn]] void end_at_line(ReadStatus status, InputPlace place);
   BlockInFile block_in_file() const;
   void note_failure(std::uint32_t status);
+  // With explicit_symmetry, the displacement column of the block whose atom lines come next:
+  // the run's, or the one the block's values decide, read in a first pass over them.
+  Displacement choose_displacement(const RunRequest& request);
   // The warnings about one atom line as it was written.
   void check_atom_line(const AtomLineResult& copied);
   // With --explicit: the short plain atom lines that follow the one just copied, checked and
@@ -140,6 +153,10 @@ class ConversionRun {
   BlockLabel first_legacy_label_;
   // Only used with explicit_symmetry; it keeps the symbols and operations met (about 14 KB).
   BlockSymmetry symmetry_{messages_};
+  Displacement column_ = Displacement::none;  // of the block being converted
+  bool input_rereadable_ = false;             // a first pass over a block may be read again
+  bool split_ = false;                        // one file per block, in the folder output_name_
+  std::string name_base_;                     // of the unique block names
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.

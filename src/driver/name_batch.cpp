@@ -37,6 +37,10 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
   request.keep_going = command.keep_going;
   request.ascii = command.ascii;
   request.explicit_symmetry = command.explicit_symmetry;
+  request.displacement = command.displacement;
+  request.split = command.split;
+  request.unique_names = command.unique_names;
+  request.output_dir = command.output_dir;
   request.progress = command.quiet && terminals.errors;
   request.console_output_is_terminal = terminals.output;
   if (command.yes) {

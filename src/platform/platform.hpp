@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace refcif::platform {
 
@@ -54,8 +55,23 @@ long read_some(Handle handle, char* buffer, std::size_t capacity);
 // left on device"), the same on every system for the common reasons.
 std::string failure_reason();
 
+// Moves the next read of a file to `offset` bytes from its start; false when the system cannot
+// (a pipe, a terminal).
+bool seek_to(Handle handle, std::uint64_t offset);
+
 // True for an existing file or directory.
 bool path_exists(const std::string& path);
+// True for an existing directory.
+bool directory_exists(const std::string& path);
+// Creates a directory; true when it was made or is there already.
+bool make_directory(const std::string& path);
+// Removes a file; false when the system refuses.
+bool remove_file(const std::string& path);
+// The names of the entries of a directory whose names end in `suffix` (".cif"), those of
+// directories left out; empty when it cannot be listed.
+std::vector<std::string> directory_files(const std::string& path, std::string_view suffix);
+// The characters that separate the components of a path: "/" here, "\\/:" on Windows.
+std::string_view path_separators();
 // The name made absolute against the current directory and normalised lexically; links are
 // not resolved.
 std::string full_path(std::string_view name);

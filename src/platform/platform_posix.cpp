@@ -1,4 +1,5 @@
 // POSIX implementation of the platform calls.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -198,6 +199,47 @@ long read_some(Handle handle, char* buffer, std::size_t capacity) {
 }
 
 std::string failure_reason() { return std::strerror(last_failure); }
+
+bool seek_to(Handle handle, std::uint64_t offset) {
+  if (lseek(fd(handle), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) {
+    note_failure(errno);
+    return false;
+  }
+  return true;
+}
+
+bool directory_exists(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool make_directory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && directory_exists(path))) return true;
+  note_failure(errno);
+  return false;
+}
+
+bool remove_file(const std::string& path) {
+  if (unlink(path.c_str()) == 0) return true;
+  note_failure(errno);
+  return false;
+}
+
+std::vector<std::string> directory_files(const std::string& path, std::string_view suffix) {
+  std::vector<std::string> names;
+  DIR* directory = opendir(path.c_str());
+  if (directory == nullptr) return names;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    if (directory_exists(path + '/' + std::string(name))) continue;
+    names.emplace_back(name);
+  }
+  closedir(directory);
+  return names;
+}
+
+std::string_view path_separators() { return "/"; }
 
 bool path_exists(const std::string& path) {
   struct stat status;

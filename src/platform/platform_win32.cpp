@@ -360,6 +360,57 @@ std::string failure_reason() {
   return std::string(text, length);
 }
 
+bool seek_to(Handle handle, std::uint64_t offset) {
+  if (GetFileType(os_handle(handle)) != FILE_TYPE_DISK) return false;
+  LARGE_INTEGER target;
+  target.QuadPart = static_cast<LONGLONG>(offset);
+  if (SetFilePointerEx(os_handle(handle), target, nullptr, FILE_BEGIN)) return true;
+  note_failure(GetLastError());
+  return false;
+}
+
+bool directory_exists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(to_utf16(path)));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool make_directory(const std::string& path) {
+  if (CreateDirectoryW(wide(to_utf16(path)), nullptr)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS && directory_exists(path)) return true;
+  note_failure(error);
+  return false;
+}
+
+bool remove_file(const std::string& path) {
+  if (DeleteFileW(wide(to_utf16(path)))) return true;
+  note_failure(GetLastError());
+  return false;
+}
+
+std::vector<std::string> directory_files(const std::string& path, std::string_view suffix) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(wide(to_utf16(path + "\\*")), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    std::string name = to_utf8(reinterpret_cast<const char16_t*>(found.cFileName));
+    // Names are compared without regard to case on Windows, as the system does.
+    if (name.size() <= suffix.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+      const char c = name[name.size() - suffix.size() + i];
+      same = same && (c == suffix[i] || (c >= 'A' && c <= 'Z' && c - 'A' + 'a' == suffix[i]));
+    }
+    if (same) names.push_back(std::move(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::string_view path_separators() { return "\\/:"; }
+
 bool path_exists(const std::string& path) {
   return GetFileAttributesW(wide(to_utf16(path))) != INVALID_FILE_ATTRIBUTES;
 }

@@ -27,6 +27,25 @@ std::string_view RecordReader::consumed_since(std::uint64_t start) const {
   return {data_ + (from - held_from), static_cast<std::size_t>(position() - from)};
 }
 
+bool RecordReader::rewind(const Mark& mark) {
+  const std::uint64_t held_from = bytes_read_ - end_;  // the position of data_[0]
+  if (mark.position >= held_from && mark.position <= bytes_read_) {
+    pos_ = static_cast<std::size_t>(mark.position - held_from);
+  } else {
+    if (data_ != buffer_ || !platform::seek_to(handle_, mark.position)) return false;
+    pos_ = end_ = 0;
+    bytes_read_ = mark.position;
+    at_eof_ = false;
+  }
+  failed_ = false;
+  line_ = mark.line;
+  record_start_ = mark.record_start;
+  in_record_ = mark.in_record;
+  seen_eof_mark_ = mark.seen_eof_mark;
+  line_feed_end_ = 0;
+  return true;
+}
+
 bool RecordReader::refill(std::size_t count) {
   if (failed_) return false;
   if (at_eof_) return true;

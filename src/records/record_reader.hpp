@@ -78,6 +78,19 @@ class RecordReader {
     const char* end = data_ == buffer_ ? buffer_ + BUFFER_SIZE + READ_PAD : data_ + end_;
     return static_cast<std::size_t>(end - text);
   }
+  // A place to read again from (see rewind): the position and the state of the record there.
+  struct Mark {
+    std::uint64_t position = 0;
+    std::uint64_t line = 0;
+    std::uint64_t record_start = 0;
+    bool in_record = false;
+    bool seen_eof_mark = false;
+  };
+  Mark mark() const { return {position(), line_, record_start_, in_record_, seen_eof_mark_}; }
+  // Reads again from a mark taken earlier, as if nothing had been read since: from the bytes at
+  // hand when they still are, else from the file read again from there. False when neither can
+  // be (a pipe whose bytes are gone), and nothing is changed.
+  bool rewind(const Mark& mark);
   // Skips the rest of the current record.
   void skip_record();
   // Before the first record only: skips a UTF-8 byte-order mark at the start of the file, which

@@ -18,6 +18,7 @@ import io
 import math
 import os
 import re
+import statistics
 import shutil
 import struct
 import subprocess
@@ -59,6 +60,18 @@ EXPLICIT_TAGS = [
 ]
 OPERATIONS_TAGS = ["_symmetry_equiv_pos_as_xyz"]
 TYPE_SYMBOL_TAG = "_atom_site_type_symbol"
+# With -x a tenth column, U or B by the median of the block's positive eighth fields unless
+# --displacement names it, holding each eighth field that is a number, else "?".
+DISPLACEMENT_TAGS = {"U": "_atom_site_U_iso_or_equiv", "B": "_atom_site_B_iso_or_equiv"}
+CIF_NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?(\(\d+\))?$")
+
+
+@dataclass
+class Options:
+    """What a case's options change in the model."""
+    explicit: bool = False
+    displacement: str = None    # "U" or "B" from --displacement
+    unique: bool = False        # --unique-names
 CELL_TAGS = SCALAR_TAGS[2:8]
 # Numbers and the unknown-value mark ? must stand unquoted: a quoted '?' is the text "?".
 UNQUOTED_TAGS = {tag.lower() for tag in SCALAR_TAGS[2:9]}
@@ -418,7 +431,20 @@ def lower(tags):
     return [tag.lower() for tag in tags]
 
 
-def check_block(where, read, ref, problems, explicit=False):
+def displacement_column(ref, given):
+    """"U", "B" or None for a block, as the program decides it."""
+    if given:
+        return given
+    values = [float(f.split("(")[0]) for f in (atom_fields(a)[7] for a in ref.atoms)
+              if CIF_NUMBER.match(f) and len(f) <= 32]
+    values = [v for v in values if v > 0]
+    if not values:
+        return None
+    median = statistics.median(values)
+    return "U" if median < 0.1 else "B" if median > 0.5 else None
+
+
+def check_block(where, read, ref, problems, explicit=False, displacement=None):
     scalar_tags = lower(tag for tag, _ in read.scalars)
     # With -x a symbol no table knows gets no lines of its own.
     written = explicit and scalar_tags == lower(SCALAR_TAGS + EXPLICIT_TAGS)
@@ -467,7 +493,9 @@ def check_block(where, read, ref, problems, explicit=False):
             problems.append(f"{where}: space group {value!r} does not name {group.hm}")
 
 
-    atom_tags = ATOM_TAGS + ([TYPE_SYMBOL_TAG] if explicit else [])
+    column = displacement_column(ref, displacement) if explicit and ref.atoms else None
+    atom_tags = ATOM_TAGS + ([TYPE_SYMBOL_TAG] if explicit else []) + \
+        ([DISPLACEMENT_TAGS[column]] if column else [])
     expected_loops = ([atom_tags] if ref.atoms else []) + ([OPERATIONS_TAGS] if written else [])
     if [lower(tags) for tags, _ in read.loops] != [lower(tags) for tags in expected_loops]:
         problems.append(f"{where}: loops {[tags for tags, _ in read.loops]}, "
@@ -476,20 +504,33 @@ def check_block(where, read, ref, problems, explicit=False):
     if not ref.atoms:
         return
     rows = read.loops[0][1]
+    expected_rows = [atom_fields(atom) for atom in ref.atoms]
+    if column:
+        values = [row[-1] for row in rows]
+        expected_values = [row[7] if CIF_NUMBER.match(row[7]) and len(row[7]) <= 32 else "?"
+                           for row in expected_rows]
+        if values != expected_values:
+            problems.append(f"{where}: {DISPLACEMENT_TAGS[column]} {values}, "
+                            f"expected {expected_values}")
+        rows = [row[:-1] for row in rows]
     if explicit:
         rows = [row[:-1] for row in rows]
-    expected_rows = [atom_fields(atom) for atom in ref.atoms]
     if rows != expected_rows:
         problems.append(f"{where}: atom rows {rows}, expected {expected_rows}")
 
 
-def check_pair(ref_path, cif_path, label=None, explicit=False):
-    """Every problem found with one (input, output) pair, as lines of text."""
+def check_pair(ref_path, cif_path, label=None, options=None, place=None):
+    """Every problem found with one (input, output) pair, as lines of text. `place`: the output
+    is the file of -s for that block of the input alone."""
     label = label or str(cif_path)
+    options = options or Options()
     try:
         blocks = read_ref(Path(ref_path).read_bytes())
     except RefError as error:
         return [f"{label}: cannot read {ref_path}: {error}"]
+    first = place or 1
+    if place:
+        blocks = blocks[place - 1:place]
     for number, block in enumerate(blocks, 1):
         for line, atom in enumerate(block.atoms, 1):
             if atom_fields(atom) is None:
@@ -513,10 +554,14 @@ def check_pair(ref_path, cif_path, label=None, explicit=False):
             continue
         for i, (read_block, ref_block) in enumerate(zip(read_blocks, blocks)):
             where = f"{label}: {reader}: data_{read_block.name}"
-            expected_name = f"new{FIRST_BLOCK_NUMBER + i}"
+            expected_name = f"new{FIRST_BLOCK_NUMBER + first - 1 + i}"
+            if options.unique:
+                base = re.sub(r"[^A-Za-z0-9._-]", "_", Path(ref_path).stem)[:40]
+                expected_name = f"{base}_{first + i}".lower()
             if read_block.name.lower() != expected_name:
                 problems.append(f"{where}: expected the name {expected_name}")
-            check_block(where, read_block, ref_block, problems, explicit)
+            check_block(where, read_block, ref_block, problems, options.explicit,
+                        options.displacement)
     return problems
 
 
@@ -574,16 +619,51 @@ def case_outputs(case_dir, work):
     return status, files
 
 
-def runs_explicit(case_dir):
-    """Whether the case's command line holds -x (alone or in a bundle) or --explicit."""
+def case_options(case_dir):
+    """The options of the case's REFCIF_OPTIONS (in its env file) and command line that the model
+    knows: -x (alone or in a bundle) or --explicit, --displacement=U|B and --unique-names."""
+    words = []
+    env = case_dir / "env"
+    for line in (env.read_text().splitlines() if env.is_file() else []):
+        if line.startswith("REFCIF_OPTIONS="):
+            words += line.split("=", 1)[1].split()
     args = case_dir / "args"
-    for arg in (args.read_text().splitlines() if args.is_file() else []):
+    words += args.read_text().splitlines() if args.is_file() else []
+    options = Options()
+    for arg in words:
         if arg == "--":
             break
         if arg == "--explicit" or (arg.startswith("-") and not arg.startswith("--")
                                    and "x" in arg[1:]):
-            return True
-    return False
+            options.explicit = True
+        elif arg.startswith("--displacement="):
+            options.displacement = arg.split("=", 1)[1]
+        elif arg == "--unique-names":
+            options.unique = True
+    return options
+
+
+def runs_explicit(case_dir):
+    return case_options(case_dir).explicit
+
+
+SPLIT_FILE = re.compile(r"^(\d{6,})-.*\.cif$")
+
+
+def input_of(cif, files):
+    """The input an output was converted from, and the block's place for a file of -s: beside it,
+    or, written elsewhere with -o, the one input of its name."""
+    place = None
+    match = SPLIT_FILE.match(cif.name)
+    if match and cif.parent.name:
+        place, ref_name = int(match.group(1)), cif.parent.name + ".ref"
+    else:
+        ref_name = cif.with_suffix(".ref").name
+    beside = (cif.parent.parent if place else cif.parent) / ref_name
+    if beside in files:
+        return beside, place
+    elsewhere = [path for path in files if path.name == ref_name]
+    return (elsewhere[0] if len(elsewhere) == 1 else beside), place
 
 
 def e2e_pairs(cases_dir, work):
@@ -605,8 +685,13 @@ def e2e_pairs(cases_dir, work):
         if case in EXCLUDED_CASES:
             notes.append(f"excluded {case}: {EXCLUDED_CASES[case]}")
             continue
-        names = extra.get(case) or \
-            [(cif.with_suffix(".ref"), cif) for cif in sorted(files) if cif.suffix == ".cif"]
+        places = {}
+        names = extra.get(case) or []
+        if not names:
+            for cif in sorted(files):
+                if cif.suffix == ".cif":
+                    ref, places[cif] = input_of(cif, files)
+                    names.append((ref, cif))
         for ref, cif in names:
             label = f"{case}/{cif}"
             if cif not in files:
@@ -621,18 +706,18 @@ def e2e_pairs(cases_dir, work):
             # A generated case's .cif is read as its model writes it: run_case.sh holds the
             # program's output to that model byte for byte.
             pairs.append((label, files.get(ref, case_dir / "files" / ref), files[cif],
-                          runs_explicit(case_dir)))
+                          case_options(case_dir), places.get(cif)))
     return pairs, notes, broken
 
 
 def check_all(pairs):
     failed = 0
-    for label, ref, cif, *explicit in pairs:
+    for label, ref, cif, *options in pairs:
         if not Path(ref).is_file():
             print(f"FAIL {label}: no input {ref} beside it")
             failed += 1
             continue
-        problems = check_pair(ref, cif, label, *explicit)
+        problems = check_pair(ref, cif, label, *options)
         if problems:
             failed += 1
             print(f"FAIL {label}")
@@ -674,6 +759,10 @@ MUTATIONS = [
     # PyCifRW gives quoted and unquoted values alike; only gemmi can see this one.
     ("nacl_example", "a quoted volume", "      179.43", "    '179.43'", ("gemmi",)),
     ("nacl_example", "a stray item", "_cell_volume", "_extra 1\r\n_cell_volume"),
+    ("explicit_displacement_per_block", "a displacement written otherwise",
+     "2.5e-2 Na 2.5e-2", "2.5e-2 Na 0.025"),
+    ("explicit_displacement_per_block", "a U column named B",
+     "_atom_site_U_iso_or_equiv\r\nNa1", "_atom_site_B_iso_or_equiv\r\nNa1"),
     ("blank_line_patterns", "a block name repeated", "data_new7000002", "data_new7000001"),
     ("blank_line_patterns", "a block name out of turn", "data_new7000002", "data_new7000003"),
     ("cif_safety_quoting", "a leading ; in a title left unshifted", "\n ;title", "\n;title"),
@@ -688,9 +777,11 @@ def self_test(cases_dir):
         for case, what, old, new, *readers in MUTATIONS:
             readers = readers[0] if readers else [reader for reader, _ in READERS]
             _, files = case_outputs(Path(cases_dir) / case, work)
-            ref, cif = files[Path("x.ref")], files[Path("x.cif")]
+            options = case_options(Path(cases_dir) / case)
+            cif_name = next(path for path in sorted(files) if path.suffix == ".cif")
+            ref, cif = files[input_of(cif_name, files)[0]], files[cif_name]
             original = cif.read_bytes().decode("utf-8")
-            if check_pair(ref, cif):
+            if check_pair(ref, cif, None, options):
                 print(f"FAIL {case}: the unchanged output does not pass")
                 failed += 1
                 continue
@@ -701,7 +792,7 @@ def self_test(cases_dir):
             broken = Path(work) / "broken.cif"
             broken.write_bytes(original.replace(old, new, 1).encode("utf-8"))
             label = f"{case} with {what}"
-            problems = check_pair(ref, broken, label)
+            problems = check_pair(ref, broken, label, options)
             missed = [reader for reader in readers
                       if not any(p.startswith(f"{label}: {reader}") for p in problems)]
             if missed:

@@ -55,6 +55,33 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
       {{"--yes=1"}, CommandAction::usage_error, "", "", "refcif: unknown option '--yes=1'"},
       {{"--ye"}, CommandAction::usage_error, "", "", "refcif: unknown option '--ye'"},
       {{"---"}, CommandAction::usage_error, "", "", "refcif: unknown option '---'"},
+      // Switches of the outputs: s (-s), u (--unique-names), then the displacement and the
+      // output folder as "U" or "B" and "o=DIR".
+      {{"-sx", "--unique-names", "a"}, CommandAction::convert, "a", "xsu"},
+      {{"--split", "--displacement=B", "a"}, CommandAction::convert, "a", "sB"},
+      {{"--displacement", "U", "a"}, CommandAction::convert, "a", "U"},
+      {{"-o", "out", "a"}, CommandAction::convert, "a", "o=out"},
+      {{"-oout", "a"}, CommandAction::convert, "a", "o=out"},
+      {{"-yo", "out dir", "a"}, CommandAction::convert, "a", "yo=out dir"},
+      {{"--output-dir=out", "a"}, CommandAction::convert, "a", "o=out"},
+      {{"--output-dir", "-y", "a"}, CommandAction::convert, "a", "o=-y"},
+      {{"a", "-o"}, CommandAction::usage_error, "", "", "refcif: option '-o' needs a value (DIR)"},
+      {{"--output-dir="},
+       CommandAction::usage_error,
+       "",
+       "",
+       "refcif: option '--output-dir' takes DIR, not ''"},
+      {{"--displacement=u"},
+       CommandAction::usage_error,
+       "",
+       "",
+       "refcif: option '--displacement' takes U|B, not 'u'"},
+      {{"--displacement"},
+       CommandAction::usage_error,
+       "",
+       "",
+       "refcif: option '--displacement' needs a value (U|B)"},
+      {{"--split=1"}, CommandAction::usage_error, "", "", "refcif: unknown option '--split=1'"},
   };
   for (const ParseCase& c : cases) {
     std::vector<const char*> argv{"refcif"};
@@ -79,6 +106,10 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
     if (command.ascii) switches += 'a';
     if (command.keep_going) switches += 'k';
     if (command.explicit_symmetry) switches += 'x';
+    if (command.split) switches += 's';
+    if (command.unique_names) switches += 'u';
+    if (command.displacement != '\0') switches += command.displacement;
+    if (!command.output_dir.empty()) switches += "o=" + std::string(command.output_dir);
     EXPECT_EQ(switches, c.switches) << label;
   }
 }
@@ -111,7 +142,9 @@ TEST(CommandLine, TableTakesItsFile) {
     const CommandLine command = parse_command_line(argv);
     if (c.table == nullptr) {
       EXPECT_EQ(command.action, CommandAction::usage_error) << label;
-      EXPECT_TRUE(command.error.ends_with("needs a FILE")) << label << ": " << command.error;
+      EXPECT_TRUE(command.error.ends_with("needs a value (FILE)") ||
+                  command.error.ends_with("takes FILE, not ''"))
+          << label << ": " << command.error;
       continue;
     }
     EXPECT_EQ(command.action, CommandAction::convert) << label;

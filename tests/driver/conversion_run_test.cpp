@@ -336,8 +336,9 @@ TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
   EXPECT_EQ(run.errors, expected);
   EXPECT_EQ(run.status, RUN_WITH_WARNINGS);
   // A block that ends with the file, without a blank line, still gets its symmetry.
-  EXPECT_NE(run.cif.find("C2 4 a 0 0 0 1 0.01 C\r\n_space_group_name_H-M_alt   'F d -3 m:2'\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      run.cif.find("C2 4 a 0 0 0 1 0.01 C 0.01\r\n_space_group_name_H-M_alt   'F d -3 m:2'\r\n"),
+      std::string::npos);
   EXPECT_TRUE(run.cif.ends_with("'y+1/4,z+3/4,-x+1/2'\r\n")) << run.cif.substr(run.cif.size() - 80);
 
   // A block without atoms gets the lines right after its space-group line; a good block no
@@ -410,6 +411,55 @@ TEST(ConversionRun, LongBlankLinesAndTheByteOrderMark) {
   EXPECT_EQ(run.cif.find("\xEF\xBB\xBF"), std::string::npos);
   EXPECT_NE(run.cif.find(";\r\nGood block\r\n;"), std::string::npos);
   EXPECT_NE(run.cif.find("data_new7000002"), std::string::npos);
+}
+
+// With -x the displacement column ends every row the same way, whichever copy writes it: the
+// short plain lines copied many at a time, a plain line too long for that, a line to decode, a
+// line with more fields, and a line of seven.
+TEST(ConversionRun, DisplacementColumnOnEveryRowRoute) {
+  const std::string block =
+      "Routes\nNa\n5 5 5 90 90 90\nP 1\n"
+      "Na1 1 a 0 0 0 1 0.01(2)\n"
+      "Na2 1 a 0 0 0 1 0.01(2)\n"
+      "Na3 1 a 0 0 0 1 0.01(2)\n"
+      "Na4 1 a 0 0 0 1 0.01(2)" +
+      std::string(70, ' ') +
+      "\n"
+      "Na5\xE9 1 a 0 0 0 1 0.01(2)\n"
+      "Na6 1 a 0 0 0 1 0.01(2) extra words\n"
+      "Na7 1 a 0 0 0 1\n"
+      "Na8 1 a 0 0 0 1 0.01(2)\n";
+  const Converted run = convert(block, false, true);
+  EXPECT_NE(run.cif.find("_atom_site_type_symbol\r\n_atom_site_U_iso_or_equiv\r\nNa1 "),
+            std::string::npos);
+  for (const char* row :
+       {"Na1 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n", "Na2 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n",
+        "Na3 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n", "Na4 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n",
+        "'Na5\xC3\xA9' 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n",
+        "Na6 1 a 0 0 0 1 0.01(2) Na 0.01(2) # extra words\r\n", "Na7 1 a 0 0 0 1 ? Na ?\r\n",
+        "Na8 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n"}) {
+    EXPECT_NE(run.cif.find(row), std::string::npos) << row;
+  }
+}
+
+// A block larger than the input's buffer: its first pass reads past what the buffer still holds,
+// and the second reads the file again. Its first 64 KiB alone would say U; all its lines say B.
+TEST(ConversionRun, DisplacementOfABlockLongerThanTheBuffer) {
+  std::string input = "Long\nO\n5 5 5 90 90 90\nP 1\n";
+  std::string rows;
+  for (int i = 0; i < 7000; ++i) {
+    const std::string line =
+        "O" + std::to_string(i) + " 1 a 0.1 0.2 0.3 1 " + (i < 3000 ? "0.01" : "0.8");
+    input += line + "\n";
+    rows += line + " O " + (i < 3000 ? "0.01" : "0.8") + "\r\n";
+  }
+  input += "\nNext\nO\n5 5 5 90 90 90\nP 1\nO1 1 a 0 0 0 1 0.02\n";
+  const Converted run = convert(input, false, true);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.cif.find("_atom_site_B_iso_or_equiv\r\n" + rows + "_space_group_name_H-M_alt"),
+            std::string::npos);
+  EXPECT_NE(run.cif.find("_atom_site_U_iso_or_equiv\r\nO1 1 a 0 0 0 1 0.02 O 0.02\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

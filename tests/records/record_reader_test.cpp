@@ -454,5 +454,47 @@ TEST_F(RecordReaderTest, RecordsHeldWholeReadAsCopied) {
   }
 }
 
+// A first pass over records and then the same records again: from the bytes at hand, or, once
+// they are gone, from the file read again; a pipe cannot go back past them.
+TEST_F(RecordReaderTest, RewindReadsTheSameRecordsAgain) {
+  std::string bytes;
+  for (int i = 0; i < 900; ++i)
+    bytes += "line " + std::to_string(i) + std::string(i % 400, 'x') + "\r\n";
+  for (const int before : {0, 3, 700}) {
+    for (const int ahead : {1, 5, 150}) {
+      RecordReader& reader = open(bytes);
+      for (int i = 0; i < before; ++i) ASSERT_EQ(reader.begin_record(), RecordStart::record);
+      const RecordReader::Mark mark = reader.mark();
+      const Records all = read_records(reader);
+      ASSERT_TRUE(reader.rewind(mark));
+      for (int i = 0; i < ahead; ++i) ASSERT_EQ(reader.begin_record(), RecordStart::record);
+      ASSERT_TRUE(reader.rewind(mark));
+      EXPECT_EQ(reader.line(), static_cast<std::uint64_t>(before));
+      const Records again = read_records(reader);
+      EXPECT_EQ(again.records, all.records) << before << " " << ahead;
+      EXPECT_EQ(again.end, RecordStart::end_of_file);
+    }
+  }
+  RecordReader memory(bytes);
+  const RecordReader::Mark start = memory.mark();
+  const Records all = read_records(memory);
+  ASSERT_TRUE(memory.rewind(start));
+  EXPECT_EQ(read_records(memory).records, all.records);
+
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  const std::string small = "a\nb\n";
+  ASSERT_EQ(write(ends[1], small.data(), small.size()), static_cast<ssize_t>(small.size()));
+  close(ends[1]);
+  RecordReader piped;
+  piped.attach(ends[0]);
+  const RecordReader::Mark first = piped.mark();
+  EXPECT_EQ(read_records(piped).records, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(piped.rewind(first));  // still at hand
+  EXPECT_EQ(read_records(piped).records, (std::vector<std::string>{"a", "b"}));
+  piped.detach();
+  close(ends[0]);
+}
+
 }  // namespace
 }  // namespace refcif

@@ -1,0 +1,64 @@
+// With --explicit, a tenth column of the atom loop in a tag the CIF core dictionary defines:
+// _atom_site_U_iso_or_equiv or _atom_site_B_iso_or_equiv, holding each line's eighth field.
+// Which of the two: given for the run, or decided for each block by the median of its positive
+// values, counted in a first pass over the block's atom lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "records/record_reader.hpp"
+
+namespace refcif {
+
+enum class Displacement : std::uint8_t { none, u, b };
+
+// The column's tag; empty for none.
+std::string_view displacement_tag(Displacement kind);
+
+// The longest value written; a longer number is written as "?".
+inline constexpr std::size_t DISPLACEMENT_VALUE_MAX = 32;
+
+// Whether `field` is a CIF number: [+-] digits [. digits] [e [+-] digits] [(digits)], the digits
+// before or after the point optional but not both.
+bool is_cif_number(std::string_view field);
+// The column's value for an eighth field: the field as written when it is a number (its standard
+// uncertainty included), else "?".
+std::string_view displacement_value(std::string_view field);
+// The eighth field of an atom line, or of its start when `whole` is false: empty when the line
+// has fewer fields, or when its start may end inside the eighth.
+std::string_view eighth_field(std::string_view line, bool whole);
+
+// The positive values of a block, by band: below 0.1 (U), 0.1 to 0.5, above 0.5 (B). The median
+// needs no list of them: the two middle values are either in one band, which decides it, or the
+// largest of one band and the smallest of the next, which the tally keeps.
+struct DisplacementTally {
+  std::uint64_t lines = 0;  // atom lines seen
+  std::uint64_t count[3] = {};
+  double least[3] = {};
+  double most[3] = {};
+
+  void add(std::string_view eighth);
+  std::uint64_t values() const { return count[0] + count[1] + count[2]; }
+  // The median of the positive values as far as the bands tell it: exact when the two middle
+  // values lie in two bands, else a value of the band it lies in; 0 for none.
+  double median() const;
+  // U below 0.1, B above 0.5, none between or without a positive value.
+  Displacement decide() const;
+};
+
+// Counts the eighth fields of the atom lines that follow, up to the blank line or end of input
+// that ends the block, as the copy will take them; the reader is left past them (see rewind).
+DisplacementTally tally_atom_lines(RecordReader& reader);
+
+// The values that end an explicit row after its eighth: the element (or "?"), then with a column
+// one blank and its value. Fits AtomRowWriter::NINTH_VALUE_MAX.
+struct RowTail {
+  char text[8 + 1 + DISPLACEMENT_VALUE_MAX];
+  std::size_t length = 0;
+  std::string_view view() const { return {text, length}; }
+};
+RowTail make_row_tail(std::string_view element, Displacement column, std::string_view eighth);
+
+}  // namespace refcif
