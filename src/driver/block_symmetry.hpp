@@ -37,9 +37,6 @@ class BlockSymmetry {
              std::string_view label, InputLocation space_group_line);
   // Checks one atom line, read at `where`, and gives the element its label starts with.
   ElementSymbol check_atom_line(std::string_view atom_line, InputLocation where);
-  ElementSymbol check_atom_line(const LineText& atom_line, InputLocation where) {
-    return check_atom_line(atom_line.view(), where);
-  }
   // The same for a site read from its line already.
   ElementSymbol check_site(const AtomSite& site, AtomSiteRead read, InputLocation where);
   // Chooses the setting, gives the warnings kept for it, and writes the symmetry lines.

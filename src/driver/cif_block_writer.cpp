@@ -23,10 +23,6 @@ constexpr ItemKind TEXT = ItemKind::text;
 // its layout in a comment: (A, F9.4) for a cell length, (A, F7.3) for an angle, (A, F12.2) and
 // (A, A12) for the volume, (A4) for a quoted line (tag, delimiter, value, delimiter), (A, A)
 // for the data line, (80A1) and (" ", 80A1) for a title line, (" ", A) for a shifted line.
-constexpr LayoutElement NUMBER_LINE[] = {A(), I(4)};
-static_assert(edits_fit(NUMBER_LINE, {TEXT, ItemKind::integer}));
-constexpr LayoutElement QUOTED_VALUE_LINE[] = {A(3)};  // delimiter, value, delimiter
-static_assert(edits_fit(QUOTED_VALUE_LINE, {TEXT, TEXT, TEXT}));
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
 
@@ -42,11 +38,6 @@ constexpr std::string_view ATOM_LOOP_HEADER[] = {
     "_atom_site_occupancy\r\n",
     "_atom_site_Uiso_or_Biso\r\n",
 };
-
-void write_items(TextUnit& unit, std::span<const LayoutElement> layout,
-                 std::initializer_list<OutputItem> items) {
-  write_formatted(unit, RecordFormat{layout}, {items.begin(), items.size()});
-}
 
 void write_line(TextUnit& unit, std::string_view text) { send_line(unit, text); }
 
@@ -227,19 +218,6 @@ void CifBlockWriter::write_atom_loop_header() {
   for (std::string_view record : ATOM_LOOP_HEADER) send_record(unit, record.data(), record.size());
 }
 
-void CifBlockWriter::write_atom_line(const LineText& atom_line) {
-  // Only a line full to its 80th column can end in half a character left by the cut; it gets
-  // blanks in their place, so that the line keeps its 80 columns.
-  if (atom_line[LINE_LENGTH - 1] != ' ') {
-    const std::size_t kept = without_cut_character(atom_line).size();
-    if (kept < LINE_LENGTH) {
-      write_line(unit, LineText(atom_line.view().substr(0, kept)).view());
-      return;
-    }
-  }
-  write_line(unit, atom_line.view());
-}
-
 DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& value,
                                         TextReading reading, bool cut) {
   DecodedText decoded;
@@ -268,11 +246,8 @@ void CifBlockWriter::write_setting_name_line(std::string_view setting_name) {
 
 void CifBlockWriter::write_int_tables_number_line(int number) {
   constexpr std::string_view tag = "_symmetry_Int_Tables_number";
-  if (number < 1 || number > 999) {
-    write_items(unit, NUMBER_LINE, {text_item(tag), integer_item(number)});
-    return;
-  }
-  // As I4 writes it: right-justified in four columns.
+  // The tables number their groups 1 to 230. As I4 writes it: right-justified in four columns.
+  assert(number >= 1 && number <= 230);
   char digits[4] = {' ', ' ', ' ', ' '};
   for (int i = 3; number > 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
   ShortLine out;

@@ -48,7 +48,6 @@ struct CifBlockWriter {
   DecodedText write_symmetry_line(const LineText& space_group,
                                   TextReading reading = TextReading::utf8);
   void write_atom_loop_header();
-  void write_atom_line(const LineText& atom_line);
 
   // The symmetry written out, so that every reader builds the same crystal: the setting's full
   // name, its number, its Hall symbol, and a loop of its operations, one quoted "x,y,z" each.

@@ -14,8 +14,10 @@
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
-#include "records/formatted_records.hpp"
+#include "records/format_control.hpp"
+#include "records/formatted_input.hpp"
 #include "records/held_records.hpp"
+#include "records/layout_check.hpp"
 
 namespace refcif {
 namespace {

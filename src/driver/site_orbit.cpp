@@ -64,9 +64,10 @@ bool same_site(const CellMetric& m, const FractionalPosition& p, const Fractiona
 }
 
 // Bit g set when the first coordinate of group g's image lies within reach of the position's:
-// the same sums as image_coordinate's, in the same order, so the same doubles. Two groups at a
-// time in vector registers where the processor has them (every x86-64 does); the groups are
-// padded to a multiple of four.
+// the same sums as row_coordinate's, in the same order, so the same doubles. Where the compiler
+// targets SSE2 (every x86-64 build), two groups at a time in one vector register. The groups'
+// tables are zero past the last group (setting_operations), so the loop may run on to the count
+// rounded up to four; the bits past the count are cleared at the end.
 std::uint64_t near_groups(const FirstRowGroups& groups, const CellMetric& m,
                           const FractionalPosition& p) {
   static_assert(MAX_FIRST_ROW_GROUPS <= 64, "one bit per group");

@@ -50,11 +50,6 @@ TEST_F(CifBlockWriterTest, RockSaltBlockByteForByte) {
   writer_.write_volume_line(cell_volume(cell));
   writer_.write_symmetry_line(fixed<80>("F m -3 m"));
   writer_.write_atom_loop_header();
-  writer_.write_atom_line(fixed<80>("Na1 4 a 0 0 0 1 0.01"));
-  writer_.write_atom_line(fixed<80>("Cl1 4 b 0.5 0.5 0.5 1 0.01"));
-
-  const std::string na_line = "Na1 4 a 0 0 0 1 0.01";
-  const std::string cl_line = "Cl1 4 b 0.5 0.5 0.5 1 0.01";
   EXPECT_EQ(written(), records({
                            "data_new7000001",
                            "_publ_section_title",
@@ -79,8 +74,6 @@ TEST_F(CifBlockWriterTest, RockSaltBlockByteForByte) {
                            "_atom_site_fract_z",
                            "_atom_site_occupancy",
                            "_atom_site_Uiso_or_Biso",
-                           na_line + std::string(80 - na_line.size(), ' '),
-                           cl_line + std::string(80 - cl_line.size(), ' '),
                        }));
 }
 
@@ -220,13 +213,6 @@ TEST_F(CifBlockWriterTest, VolumeLineShowsUnusualVolumesInItsField) {
                            "_cell_volume     ************",
                            "_cell_volume                ?",
                        }));
-}
-
-TEST_F(CifBlockWriterTest, AtomLinesKeepTrailingBlanks) {
-  const std::string full(80, 'q');
-  writer_.write_atom_line(fixed<80>(full));
-  writer_.write_atom_line(fixed<80>(""));
-  EXPECT_EQ(written(), records({full, std::string(80, ' ')}));
 }
 
 }  // namespace

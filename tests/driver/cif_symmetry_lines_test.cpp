@@ -297,10 +297,10 @@ TEST_F(CifSymmetryLinesTest, NameNumberAndHallLines) {
   EXPECT_EQ(written(), records(expected));
 }
 
-// Short lines are put together whole, with either delimiter; a number beyond 1 to 999, a text
-// that needs a text field and a long text take the general way, to the lines they always got.
+// Short lines are put together whole, with either delimiter; a text that needs a text field and
+// a long text take the general way, to the lines they always got.
 TEST_F(CifSymmetryLinesTest, LinesOnEitherSideOfTheShortWay) {
-  for (int number : {1, 9, 10, 999, 1000, 0, -5, 12345})
+  for (int number : {1, 9, 10, 99, 100, 230})
     writer_.write_int_tables_number_line(number);
   const std::string long_name(200, 'n');
   for (const std::string& name : {std::string("x' y"), std::string("a' b\" c"), long_name}) {
@@ -310,11 +310,9 @@ TEST_F(CifSymmetryLinesTest, LinesOnEitherSideOfTheShortWay) {
                            "_symmetry_Int_Tables_number   1",
                            "_symmetry_Int_Tables_number   9",
                            "_symmetry_Int_Tables_number  10",
-                           "_symmetry_Int_Tables_number 999",
-                           "_symmetry_Int_Tables_number1000",
-                           "_symmetry_Int_Tables_number   0",
-                           "_symmetry_Int_Tables_number  -5",
-                           "_symmetry_Int_Tables_number****",
+                           "_symmetry_Int_Tables_number  99",
+                           "_symmetry_Int_Tables_number 100",
+                           "_symmetry_Int_Tables_number 230",
                            "_space_group_name_H-M_alt   \"x' y\"",
                            "_space_group_name_H-M_alt",
                            ";",
