@@ -1,5 +1,6 @@
 #include <string>
 
+#include "common/fast_paths.hpp"
 #include "driver/command_line.hpp"
 #include "driver/conversion_run.hpp"
 #include "driver/name_batch.hpp"
@@ -39,6 +40,7 @@ std::uint32_t run_command(const CommandLine& command) {
 
 int main(int argc, char** argv) {
   platform::start();
+  chosen_paths = paths_asked(platform::environment("REFCIF_PLAIN_PATHS"));
   const CommandLine command = parse_command_line(platform::arguments(argc, argv));
   return platform::exit_code(run_command(command));
 }

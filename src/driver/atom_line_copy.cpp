@@ -85,8 +85,8 @@ void AtomLineCopier::copy_short_plain_rows(RecordReader& reader, TextUnit& outpu
       room = row_;
       rows = SHORT_LINES;
     }
-    const ShortRows made = make_short_plain_rows_avx2(ahead.data(), ahead.size(),
-                                                      reader.held_after(ahead.data()), room, rows);
+    const ShortRows made = make_short_plain_rows(ahead.data(), ahead.size(),
+                                                 reader.held_after(ahead.data()), room, rows);
     if (made.count == 0) return;
     if (held) {
       hold_rows(made.count, SHORT_ROW_SIZE);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "common/fast_paths.hpp"
 #include "driver/atom_row.hpp"
 #include "driver/row_blanks.hpp"
 
@@ -18,7 +19,22 @@
 
 namespace refcif {
 
-ByteMasks classify_64_bytes_one_by_one(const char* bytes) {
+// The run classes by byte halves (see the header). High half: 0x01 for 0x1 and 0x8 to 0xF (bytes
+// 0x10 to 0x1F and from 0x80 on), 0x02 for 0x0; 0x08 for 0x2, 0x10 for 0x3, 0x04 | 0x10 | 0x20
+// for 0x5, 0x04 | 0x10 for 0x7. Low half: 0x01 for every half, 0x02 for every half but 0x9 (the
+// tab), 0x08 for 0x2 to 0x4 and 0x7 (" # $ '), 0x10 for 0xB (; [ {), 0x20 for 0xD (]), 0x04 for
+// 0xF (_ and DEL). So 0x01 takes 0x10 to 0x1F and 0x80 to 0xFF, 0x02 the control bytes but the
+// tab, 0x04 the underscore and DEL; the underscore and DEL spoil the line, so they need no bit of
+// the second kind.
+const unsigned char RUN_CLASSES_HIGH[16] = {0x02, 0x01,        0x08, 0x10, 0,    0x04 | 0x10 | 0x20,
+                                            0,    0x04 | 0x10, 0x01, 0x01, 0x01, 0x01,
+                                            0x01, 0x01,        0x01, 0x01};
+const unsigned char RUN_CLASSES_LOW[16] = {0x03, 0x03, 0x0B, 0x0B, 0x0B, 0x03, 0x03, 0x0B,
+                                           0x03, 0x01, 0x03, 0x13, 0x03, 0x23, 0x03, 0x07};
+
+namespace {
+
+ByteMasks classify_fallback(const char* bytes) {
   ByteMasks masks;
   for (unsigned i = 0; i < 64; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -32,8 +48,6 @@ ByteMasks classify_64_bytes_one_by_one(const char* bytes) {
   }
   return masks;
 }
-
-namespace {
 
 // The classes of one block of 64 bytes that a run of short lines is judged by, bit i for byte i.
 struct RunBlock {
@@ -97,7 +111,7 @@ inline ByteMasks classify(const char* bytes) {
   }
   return masks;
 #else
-  return classify_64_bytes_one_by_one(bytes);
+  return classify_fallback(bytes);
 #endif
 }
 
@@ -137,22 +151,14 @@ struct ClassifyAvx2 {
   __attribute__((target("avx2"))) ByteMasks classify(const char* bytes) const {
     return (*this)(bytes);
   }
-  // The classes of a run block by two table look-ups per byte, one for each half: a byte is
-  // in a class when both of its halves have the class's bit.
-  //   spoiling: 0x01 bytes 0x10 to 0x1F and from 0x80 on, 0x02 0x00 to 0x0F but the tab,
-  //             0x04 the underscore and DEL;
-  //   bad at a field's start: 0x08 " # $ ', 0x10 ; [ {, 0x20 ].
-  // The underscore and DEL spoil the line, so need no bit of the second kind.
+  // The classes of a run block by two table look-ups per byte, one for each half
+  // (RUN_CLASSES_LOW and RUN_CLASSES_HIGH, twice over for the two lanes).
   __attribute__((target("avx2"))) RunBlock run_block(const char* bytes,
                                                      std::uint64_t end_before) const {
-    const __m256i high_table = _mm256_setr_epi8(
-        0x02, 0x01, 0x08, 0x10, 0, 0x04 | 0x10 | 0x20, 0, 0x04 | 0x10, 0x01, 0x01, 0x01, 0x01, 0x01,
-        0x01, 0x01, 0x01, 0x02, 0x01, 0x08, 0x10, 0, 0x04 | 0x10 | 0x20, 0, 0x04 | 0x10, 0x01, 0x01,
-        0x01, 0x01, 0x01, 0x01, 0x01, 0x01);
-    const __m256i low_table =
-        _mm256_setr_epi8(0x03, 0x03, 0x0B, 0x0B, 0x0B, 0x03, 0x03, 0x0B, 0x03, 0x01, 0x03, 0x13,
-                         0x03, 0x23, 0x03, 0x07, 0x03, 0x03, 0x0B, 0x0B, 0x0B, 0x03, 0x03, 0x0B,
-                         0x03, 0x01, 0x03, 0x13, 0x03, 0x23, 0x03, 0x07);
+    const __m256i high_table = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_CLASSES_HIGH)));
+    const __m256i low_table = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_CLASSES_LOW)));
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i zero = _mm256_setzero_si256();
     std::uint64_t separators = 0;
@@ -166,9 +172,10 @@ struct ClassifyAvx2 {
           _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
       separators |= bits32(_mm256_or_si256(equal32(v, ' '), equal32(v, '\t')), k);
       feeds |= bits32(equal32(v, '\n'), k);
-      clean |=
-          bits32(_mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(0x07)), zero), k);
-      good |= bits32(_mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(0x38)), zero), k);
+      clean |= bits32(
+          _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(RUN_SPOILING)), zero), k);
+      good |= bits32(
+          _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(RUN_NOT_FIRST)), zero), k);
     }
     return refcif::run_block(separators, feeds, ~clean, ~good, end_before);
   }
@@ -199,9 +206,10 @@ bool has_avx2() {
 }
 #endif
 
+// The classes 64 bytes at a time by `classify` (SSE2 or byte by byte).
+template <ByteMasks (*classify)(const char*)>
 struct ClassifyDefault {
   ByteMasks operator()(const char* bytes) const { return classify(bytes); }
-  ByteMasks classify(const char* bytes) const { return refcif::classify(bytes); }
   RunBlock run_block(const char* bytes, std::uint64_t end_before) const {
     const ByteMasks masks = classify(bytes);
     return refcif::run_block(masks.separators, masks.line_feeds,
@@ -216,6 +224,8 @@ struct ClassifyDefault {
     row[ATOM_ROW_MIN_LENGTH + 1] = '\n';
   }
 };
+using ClassifySse2 = ClassifyDefault<classify>;
+using ClassifyFallback = ClassifyDefault<classify_fallback>;
 
 // The number of bits set, without the library call that std::popcount becomes on processors
 // not known to count them.
@@ -403,46 +413,69 @@ __attribute__((target("avx2,popcnt"))) ShortRows short_rows_avx2(const char* byt
 
 }  // namespace
 
-ByteMasks classify_64_bytes(const char* bytes) { return classify(bytes); }
-
-ByteMasks classify_64_bytes_avx2(const char* bytes) {
-#ifdef REFCIF_AVX2
-  if (has_avx2()) return ClassifyAvx2{}(bytes);
+bool form_available(ByteClassForm form) {
+  switch (form) {
+    case ByteClassForm::fallback: return true;
+#ifdef REFCIF_SSE2
+    case ByteClassForm::sse2: return true;
 #endif
-  return classify(bytes);
+#ifdef REFCIF_AVX2
+    case ByteClassForm::avx2: return has_avx2();
+#endif
+    default: return false;
+  }
+}
+
+ByteClassForm byte_class_form() {
+  if (!fast_paths()) return ByteClassForm::fallback;
+  if (form_available(ByteClassForm::avx2)) return ByteClassForm::avx2;
+  if (form_available(ByteClassForm::sse2)) return ByteClassForm::sse2;
+  return ByteClassForm::fallback;
+}
+
+// Each entry point takes the form it is given when it may (a form the processor lacks is taken
+// as the fallback): the AVX2 one, the SSE2 one, or else the fallback.
+ByteMasks classify_64_bytes(const char* bytes, ByteClassForm form) {
+#ifdef REFCIF_AVX2
+  if (form == ByteClassForm::avx2 && has_avx2()) return ClassifyAvx2{}(bytes);
+#endif
+  if (form == ByteClassForm::sse2) return classify(bytes);
+  return classify_fallback(bytes);
 }
 
 ShortRows make_short_plain_rows(const char* bytes, std::size_t size, std::size_t readable,
-                                char* rows, std::size_t capacity) {
-  return short_rows_with(bytes, size, readable, rows, capacity, ClassifyDefault{});
+                                char* rows, std::size_t capacity, ByteClassForm form) {
+#ifdef REFCIF_AVX2
+  if (form == ByteClassForm::avx2 && has_avx2())
+    return short_rows_avx2(bytes, size, readable, rows, capacity);
+#endif
+  if (form == ByteClassForm::sse2)
+    return short_rows_with(bytes, size, readable, rows, capacity, ClassifySse2{});
+  return short_rows_with(bytes, size, readable, rows, capacity, ClassifyFallback{});
 }
 
 ShortRows find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
-                                 ShortLineFields* lines, std::size_t capacity) {
-  return short_fields_with(bytes, size, readable, lines, capacity, ClassifyDefault{});
-}
-
-ShortRows find_short_plain_lines_avx2(const char* bytes, std::size_t size, std::size_t readable,
-                                      ShortLineFields* lines, std::size_t capacity) {
+                                 ShortLineFields* lines, std::size_t capacity, ByteClassForm form) {
 #ifdef REFCIF_AVX2
-  if (has_avx2()) return short_fields_avx2(bytes, size, readable, lines, capacity);
+  if (form == ByteClassForm::avx2 && has_avx2())
+    return short_fields_avx2(bytes, size, readable, lines, capacity);
 #endif
-  return find_short_plain_lines(bytes, size, readable, lines, capacity);
-}
-
-ShortRows make_short_plain_rows_avx2(const char* bytes, std::size_t size, std::size_t readable,
-                                     char* rows, std::size_t capacity) {
-#ifdef REFCIF_AVX2
-  if (has_avx2()) return short_rows_avx2(bytes, size, readable, rows, capacity);
-#endif
-  return make_short_plain_rows(bytes, size, readable, rows, capacity);
+  if (form == ByteClassForm::sse2)
+    return short_fields_with(bytes, size, readable, lines, capacity, ClassifySse2{});
+  return short_fields_with(bytes, size, readable, lines, capacity, ClassifyFallback{});
 }
 
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before) {
+  return scan_atom_line(line, readable_before, byte_class_form());
+}
+
+AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before,
+                            ByteClassForm form) {
 #ifdef REFCIF_AVX2
-  if (has_avx2()) return scan_avx2(line, readable_before);
+  if (form == ByteClassForm::avx2 && has_avx2()) return scan_avx2(line, readable_before);
 #endif
-  return scan_with(line, readable_before, ClassifyDefault{});
+  if (form == ByteClassForm::sse2) return scan_with(line, readable_before, ClassifySse2{});
+  return scan_with(line, readable_before, ClassifyFallback{});
 }
 
 }  // namespace refcif

@@ -10,6 +10,16 @@
 
 namespace refcif {
 
+// The forms the byte classes come in. Each entry point below takes the one the processor and the
+// chosen paths allow (byte_class_form), or the one it is given, which the tests compare.
+//   fallback: byte by byte, the form every processor runs and REFCIF_PLAIN_PATHS=1 chooses;
+//   sse2:     16 bytes at a time, on every x86-64 (bench/README.md, "Vector byte classes");
+//   avx2:     32 bytes at a time and two table look-ups per byte where the processor has AVX2.
+enum class ByteClassForm : unsigned char { fallback, sse2, avx2 };
+ByteClassForm byte_class_form();
+// Whether the processor and the build can run `form`.
+bool form_available(ByteClassForm form);
+
 struct AtomLineScan {
   std::size_t field_count = 0;  // runs of bytes other than blanks and tabs
   bool plain = true;            // printable ASCII, blanks and tabs only: nothing to decode
@@ -25,6 +35,7 @@ struct AtomLineScan {
 // may be read too (and are not examined): with 64 or more, its last bytes need no copy.
 // fields_bare is only meant for a line of eight fields, which eight_bare_fields asks for.
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before = 0);
+AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before, ByteClassForm form);
 
 // The size of the row of a short plain line: the line blank-filled to 80 columns, and CR LF.
 inline constexpr std::size_t SHORT_ROW_SIZE = 82;
@@ -44,7 +55,8 @@ struct ShortRows {
 // by a copy of 80 bytes. Blank lines, lines of other kinds and longer lines are left to the scan
 // above.
 ShortRows make_short_plain_rows(const char* bytes, std::size_t size, std::size_t readable,
-                                char* rows, std::size_t capacity);
+                                char* rows, std::size_t capacity,
+                                ByteClassForm form = byte_class_form());
 // The same lines, found and split into their fields instead: where each begins, and where its
 // first six fields (label, multiplicity, Wyckoff letter, x, y, z) begin and end, as offsets from
 // its start, and where its eighth field ends, each end just past the field's last byte.
@@ -55,12 +67,8 @@ struct ShortLineFields {
   std::uint8_t kept = 0;  // the end of the eighth field: the line without its trailing blanks
 };
 ShortRows find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
-                                 ShortLineFields* lines, std::size_t capacity);
-ShortRows find_short_plain_lines_avx2(const char* bytes, std::size_t size, std::size_t readable,
-                                      ShortLineFields* lines, std::size_t capacity);
-// The same with AVX2 where the processor has it (the form the copy takes), else as above.
-ShortRows make_short_plain_rows_avx2(const char* bytes, std::size_t size, std::size_t readable,
-                                     char* rows, std::size_t capacity);
+                                 ShortLineFields* lines, std::size_t capacity,
+                                 ByteClassForm form = byte_class_form());
 
 // The classes of 64 bytes as bit masks, bit i for byte i: separators (blank, tab), bytes that
 // are not plain (control characters but the tab, DEL, and every byte from 0x80 on), bytes no bare
@@ -73,10 +81,16 @@ struct ByteMasks {
   std::uint64_t underscores = 0;
   std::uint64_t line_feeds = 0;
 };
-ByteMasks classify_64_bytes(const char* bytes);
-// The same with AVX2 where the processor has it (the form the scan then takes), else as above.
-ByteMasks classify_64_bytes_avx2(const char* bytes);
-// The same, byte by byte: what the vector form must agree with, and the form where there is none.
-ByteMasks classify_64_bytes_one_by_one(const char* bytes);
+ByteMasks classify_64_bytes(const char* bytes, ByteClassForm form = byte_class_form());
+
+// The classes of a run of short lines, as the AVX2 form finds them: a byte is in a class when
+// the entries for both of its halves (RUN_CLASSES_LOW[byte & 15], RUN_CLASSES_HIGH[byte >> 4])
+// have the class's bit. RUN_SPOILING bits: the byte spoils a line (not plain, or an underscore,
+// which every reserved word holds); RUN_NOT_FIRST bits: no bare value begins with it. The
+// tables are checked against the bare-value rule (BARE_BYTE_CLASSES) where they stand.
+inline constexpr unsigned char RUN_SPOILING = 0x07;
+inline constexpr unsigned char RUN_NOT_FIRST = 0x38;
+extern const unsigned char RUN_CLASSES_LOW[16];
+extern const unsigned char RUN_CLASSES_HIGH[16];
 
 }  // namespace refcif

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/fast_paths.hpp"
+
 namespace refcif {
 namespace {
 
@@ -149,7 +151,7 @@ const char* scan_digit_words(const char* p, const char* end, std::uint64_t& mant
   std::ptrdiff_t decimals = 0;
   if (p != end && *p == '.') {
     const char* const fraction_start = ++p;
-    p = scan_digit_words(p, end, mantissa);
+    if (fast_paths()) p = scan_digit_words(p, end, mantissa);
     p = scan_digits(p, end, mantissa);
     decimals = p - fraction_start;
     digits += decimals;
@@ -240,7 +242,10 @@ AtomSiteRead read_atom_site(const char* atom_line, std::size_t length, const std
   bool read = read_multiplicity(multiplicity, site.multiplicity);
   for (int i = 0; i < 3; ++i) {
     const char* const start = atom_line + starts[3 + i];
-    if (read_short_decimal(start, ends[3 + i] - starts[3 + i], site.position.x[i])) continue;
+    if (fast_paths() &&
+        read_short_decimal(start, ends[3 + i] - starts[3 + i], site.position.x[i])) {
+      continue;
+    }
     Scan coordinate{start, end};
     read = read_number(coordinate, site.position.x[i]) && read;
   }

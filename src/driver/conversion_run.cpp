@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cell/cell_volume.hpp"
+#include "common/fast_paths.hpp"
 #include "driver/atom_site.hpp"
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
@@ -230,7 +231,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
         if (request.explicit_symmetry) writer.write_type_symbol_header();
         loop_written = true;
       }
-      if (!request.explicit_symmetry && atom_lines_.plain_row_begun()) {
+      if (!request.explicit_symmetry && fast_paths() && atom_lines_.plain_row_begun()) {
         // Most lines: copied as they stand, one after the other, with nothing to check.
         outcome = atom_lines_.copy_plain_rows(input_.reader, output_);
         continue;
@@ -251,7 +252,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
         outcome = LineOutcome::end_of_input;
         break;
       }
-      if (plain) copy_checked_rows();
+      if (plain && fast_paths()) copy_checked_rows();
       outcome = atom_lines_.begin(input_.reader);
     }
     // The setting is chosen by all the block's sites, so its lines follow the atom loop.
@@ -267,7 +268,7 @@ void ConversionRun::copy_checked_rows() {
     const std::string_view ahead = reader.held_records_ahead();
     if (ahead.empty()) return;
     ShortLineFields lines[RUN_LINES];
-    const ShortRows found = find_short_plain_lines_avx2(
+    const ShortRows found = find_short_plain_lines(
         ahead.data(), ahead.size(), reader.held_after(ahead.data()), lines, RUN_LINES);
     if (found.count == 0) return;
     const std::uint64_t first_line = reader.line() + 1;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "common/fast_paths.hpp"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define REFCIF_ORBIT_SSE2 1
@@ -63,17 +65,12 @@ bool same_site(const CellMetric& m, const FractionalPosition& p, const Fractiona
   return squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE;
 }
 
-// Bit g set when the first coordinate of group g's image lies within reach of the position's:
-// the same sums as row_coordinate's, in the same order, so the same doubles. Where the compiler
-// targets SSE2 (every x86-64 build), two groups at a time in one vector register. The groups'
-// tables are zero past the last group (setting_operations), so the loop may run on to the count
-// rounded up to four; the bits past the count are cleared at the end.
-std::uint64_t near_groups(const FirstRowGroups& groups, const CellMetric& m,
-                          const FractionalPosition& p) {
-  static_assert(MAX_FIRST_ROW_GROUPS <= 64, "one bit per group");
-  const int padded = (groups.count + 3) / 4 * 4;
-  std::uint64_t near = 0;
 #ifdef REFCIF_ORBIT_SSE2
+// near_groups two groups at a time in vector registers: the same sums, so the same doubles
+// (bench/README.md, "The orbit's vector pass").
+std::uint64_t near_groups_sse2(const FirstRowGroups& groups, const CellMetric& m,
+                               const FractionalPosition& p, int padded) {
+  std::uint64_t near = 0;
   const __m128d x0 = _mm_set1_pd(p.x[0]);
   const __m128d x1 = _mm_set1_pd(p.x[1]);
   const __m128d x2 = _mm_set1_pd(p.x[2]);
@@ -89,14 +86,34 @@ std::uint64_t near_groups(const FirstRowGroups& groups, const CellMetric& m,
     const int bits = _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(sign, d), reach));
     near |= static_cast<std::uint64_t>(bits) << g;
   }
-#else
-  for (int g = 0; g < padded; ++g) {
-    double d = groups.rotation[0][g] * p.x[0] + groups.rotation[1][g] * p.x[1] +
-               groups.rotation[2][g] * p.x[2] + groups.translation[g] - p.x[0];
-    d -= nearest_whole(d);
-    if (std::fabs(d) <= m.reach[0]) near |= std::uint64_t{1} << g;
-  }
+  return near;
+}
 #endif
+
+// Bit g set when the first coordinate of group g's image lies within reach of the position's:
+// the same sums as row_coordinate's, in the same order, so the same doubles. Where the compiler
+// targets SSE2 (every x86-64 build), two groups at a time (near_groups_sse2) unless the plain
+// paths are chosen; else one at a time, the fallback. The groups' tables are zero past the last
+// group (setting_operations), so either loop may run on to the count rounded up to four; the
+// bits past the count are cleared at the end.
+std::uint64_t near_groups(const FirstRowGroups& groups, const CellMetric& m,
+                          const FractionalPosition& p) {
+  static_assert(MAX_FIRST_ROW_GROUPS <= 64, "one bit per group");
+  const int padded = (groups.count + 3) / 4 * 4;
+  std::uint64_t near = 0;
+#ifdef REFCIF_ORBIT_SSE2
+  if (fast_paths()) {
+    near = near_groups_sse2(groups, m, p, padded);
+  } else
+#endif
+  {
+    for (int g = 0; g < padded; ++g) {
+      double d = groups.rotation[0][g] * p.x[0] + groups.rotation[1][g] * p.x[1] +
+                 groups.rotation[2][g] * p.x[2] + groups.translation[g] - p.x[0];
+      d -= nearest_whole(d);
+      if (std::fabs(d) <= m.reach[0]) near |= std::uint64_t{1} << g;
+    }
+  }
   return near & (groups.count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << groups.count) - 1);
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/fast_paths.hpp"
 #include "driver/atom_row.hpp"
 
 namespace refcif {
@@ -101,6 +104,26 @@ TEST(AtomLineScan, RandomLinesAgreeWithTheFieldRules) {
 // The rows a run of lines must give: one for each line from the start that is short, plain, of
 // eight bare fields and without an underscore, ended within the bytes at hand, while 128 bytes
 // from its start may be read.
+// The forms of the byte classes this processor runs: the fallback and SSE2 everywhere on x86-64,
+// AVX2 where the processor has it.
+std::vector<ByteClassForm> available_forms() {
+  std::vector<ByteClassForm> forms;
+  for (const ByteClassForm form :
+       {ByteClassForm::fallback, ByteClassForm::sse2, ByteClassForm::avx2}) {
+    if (form_available(form)) forms.push_back(form);
+  }
+  return forms;
+}
+
+const char* form_name(ByteClassForm form) {
+  switch (form) {
+    case ByteClassForm::fallback: return "fallback";
+    case ByteClassForm::sse2: return "sse2";
+    case ByteClassForm::avx2: return "avx2";
+  }
+  return "?";
+}
+
 struct ExpectedRows {
   std::size_t count = 0;
   std::size_t last_start = 0;
@@ -116,7 +139,10 @@ ExpectedRows expected_rows(std::string_view bytes, std::size_t readable, std::si
     if (feed == std::string_view::npos || feed - at >= 64) break;
     std::string_view line = bytes.substr(at, feed - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!scan_atom_line(line).eight_bare_fields() || line.find('_') != line.npos) break;
+    if (!scan_atom_line(line, 0, ByteClassForm::fallback).eight_bare_fields() ||
+        line.find('_') != line.npos) {
+      break;
+    }
     want.rows += std::string(line) + std::string(80 - line.size(), ' ') + "\r\n";
     ++want.count;
     want.last_start = at;
@@ -129,10 +155,10 @@ void expect_rows(const std::string& bytes, std::size_t size, std::size_t capacit
   const ExpectedRows want =
       expected_rows(std::string_view(bytes).substr(0, size), bytes.size(), capacity);
   std::vector<char> rows(capacity * SHORT_ROW_SIZE);
-  for (const bool wide : {false, true}) {
-    const ShortRows got = (wide ? make_short_plain_rows_avx2 : make_short_plain_rows)(
-        bytes.data(), size, bytes.size(), rows.data(), capacity);
-    ASSERT_EQ(got.count, want.count) << wide << '"' << bytes.substr(0, size) << '"';
+  for (const ByteClassForm form : available_forms()) {
+    const ShortRows got =
+        make_short_plain_rows(bytes.data(), size, bytes.size(), rows.data(), capacity, form);
+    ASSERT_EQ(got.count, want.count) << form_name(form) << '"' << bytes.substr(0, size) << '"';
     if (got.count == 0) continue;
     EXPECT_EQ(got.last_start, want.last_start);
     EXPECT_EQ(got.end, want.end);
@@ -146,10 +172,10 @@ void expect_fields(const std::string& bytes, std::size_t size, std::size_t capac
   const ExpectedRows want =
       expected_rows(std::string_view(bytes).substr(0, size), bytes.size(), capacity);
   std::vector<ShortLineFields> lines(capacity);
-  for (const bool wide : {false, true}) {
-    const ShortRows got = (wide ? find_short_plain_lines_avx2 : find_short_plain_lines)(
-        bytes.data(), size, bytes.size(), lines.data(), capacity);
-    ASSERT_EQ(got.count, want.count) << wide;
+  for (const ByteClassForm form : available_forms()) {
+    const ShortRows got =
+        find_short_plain_lines(bytes.data(), size, bytes.size(), lines.data(), capacity, form);
+    ASSERT_EQ(got.count, want.count) << form_name(form);
     if (got.count == 0) continue;
     EXPECT_EQ(got.last_start, want.last_start);
     EXPECT_EQ(got.end, want.end);
@@ -220,21 +246,104 @@ TEST(ShortPlainRows, RunsOfLinesAgreeWithTheScanOfEachLine) {
   }
 }
 
-TEST(AtomLineScan, VectorAndByteByByteClassesAgree) {
+void expect_same_masks(const ByteMasks& got, const ByteMasks& want, ByteClassForm form) {
+  EXPECT_EQ(got.separators, want.separators) << form_name(form);
+  EXPECT_EQ(got.not_plain, want.not_plain) << form_name(form);
+  EXPECT_EQ(got.not_first, want.not_first) << form_name(form);
+  EXPECT_EQ(got.underscores, want.underscores) << form_name(form);
+  EXPECT_EQ(got.line_feeds, want.line_feeds) << form_name(form);
+}
+
+// Every byte value at every place of a block, among plain letters and among bytes at random:
+// each vector form gives the classes of the fallback, bit for bit.
+TEST(AtomLineScan, EveryFormGivesTheFallbacksClasses) {
   std::mt19937 random(5);
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 2 * 256; ++round) {
     char block[64];
-    for (char& c : block)
-      c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 32 + random() % 96);
-    const ByteMasks bytes = classify_64_bytes_one_by_one(block);
-    for (const ByteMasks& vector : {classify_64_bytes(block), classify_64_bytes_avx2(block)}) {
-      ASSERT_EQ(vector.separators, bytes.separators);
-      ASSERT_EQ(vector.not_plain, bytes.not_plain);
-      ASSERT_EQ(vector.not_first, bytes.not_first);
-      ASSERT_EQ(vector.underscores, bytes.underscores);
-      ASSERT_EQ(vector.line_feeds, bytes.line_feeds);
+    for (char& c : block) {
+      c = round < 256 ? 'x'
+                      : static_cast<char>(random() % 4 == 0 ? random() % 256 : 32 + random() % 96);
+    }
+    for (unsigned place = 0; place < 64; place += round < 256 ? 1 : 64) {
+      const char saved = block[place];
+      if (round < 256) block[place] = static_cast<char>(round);
+      const ByteMasks want = classify_64_bytes(block, ByteClassForm::fallback);
+      for (const ByteClassForm form : available_forms())
+        expect_same_masks(classify_64_bytes(block, form), want, form);
+      block[place] = saved;
     }
   }
+}
+
+// The fallback's classes are the bare-value rule's, byte by byte.
+TEST(AtomLineScan, FallbackClassesAreTheBareValueRule) {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    char block[64];
+    std::memset(block, 'x', sizeof block);
+    block[0] = static_cast<char>(byte);
+    const ByteMasks masks = classify_64_bytes(block, ByteClassForm::fallback);
+    const std::uint8_t rule = bare_byte_class(static_cast<char>(byte));
+    const bool not_first = (rule & PRINTABLE) != 0 && (rule & BARE_FIRST) == 0;
+    EXPECT_EQ(masks.separators & 1, (rule & SEPARATOR) != 0 ? 1u : 0u) << byte;
+    EXPECT_EQ(masks.not_plain & 1, (rule & (SEPARATOR | PRINTABLE)) == 0 ? 1u : 0u) << byte;
+    // DEL goes with the underscore and the bytes no bare value begins with; no plain line holds it.
+    EXPECT_EQ(masks.not_first & 1, not_first || byte == 0x7F ? 1u : 0u) << byte;
+    EXPECT_EQ(masks.underscores & 1, byte == '_' || byte == 0x7F ? 1u : 0u) << byte;
+  }
+}
+
+// The AVX2 form's two tables, read as it reads them, against the rule: a byte spoils a run line
+// when it is neither a separator nor printable ASCII, or is the underscore; a byte that spoils
+// nothing is bad at a field's start when no bare value may begin with it.
+TEST(AtomLineScan, RunTablesAreTheBareValueRule) {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const unsigned classes = RUN_CLASSES_LOW[byte & 15] & RUN_CLASSES_HIGH[byte >> 4];
+    const std::uint8_t rule = bare_byte_class(static_cast<char>(byte));
+    const bool spoiling = (rule & (SEPARATOR | PRINTABLE)) == 0 || byte == '_';
+    EXPECT_EQ((classes & RUN_SPOILING) != 0, spoiling) << byte;
+    if (!spoiling) {
+      const bool not_first = (rule & PRINTABLE) != 0 && (rule & BARE_FIRST) == 0;
+      EXPECT_EQ((classes & RUN_NOT_FIRST) != 0, not_first) << byte;
+    }
+  }
+}
+
+// The scan of whole lines, in every form, with the line's end anywhere in a block.
+TEST(AtomLineScan, EveryFormScansLinesAlike) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"Si1", "3", "a", "0.4697", " ", "\t", "_x",   "loop_",    "'q",
+                                ";",   "[", "{", "]",      "#", "$",  "\x7F", "\xC3\xA9", "  "};
+  for (int round = 0; round < 5000; ++round) {
+    std::string line;
+    const std::size_t count = random() % 24;
+    for (std::size_t k = 0; k < count; ++k) {
+      line += pieces[random() % std::size(pieces)];
+      if (random() % 2 == 0) line += ' ';
+    }
+    const std::string padded = std::string(64, 'z') + line;
+    const std::string_view text = std::string_view(padded).substr(64);
+    for (const std::size_t before : {std::size_t{0}, std::size_t{64}}) {
+      const AtomLineScan want = scan_atom_line(text, before, ByteClassForm::fallback);
+      for (const ByteClassForm form : available_forms()) {
+        const AtomLineScan got = scan_atom_line(text, before, form);
+        EXPECT_EQ(got.field_count, want.field_count) << form_name(form) << line;
+        EXPECT_EQ(got.plain, want.plain) << form_name(form) << line;
+        EXPECT_EQ(got.fields_bare, want.fields_bare) << form_name(form) << line;
+      }
+    }
+  }
+}
+
+// The switch to the plain paths takes every entry point to the fallback.
+TEST(AtomLineScan, PlainPathsChooseTheFallback) {
+  const Paths saved = chosen_paths;
+  chosen_paths = Paths::plain;
+  EXPECT_EQ(byte_class_form(), ByteClassForm::fallback);
+  chosen_paths = Paths::fast;
+  EXPECT_EQ(byte_class_form(), form_available(ByteClassForm::avx2)   ? ByteClassForm::avx2
+                               : form_available(ByteClassForm::sse2) ? ByteClassForm::sse2
+                                                                     : ByteClassForm::fallback);
+  chosen_paths = saved;
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ TEST(AtomSite, FieldsOfARunReadAsTheirLine) {
   for (const std::string& line : lines) bytes += line + "\n";
   bytes += std::string(128, ' ');
   std::vector<ShortLineFields> fields(lines.size());
-  const ShortRows found = find_short_plain_lines_avx2(bytes.data(), bytes.size() - 128,
-                                                      bytes.size(), fields.data(), lines.size());
+  const ShortRows found = find_short_plain_lines(bytes.data(), bytes.size() - 128, bytes.size(),
+                                                 fields.data(), lines.size());
   ASSERT_EQ(found.count, lines.size());
   for (std::size_t k = 0; k < lines.size(); ++k) {
     AtomSite want;

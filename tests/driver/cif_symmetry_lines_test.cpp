@@ -300,8 +300,7 @@ TEST_F(CifSymmetryLinesTest, NameNumberAndHallLines) {
 // Short lines are put together whole, with either delimiter; a text that needs a text field and
 // a long text take the general way, to the lines they always got.
 TEST_F(CifSymmetryLinesTest, LinesOnEitherSideOfTheShortWay) {
-  for (int number : {1, 9, 10, 99, 100, 230})
-    writer_.write_int_tables_number_line(number);
+  for (int number : {1, 9, 10, 99, 100, 230}) writer_.write_int_tables_number_line(number);
   const std::string long_name(200, 'n');
   for (const std::string& name : {std::string("x' y"), std::string("a' b\" c"), long_name}) {
     writer_.write_setting_name_line(name);
