@@ -35,9 +35,8 @@ TEST(FormattedInput, ReadCutsAndPadsLines) {
     char text[20];
     std::fill(std::begin(text), std::end(text), '#');
     const InputItem items[] = {{text, sizeof text}};
-  std::size_t filled = 0;
-    ASSERT_EQ(read_line_text(unit, items[0], OnFailure::end_run, filled), ReadStatus::ok)
-        << line;
+    std::size_t filled = 0;
+    ASSERT_EQ(read_line_text(unit, items[0], OnFailure::end_run, filled), ReadStatus::ok) << line;
     EXPECT_EQ(std::string_view(text, sizeof text), line);
   }
   char text[20];
