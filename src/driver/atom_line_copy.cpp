@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/fast_paths.hpp"
 #include "common/fixed_text.hpp"
 #include "common/line_text.hpp"
-#include "driver/row_blanks.hpp"
+#include "driver/plain_row.hpp"
 #include "records/held_records.hpp"
 
 namespace refcif {
@@ -35,36 +36,17 @@ LineOutcome AtomLineCopier::begin(RecordReader& reader) {
   }
 }
 
-std::size_t AtomLineCopier::write_plain_row(char* out, std::size_t readable) const {
-  std::string_view line = line_;
-  // Trailing blanks past the 80th column were never written, and still are not.
-  if (line.size() > LINE_LENGTH) line = line.substr(0, std::max(LINE_LENGTH, trimmed_length(line)));
-  std::size_t size = line.size();
-  if (size < ATOM_ROW_MIN_LENGTH && readable >= ATOM_ROW_MIN_LENGTH) {
-    // Eighty bytes copied at once, those past the line's end then blanked.
-    std::memcpy(out, line.data(), ATOM_ROW_MIN_LENGTH);
-    blank_row_from(out, size);
-    size = ATOM_ROW_MIN_LENGTH;
-  } else {
-    std::memcpy(out, line.data(), size);
-    if (size < ATOM_ROW_MIN_LENGTH) {
-      std::memset(out + size, ' ', ATOM_ROW_MIN_LENGTH - size);
-      size = ATOM_ROW_MIN_LENGTH;
-    }
-  }
-  out[size++] = '\r';
-  out[size++] = '\n';
-  return size;
-}
-
 LineOutcome AtomLineCopier::copy_plain_rows(RecordReader& reader, TextUnit& output) {
   LineOutcome outcome = LineOutcome::text;
+  if (!fast_paths()) return outcome;
   while (outcome == LineOutcome::text && plain_row_begun()) {
-    const std::size_t longest = std::max(line_.size(), ATOM_ROW_MIN_LENGTH) + 2;
+    const std::string_view line = plain_row_line(line_);
+    const std::size_t readable = reader.held_after(line_.data());
+    const std::size_t longest = std::max(line.size(), ATOM_ROW_MIN_LENGTH) + LINE_END.size();
     if (char* const room = record_room(output, longest)) {
-      hold_written(write_plain_row(room, reader.held_after(line_.data())));
+      hold_written(write_plain_row(line, room, readable));
     } else {
-      send_record(output, row_, write_plain_row(row_, reader.held_after(line_.data())));
+      send_record(output, row_, write_plain_row(line, row_, readable));
     }
     copy_short_plain_rows(reader, output);
     outcome = begin(reader);
@@ -100,6 +82,38 @@ void AtomLineCopier::copy_short_plain_rows(RecordReader& reader, TextUnit& outpu
   }
 }
 
+void AtomLineCopier::copy_checked_rows(RecordReader& reader, TextUnit& output, RowCheck& check) {
+  if (!plain_copied_ || !fast_paths()) return;
+  constexpr std::size_t RUN_LINES = 64;
+  for (;;) {
+    const std::string_view ahead = reader.held_records_ahead();
+    if (ahead.empty()) return;
+    ShortLineFields lines[RUN_LINES];
+    const ShortRows found = find_short_plain_lines(
+        ahead.data(), ahead.size(), reader.held_after(ahead.data()), lines, RUN_LINES);
+    if (found.count == 0) return;
+    const std::uint64_t first_line = reader.line() + 1;
+    for (std::size_t k = 0; k < found.count; ++k) {
+      const ShortLineFields& line = lines[k];
+      const char* const text = ahead.data() + line.start;
+      const std::string_view ninth =
+          check.ninth_value(text, line, first_line + k).substr(0, AtomRowWriter::NINTH_VALUE_MAX);
+      const std::size_t longest = line.kept + 1 + ninth.size() + LINE_END.size();
+      char* const room = record_room(output, longest);
+      char* const out = room != nullptr ? room : row_;
+      const std::size_t size = write_plain_row({text, line.kept}, ninth, out);
+      if (room != nullptr) {
+        hold_written(size);
+      } else {
+        send_record(output, out, size);
+      }
+    }
+    reader.take_held_records(found.count, ahead.data() + found.last_start,
+                             ahead.data() + found.end - 1);
+    if (found.count < RUN_LINES) return;
+  }
+}
+
 void AtomLineCopier::send(TextUnit& output) {
   // A row longer than the buffer goes in several writes; the output file sees the same bytes.
   send_record(output, row_, row_size_);
@@ -117,18 +131,17 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
   AtomLineResult result;
   rows_.set_ninth_value(ninth_value);
   std::string_view line = line_;
-  if (whole_ && scan_.eight_bare_fields() && line.size() <= AtomRowWriter::FIELD_HOLD) {
+  plain_copied_ = plain_row_begun();
+  if (plain_copied_) {
     // The commonest line of all, written as it stands, straight into the held records when the
     // output holds them.
-    if (line.size() > LINE_LENGTH)
-      line = line.substr(0, std::max(LINE_LENGTH, trimmed_length(line)));
-    const std::size_t longest =
-        std::max(line.size(), ATOM_ROW_MIN_LENGTH) + 1 + AtomRowWriter::NINTH_VALUE_MAX + 2;
+    line = plain_row_line(line);
+    const std::size_t longest = std::max(line.size(), ATOM_ROW_MIN_LENGTH) + 1 +
+                                AtomRowWriter::NINTH_VALUE_MAX + LINE_END.size();
     char* const room = record_room(output, longest);
     char* const out = room != nullptr ? room : row_;
     std::size_t size = rows_.write_line(line, scan_, out);
-    out[size++] = '\r';
-    out[size++] = '\n';
+    size += put_line_end(out + size);
     if (room != nullptr) {
       hold_written(size);
     } else {
@@ -140,9 +153,7 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
   if (whole_ && scan_.plain) {
     // The common line: nothing to decode. Trailing blanks past the 80th column were never
     // written, and still are not; they change none of the fields.
-    if (line.size() > LINE_LENGTH)
-      line = line.substr(0, std::max(LINE_LENGTH, trimmed_length(line)));
-    row_size_ = rows_.write_line(line, scan_, row_);
+    row_size_ = rows_.write_line(plain_row_line(line), scan_, row_);
   } else {
     result.reading = choose_reading(line, whole_);
     decoder_.start(result.reading, coding);
@@ -163,8 +174,7 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
     row_size_ += rows_.finish(row_ + row_size_);
     result.decoded = decoder_.result();
   }
-  row_[row_size_++] = '\r';
-  row_[row_size_++] = '\n';
+  row_size_ += put_line_end(row_ + row_size_);
   send(output);
   result.mend = rows_.mend();
   return result;

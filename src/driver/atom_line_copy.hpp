@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "common/text_decoder.hpp"
 #include "driver/atom_line_scan.hpp"
@@ -22,7 +24,21 @@ struct AtomLineResult {
   bool failed = false;  // the system refused a read inside the line; the row was still ended
 };
 
-// The buffers of the copy, kept by the run (about 200 KiB, on the heap with it).
+// What the copy of a run of short plain lines with a ninth value asks of its caller for each
+// line: the value (with --explicit the element, once the symmetry check has seen the site).
+// `text` is the line, `fields` where its fields stand, `line` its number in the input.
+class RowCheck {
+ public:
+  virtual std::string_view ninth_value(const char* text, const ShortLineFields& fields,
+                                       std::uint64_t line) = 0;
+
+ protected:
+  ~RowCheck() = default;
+};
+
+// The buffers of the copy, kept by the run (about 200 KiB, on the heap with it). Which way a
+// line's row is made (one line at a time, or many short lines at once with the fast paths) is
+// the copy's own choice; each way writes the rows that `copy` would.
 class AtomLineCopier {
  public:
   static constexpr std::size_t CHUNK = 16 * 1024;
@@ -42,14 +58,16 @@ class AtomLineCopier {
   bool plain_row_begun() const {
     return whole_ && scan_.eight_bare_fields() && line_.size() <= AtomRowWriter::FIELD_HOLD;
   }
-  // Writes the row of the plain line begun, and of each plain line after it, and begins the
-  // next line of another kind (the outcome of `begin` for it).
+  // With the fast paths, writes the row of the plain line begun, and of each plain line after
+  // it, and begins the next line of another kind (the outcome of `begin` for it); else, or when
+  // the line begun is of another kind, leaves it to `copy`.
   LineOutcome copy_plain_rows(RecordReader& reader, TextUnit& output);
+  // With the fast paths and a ninth value, after `copy` of a plain line: the short plain lines
+  // that follow it, checked by `check` and copied many at a time, straight from the input's
+  // buffer.
+  void copy_checked_rows(RecordReader& reader, TextUnit& output, RowCheck& check);
 
  private:
-  // Writes the row of a plain line, with its line end, and returns its size: `out` has room for
-  // 80 columns and the line end, and for the line with them.
-  std::size_t write_plain_row(char* out, std::size_t readable) const;
   // Writes the rows of the plain lines after the line begun for as long as each lies in the
   // reader's buffer within 64 bytes with its line end, as most lines do, found by one pass over
   // many lines (make_short_plain_rows); the last of them is then the line begun and written.
@@ -63,8 +81,9 @@ class AtomLineCopier {
   AtomRowWriter rows_;
   // The first chunk: a copy in input_, or the whole line where the reader holds it.
   std::string_view line_;
-  bool whole_ = false;  // the first chunk is the whole line
-  AtomLineScan scan_;   // of a whole line
+  bool whole_ = false;         // the first chunk is the whole line
+  bool plain_copied_ = false;  // the line that `copy` wrote last was plain
+  AtomLineScan scan_;          // of a whole line
   std::size_t row_size_ = 0;
   char input_[CHUNK];
   char decoded_[TextDecoder::room_for(CHUNK)];

@@ -3,9 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#include "common/ascii_classes.hpp"
 #include "common/fast_paths.hpp"
-#include "driver/atom_row.hpp"
-#include "driver/row_blanks.hpp"
+#include "driver/bare_values.hpp"
+#include "driver/plain_row.hpp"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -39,7 +40,7 @@ ByteMasks classify_fallback(const char* bytes) {
   for (unsigned i = 0; i < 64; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (byte == ' ' || byte == '\t') masks.separators |= bit;
+    if (is_blank_or_tab(byte)) masks.separators |= bit;
     if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) masks.not_plain |= bit;
     if (NOT_FIRST.find(static_cast<char>(byte)) != NOT_FIRST.npos || byte == 0x7F)
       masks.not_first |= bit;
@@ -179,7 +180,8 @@ struct ClassifyAvx2 {
     }
     return refcif::run_block(separators, feeds, ~clean, ~good, end_before);
   }
-  // As ClassifyDefault::write_row: the line's 64 bytes blended with blanks, then 16 blanks.
+  // The row of write_plain_row, 32 bytes at a time: the line's 64 bytes blended with blanks,
+  // then 16 blanks and the line end.
   __attribute__((target("avx2"))) void write_row(char* row, const char* line,
                                                  std::size_t length) const {
     const __m256i blanks = _mm256_set1_epi8(' ');
@@ -195,8 +197,7 @@ struct ClassifyAvx2 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32),
                         _mm256_blendv_epi8(blanks, high, _mm256_cmpgt_epi8(limit, second)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 64), _mm256_castsi256_si128(blanks));
-    row[ATOM_ROW_MIN_LENGTH] = '\r';
-    row[ATOM_ROW_MIN_LENGTH + 1] = '\n';
+    put_line_end(row + ATOM_ROW_MIN_LENGTH);
   }
 };
 
@@ -215,13 +216,9 @@ struct ClassifyDefault {
     return refcif::run_block(masks.separators, masks.line_feeds,
                              masks.not_plain | masks.underscores, masks.not_first, end_before);
   }
-  // The row of a line of fewer than 64 bytes: the 80 columns from `line`, blanked from `length`
-  // on, and CR LF.
+  // The row of a line of fewer than 64 bytes, of which 128 bytes may be read.
   void write_row(char* row, const char* line, std::size_t length) const {
-    std::memcpy(row, line, ATOM_ROW_MIN_LENGTH);
-    blank_row_from(row, length);
-    row[ATOM_ROW_MIN_LENGTH] = '\r';
-    row[ATOM_ROW_MIN_LENGTH + 1] = '\n';
+    write_plain_row({line, length}, row, 128);
   }
 };
 using ClassifySse2 = ClassifyDefault<classify>;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/plain_row.hpp"
+
 namespace refcif {
 
 // The forms the byte classes come in. Each entry point below takes the one the processor and the
@@ -37,8 +39,9 @@ struct AtomLineScan {
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before = 0);
 AtomLineScan scan_atom_line(std::string_view line, std::size_t readable_before, ByteClassForm form);
 
-// The size of the row of a short plain line: the line blank-filled to 80 columns, and CR LF.
-inline constexpr std::size_t SHORT_ROW_SIZE = 82;
+// The size of the row of a short plain line: the line blank-filled to 80 columns, and the line end
+// (write_plain_row).
+inline constexpr std::size_t SHORT_ROW_SIZE = ATOM_ROW_MIN_LENGTH + LINE_END.size();
 
 struct ShortRows {
   std::size_t count = 0;

@@ -5,29 +5,12 @@
 #include <charconv>
 #include <cstring>
 
-#include "common/ascii_case.hpp"
+#include "common/ascii_classes.hpp"
 #include "common/fixed_text.hpp"
 #include "driver/atom_line_scan.hpp"
 #include "driver/cif_block_writer.hpp"
 
 namespace refcif {
-namespace {
-
-std::uint8_t byte_class(char c) { return bare_byte_class(c); }
-
-}  // namespace
-
-bool begins_reserved(std::string_view text) {
-  if (text.size() < 5) return false;
-  // The prefixes differ in their first two letters, which settle most fields at once.
-  const char first = ascii_lower(text[0]);
-  const char second = ascii_lower(text[1]);
-  for (const std::string_view prefix : RESERVED_PREFIXES) {
-    if (prefix[0] == first && prefix[1] == second) return begins_with_ignoring_case(text, prefix);
-  }
-  return false;
-}
-
 namespace {
 
 struct NoteText {
@@ -45,23 +28,6 @@ struct NoteText {
 };
 
 }  // namespace
-
-bool is_field_separator(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view next_field(std::string_view line, std::size_t& position) {
-  while (position < line.size() && is_field_separator(line[position])) ++position;
-  const std::size_t start = position;
-  while (position < line.size() && !is_field_separator(line[position])) ++position;
-  return line.substr(start, position - start);
-}
-
-bool can_stand_bare(std::string_view field) {
-  if (field.empty() || (byte_class(field.front()) & BARE_FIRST) == 0) return false;
-  for (const char c : field) {
-    if ((byte_class(c) & PRINTABLE) == 0) return false;
-  }
-  return !begins_reserved(field);
-}
 
 AtomRowNote describe(const AtomRowMend& mend) {
   AtomRowNote note;
@@ -103,18 +69,10 @@ std::size_t AtomRowWriter::write_line(std::string_view line, const AtomLineScan&
     return written + finish(out + written);
   }
   mend_ = {ATOM_ROW_VALUES, 0};
-  if (!ninth_.empty()) {
-    // The line without its trailing blanks, one blank, the ninth value.
-    const std::size_t kept = trimmed_length(line);
-    std::memcpy(out, line.data(), kept);
-    out[kept] = ' ';
-    std::memcpy(out + kept + 1, ninth_.data(), ninth_.size());
-    return kept + 1 + ninth_.size();
-  }
-  std::memcpy(out, line.data(), line.size());
-  if (line.size() >= ATOM_ROW_MIN_LENGTH) return line.size();
-  std::memset(out + line.size(), ' ', ATOM_ROW_MIN_LENGTH - line.size());
-  return ATOM_ROW_MIN_LENGTH;
+  // The row of a plain line, less the line end that the caller puts.
+  const std::size_t size =
+      ninth_.empty() ? write_plain_row(line, out) : write_plain_row(line, ninth_, out);
+  return size - LINE_END.size();
 }
 
 void AtomRowWriter::start() {

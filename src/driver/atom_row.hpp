@@ -3,57 +3,16 @@
 // of eight values on one line, so that a CIF reader reads every row and every later block.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "driver/bare_values.hpp"
+#include "driver/plain_row.hpp"
+
 namespace refcif {
 
 struct AtomLineScan;
-
-inline constexpr std::size_t ATOM_ROW_VALUES = 8;
-inline constexpr std::size_t ATOM_ROW_MIN_LENGTH = 80;
-
-// A bare value may not begin a comment, a quoted value or a text field, look like a tag, or
-// begin with a character CIF reserves ($ for frame codes, brackets and braces for lists and
-// tables, which PyCifRW refuses bare).
-inline constexpr std::string_view NOT_FIRST = "#'\";_$[]{";
-// gemmi refuses a bare value that merely begins with one of these, "loop_x" and "stop_1" too.
-inline constexpr std::string_view RESERVED_PREFIXES[] = {"data_", "loop_", "save_", "global_",
-                                                         "stop_"};
-
-// What a byte can be in a bare field. Printable ASCII only: gemmi reads other bytes only quoted.
-// RESERVED_FIRST: a byte that begins one of the reserved prefixes, in either case.
-enum BareByte : std::uint8_t { SEPARATOR = 1, PRINTABLE = 2, BARE_FIRST = 4, RESERVED_FIRST = 8 };
-inline constexpr auto BARE_BYTE_CLASSES = [] {
-  std::array<std::uint8_t, 256> table{};
-  table[' '] = table['\t'] = SEPARATOR;
-  for (unsigned c = 0x21; c <= 0x7E; ++c) {
-    table[c] = PRINTABLE;
-    if (NOT_FIRST.find(static_cast<char>(c)) == NOT_FIRST.npos) table[c] |= BARE_FIRST;
-  }
-  for (const std::string_view prefix : RESERVED_PREFIXES) {
-    table[static_cast<unsigned char>(prefix[0])] |= RESERVED_FIRST;
-    table[static_cast<unsigned char>(prefix[0] - 'a' + 'A')] |= RESERVED_FIRST;
-  }
-  return table;
-}();
-inline std::uint8_t bare_byte_class(char c) {
-  return BARE_BYTE_CLASSES[static_cast<unsigned char>(c)];
-}
-// Whether `text` begins with a reserved prefix, in any case.
-bool begins_reserved(std::string_view text);
-
-// Fields are separated by blanks and tabs.
-bool is_field_separator(char c);
-// The next field of `line` at or after `position`, which moves past it; empty when none is left.
-std::string_view next_field(std::string_view line, std::size_t& position);
-
-// Whether a field can stand bare as a value of a CIF loop: printable ASCII that begins no comment,
-// quoted value, text field, tag or bracket (# ' " ; _ $ [ ] {) and is no reserved word (data_,
-// loop_, save_, global_ or stop_ at its start, in any case).
-bool can_stand_bare(std::string_view field);
 
 // What mending did to one line.
 struct AtomRowMend {
@@ -95,8 +54,8 @@ class AtomRowWriter {
   static constexpr std::size_t FINISH_ROOM =
       FIELD_HOLD + 2 + 2 * ATOM_ROW_VALUES + ATOM_ROW_MIN_LENGTH + NINTH_VALUE_MAX + 1;
 
-  // The row of a line held whole, the common case: the same as start, take and finish, with a
-  // quick path for a line of eight bare fields.
+  // The row of a line held whole, without its line end: for a plain line of eight bare fields
+  // the row of write_plain_row, else the same as start, take and finish.
   std::size_t write_line(std::string_view line, char* out);
   // The same, for a line already scanned.
   std::size_t write_line(std::string_view line, const AtomLineScan& scan, char* out);

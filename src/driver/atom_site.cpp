@@ -7,16 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/ascii_classes.hpp"
 #include "common/fast_paths.hpp"
 
 namespace refcif {
 namespace {
 
-// Most bytes looked at are above the blank: one comparison turns them away.
-bool is_separator(char c) {
-  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t');
-}
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_separator(char c) { return is_blank_or_tab(c); }
 
 // The atom line read once from the front.
 struct Scan {

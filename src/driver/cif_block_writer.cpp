@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "common/ascii_classes.hpp"
 #include "common/utf8_cut.hpp"
 #include "records/format_control.hpp"
 #include "records/layout_check.hpp"
@@ -52,7 +53,7 @@ void write_text_field_line(TextUnit& unit, std::string_view text) {
 
 bool holds_closing_pair(std::string_view value, char delimiter) {
   for (std::size_t i = 0; i + 1 < value.size(); ++i) {
-    if (value[i] == delimiter && (value[i + 1] == ' ' || value[i + 1] == '\t')) return true;
+    if (value[i] == delimiter && is_blank_or_tab(value[i + 1])) return true;
   }
   return false;
 }

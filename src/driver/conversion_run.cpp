@@ -5,7 +5,6 @@
 #include <string>
 
 #include "cell/cell_volume.hpp"
-#include "common/fast_paths.hpp"
 #include "driver/atom_site.hpp"
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
@@ -25,6 +24,23 @@ namespace {
 
 // A warning about an atom line or the space-group line points at the line's first column.
 constexpr std::uint64_t LINE_START = 1;
+
+// With --explicit, each line of a run of short plain lines: its site checked, its element the
+// row's ninth value.
+struct SiteRowCheck final : RowCheck {
+  explicit SiteRowCheck(BlockSymmetry& block_symmetry) : symmetry(block_symmetry) {}
+  std::string_view ninth_value(const char* text, const ShortLineFields& fields,
+                               std::uint64_t line) override {
+    AtomSite site;
+    const AtomSiteRead read =
+        read_atom_site(text, fields.kept, fields.field_start, fields.field_end, site);
+    element = symmetry.check_site(site, read, {line, LINE_START});
+    return element.length > 0 ? element.view() : "?";
+  }
+
+  BlockSymmetry& symmetry;
+  ElementSymbol element;
+};
 
 constexpr LayoutElement NAME_PROMPT_ELEMENTS[] = {
     layout::lit(" Enter name of multiple REF (no extension) :"), layout::dollar()};
@@ -231,10 +247,10 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
         if (request.explicit_symmetry) writer.write_type_symbol_header();
         loop_written = true;
       }
-      if (!request.explicit_symmetry && fast_paths() && atom_lines_.plain_row_begun()) {
+      if (!request.explicit_symmetry) {
         // Most lines: copied as they stand, one after the other, with nothing to check.
         outcome = atom_lines_.copy_plain_rows(input_.reader, output_);
-        continue;
+        if (outcome != LineOutcome::text) break;
       }
       ElementSymbol element;
       if (request.explicit_symmetry) {
@@ -244,7 +260,6 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       const std::string_view ninth = !request.explicit_symmetry ? std::string_view()
                                      : element.length > 0       ? element.view()
                                                                 : "?";
-      const bool plain = atom_lines_.plain_row_begun();
       const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_, ninth);
       check_atom_line(copied);
       // A read refused inside the line ends the input there, as at the start of a line.
@@ -252,55 +267,15 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
         outcome = LineOutcome::end_of_input;
         break;
       }
-      if (plain && fast_paths()) copy_checked_rows();
+      if (request.explicit_symmetry) {
+        SiteRowCheck check{symmetry_};
+        atom_lines_.copy_checked_rows(input_.reader, output_, check);
+      }
       outcome = atom_lines_.begin(input_.reader);
     }
     // The setting is chosen by all the block's sites, so its lines follow the atom loop.
     if (request.explicit_symmetry) symmetry_.finish(writer);
     if (outcome == LineOutcome::end_of_input) return;
-  }
-}
-
-void ConversionRun::copy_checked_rows() {
-  constexpr std::size_t RUN_LINES = 64;
-  RecordReader& reader = input_.reader;
-  for (;;) {
-    const std::string_view ahead = reader.held_records_ahead();
-    if (ahead.empty()) return;
-    ShortLineFields lines[RUN_LINES];
-    const ShortRows found = find_short_plain_lines(
-        ahead.data(), ahead.size(), reader.held_after(ahead.data()), lines, RUN_LINES);
-    if (found.count == 0) return;
-    const std::uint64_t first_line = reader.line() + 1;
-    for (std::size_t k = 0; k < found.count; ++k) {
-      const ShortLineFields& line = lines[k];
-      const char* const text = ahead.data() + line.start;
-      AtomSite site;
-      const AtomSiteRead read =
-          read_atom_site(text, line.kept, line.field_start, line.field_end, site);
-      const ElementSymbol element = symmetry_.check_site(site, read, {first_line + k, LINE_START});
-      const std::string_view ninth = element.length > 0 ? element.view() : "?";
-      // The line without its trailing blanks (up to the end of its eighth field), one blank, the
-      // element, as the copy of each line writes it.
-      const std::size_t kept = line.kept;
-      const std::size_t size = kept + 1 + ninth.size() + 2;
-      char row[ATOM_ROW_MIN_LENGTH + AtomRowWriter::NINTH_VALUE_MAX + 4];
-      char* const room = record_room(output_, size);
-      char* const out = room != nullptr ? room : row;
-      std::memcpy(out, text, kept);
-      out[kept] = ' ';
-      std::memcpy(out + kept + 1, ninth.data(), ninth.size());
-      out[size - 2] = '\r';
-      out[size - 1] = '\n';
-      if (room != nullptr) {
-        hold_written(size);
-      } else {
-        send_record(output_, out, size);
-      }
-    }
-    reader.take_held_records(found.count, ahead.data() + found.last_start,
-                             ahead.data() + found.end - 1);
-    if (found.count < RUN_LINES) return;
   }
 }
 

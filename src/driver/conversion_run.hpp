@@ -100,9 +100,6 @@ class ConversionRun {
   void note_failure(std::uint32_t status);
   // The warnings about one atom line as it was written.
   void check_atom_line(const AtomLineResult& copied);
-  // With --explicit: the short plain atom lines that follow the one just copied, checked and
-  // copied many at a time, straight from the input's buffer.
-  void copy_checked_rows();
   // The warnings about a title, formula or space-group line as it was written.
   void check_text(const DecodedText& decoded, TextReading reading, std::string_view what);
   // A line of the input read as Windows-1252 (`line` its number): the first is remembered for

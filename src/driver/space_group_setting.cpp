@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "common/ascii_classes.hpp"
 #include "common/line_text.hpp"
 
 namespace refcif {
@@ -28,7 +29,6 @@ SpaceGroupSetting setting_of(const SpaceGroup& group) {
 
 // gemmi reads a '_' inside a symbol as a blank, so this lookup does too.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '_'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 

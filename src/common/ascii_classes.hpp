@@ -1,10 +1,16 @@
-// Comparing ASCII words without regard to case, as CIF reads its reserved words.
+// The small byte rules every reader shares: blanks and tabs, digits, letters, and ASCII case
+// (CIF reads its reserved words without regard to case). Bytes from 0x80 on are none of these.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 namespace refcif {
+
+// Blanks and tabs separate fields; a line of them is blank.
+constexpr bool is_blank_or_tab(int c) { return c == ' ' || c == '\t'; }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 constexpr char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
