@@ -6,21 +6,23 @@
 
 namespace refcif {
 
-void BlockSymmetry::begin(const RefBlock& block, std::span<const FormulaEntry> formula_elements,
-                          std::string_view label, InputLocation space_group_line) {
-  block_ = &block;
+void BlockSymmetry::begin(const LineText& space_group, const UnitCell& cell,
+                          std::span<const FormulaEntry> formula_elements, std::string_view label,
+                          InputLocation space_group_line) {
+  space_group_ = &space_group;
+  cell_ = &cell;
   formula_ = formula_symbols(formula_elements);
   label_ = label;
   space_group_line_ = space_group_line;
-  look_up_symbol(symmetry_, block.space_group);
-  metric_ = cell_metric(block.cell);
+  look_up_symbol(symmetry_, space_group);
+  metric_ = cell_metric(cell);
   tally_ = {};
   first_unreadable_ = {};
   kept_count_ = 0;
   more_mismatches_ = 0;
   first_more_ = {};
   if (symmetry_.candidates.count == 0) {
-    warn(space_group_line, unknown_symbol_warning(block.space_group.trimmed()));
+    warn(space_group_line, unknown_symbol_warning(space_group.trimmed()));
     return;
   }
   default_name_ = setting_name(symmetry_.candidates.settings[0]);
@@ -67,28 +69,35 @@ ElementSymbol BlockSymmetry::check_site(const AtomSite& site, AtomSiteRead read,
   return element;
 }
 
-void BlockSymmetry::finish(CifBlockWriter& writer) {
-  assert(block_ != nullptr);
+SymmetryLines BlockSymmetry::finish() {
+  assert(space_group_ != nullptr);
   const SettingCandidates& candidates = symmetry_.candidates;
+  SymmetryLines lines;
   if (candidates.count > 0) {
-    const SettingChoice choice = choose_setting(candidates, tally_, block_->cell);
+    const SettingChoice choice = choose_setting(candidates, tally_, *cell_);
     const SpaceGroupSetting setting = candidates.settings[choice.candidate];
-    const SettingName name = setting_name(setting);
+    chosen_name_ = setting_name(setting);
+    const SettingName& name = chosen_name_;
     if (choice.kind == SettingChoiceKind::no_fit) {
       assert(choice.candidate == 0);
-      warn(space_group_line_, no_fitting_setting_warning(block_->space_group.trimmed(), name));
+      warn(space_group_line_, no_fitting_setting_warning(space_group_->trimmed(), name));
       for (int i = 0; i < kept_count_; ++i) warn(kept_[i].where, kept_[i].text);
       if (more_mismatches_ > 0) {
         warn(first_more_, more_site_mismatches_warning(more_mismatches_, name));
       }
     }
     if (tally_.unreadable > 0) warn(first_unreadable_, unchecked_sites_warning(tally_.unreadable));
-    writer.write_setting_name_line(name.view());
-    writer.write_int_tables_number_line(setting_number(setting));
-    writer.write_hall_symbol_line(setting_hall(setting));
-    writer.write_operations_loop(*symmetry_.operations[choice.candidate]);
+    const SettingOperations& operations = *symmetry_.operations[choice.candidate];
+    for (int k = 0; k < operations.count; ++k) operations_[k] = operations.texts[k].view();
+    lines = {true,
+             name.view(),
+             setting_number(setting),
+             setting_hall(setting),
+             {operations_, static_cast<std::size_t>(operations.count)}};
   }
-  block_ = nullptr;
+  space_group_ = nullptr;
+  cell_ = nullptr;
+  return lines;
 }
 
 }  // namespace refcif

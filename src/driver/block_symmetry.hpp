@@ -7,14 +7,15 @@
 #include <span>
 #include <string_view>
 
+#include "common/line_text.hpp"
+#include "common/unit_cell.hpp"
 #include "driver/atom_site.hpp"
-#include "driver/cif_block_writer.hpp"
-#include "driver/input_messages.hpp"
 #include "driver/setting_choice.hpp"
 #include "driver/site_element.hpp"
 #include "driver/symbol_symmetry.hpp"
 #include "driver/symmetry_warnings.hpp"
 #include "formula/formula_parser.hpp"
+#include "records/input_location.hpp"
 
 namespace refcif {
 
@@ -27,32 +28,46 @@ struct KeptSiteWarning {
   InputLocation where;
 };
 
+// The lines of the chosen setting that follow a block's atom loop, for the run to write: its full
+// name, its number, its Hall symbol and its operations. None when the symbol names no setting.
+struct SymmetryLines {
+  bool present = false;
+  std::string_view setting_name;
+  int number = 0;
+  std::string_view hall_symbol;
+  std::span<const std::string_view> operations;
+};
+
 class BlockSymmetry {
  public:
-  explicit BlockSymmetry(InputMessages& messages) : messages_(messages) {}
+  // Every warning goes to `warnings`.
+  explicit BlockSymmetry(WarningSink& warnings) : warnings_(warnings) {}
 
-  // After the block's space-group line, read at `space_group_line`. `label` stays valid until
-  // finish().
-  void begin(const RefBlock& block, std::span<const FormulaEntry> formula_elements,
-             std::string_view label, InputLocation space_group_line);
+  // After the block's space-group line, read at `space_group_line`. `space_group`, `cell` and
+  // `label` are the block's, and stay valid until finish().
+  void begin(const LineText& space_group, const UnitCell& cell,
+             std::span<const FormulaEntry> formula_elements, std::string_view label,
+             InputLocation space_group_line);
   // Checks one atom line, read at `where`, and gives the element its label starts with.
   ElementSymbol check_atom_line(std::string_view atom_line, InputLocation where);
   // The same for a site read from its line already.
   ElementSymbol check_site(const AtomSite& site, AtomSiteRead read, InputLocation where);
-  // Chooses the setting, gives the warnings kept for it, and writes the symmetry lines.
-  void finish(CifBlockWriter& writer);
+  // Chooses the setting, gives the warnings kept for it, and returns its lines, valid until the
+  // next block begins.
+  SymmetryLines finish();
 
  private:
   void warn(InputLocation where, const WarningText& text) {
-    messages_.warn(where, text.view(), label_);
+    warnings_.warn(where, text.view(), label_);
   }
 
-  InputMessages& messages_;
+  WarningSink& warnings_;
   // Kept from block to block: a symbol seen before is not looked up again.
   SymbolSymmetry symmetry_;
 
   // The block being checked.
-  const RefBlock* block_ = nullptr;
+  const LineText* space_group_ = nullptr;
+  const UnitCell* cell_ = nullptr;
   FormulaSymbols formula_;
   std::string_view label_;
   InputLocation space_group_line_;
@@ -66,6 +81,9 @@ class BlockSymmetry {
   int kept_count_ = 0;
   int more_mismatches_ = 0;
   InputLocation first_more_;
+  // The chosen setting's lines, which finish returns.
+  SettingName chosen_name_;
+  std::string_view operations_[MAX_OPERATIONS];
 };
 
 }  // namespace refcif

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/ascii_classes.hpp"
+#include "common/line_end.hpp"
 #include "common/utf8_cut.hpp"
 #include "records/format_control.hpp"
 #include "records/layout_check.hpp"
@@ -273,22 +274,25 @@ void CifBlockWriter::short_quoted_line(std::string_view tag, std::string_view te
   out.send(unit);
 }
 
-void CifBlockWriter::write_operations_loop(const SettingOperations& operations) {
+void CifBlockWriter::write_operations_loop(std::span<const std::string_view> operations) {
   send_fixed_line(unit, "loop_");
   send_fixed_line(unit, "_symmetry_equiv_pos_as_xyz");
-  // Up to 192 rows a block: each is put together whole from the setting's kept text and sent as
-  // one record, the line end of write_formatted's records (CR LF) included.
-  char row[OperationText::CAPACITY + 4];
-  for (int k = 0; k < operations.count; ++k) {
-    const std::string_view text = operations.texts[k].view();
+  // Up to 192 rows a block: each is put together whole and sent as one record, its line end
+  // included. The longest operation has 22 characters.
+  constexpr std::size_t ROOM = 64;
+  char row[ROOM + 2 + LINE_END.size()];
+  for (const std::string_view text : operations) {
     // An operation holds no quote at all, so apostrophes always delimit it.
     assert(quote_style(text) == QuoteStyle::apostrophes);
+    if (text.size() > ROOM) {
+      RecordLine().text("'").text(text).text("'").send(unit);
+      continue;
+    }
     row[0] = '\'';
     std::memcpy(row + 1, text.data(), text.size());
     row[text.size() + 1] = '\'';
-    row[text.size() + 2] = '\r';
-    row[text.size() + 3] = '\n';
-    send_record(unit, row, text.size() + 4);
+    const std::size_t size = text.size() + 2 + put_line_end(row + text.size() + 2);
+    send_record(unit, row, size);
   }
 }
 

@@ -3,12 +3,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "common/line_text.hpp"
 #include "common/text_decoder.hpp"
 #include "common/unit_cell.hpp"
-#include "driver/setting_operations.hpp"
 #include "records/text_unit.hpp"
 
 namespace refcif {
@@ -54,7 +54,8 @@ struct CifBlockWriter {
   void write_setting_name_line(std::string_view setting_name);
   void write_int_tables_number_line(int number);
   void write_hall_symbol_line(std::string_view hall_symbol);
-  void write_operations_loop(const SettingOperations& operations);
+  // Each operation is a text such as "-x+y+1/3,-x+2/3,-z+1/6", without quotes.
+  void write_operations_loop(std::span<const std::string_view> operations);
   // A ninth column of the atom loop, written after write_atom_loop_header; its values end the
   // rows that the atom-row writer makes (AtomRowWriter::set_ninth_value).
   void write_type_symbol_header();

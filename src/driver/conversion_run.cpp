@@ -9,7 +9,6 @@
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
 #include "driver/formula_echo.hpp"
-#include "driver/progress_line.hpp"
 #include "formula/formula_parser.hpp"
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
@@ -178,11 +177,7 @@ bool ConversionRun::may_replace_output(const RunRequest& request) {
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
   coding_ = request.ascii ? TextCoding::cif_ascii : TextCoding::utf8;
-  ProgressState progress_state;
-  progress_state.input = input_name_;
-  progress_state.place = request.place;
-  progress_state.count = request.count;
-  ProgressLine progress(request.progress, progress_state, input_);
+  if (request.observer != nullptr) request.observer->converting(input_name_, input_);
   RefBlockReader reader{input_};
   CifBlockWriter writer{output_, coding_};
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
@@ -228,11 +223,11 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     check_text(writer.write_symmetry_line(block_.space_group, block_.space_group_reading),
                block_.space_group_reading, "space-group line");
     ++summary_.blocks_converted;
-    progress.block_done();
+    if (request.observer != nullptr) request.observer->block_done();
     if (request.explicit_symmetry) {
       const std::span<const FormulaEntry> elements(
           entries, formula_status > 0 ? static_cast<std::size_t>(formula_status) : 0);
-      symmetry_.begin(block_, elements, block_label_.trimmed(),
+      symmetry_.begin(block_.space_group, block_.cell, elements, block_label_.trimmed(),
                       {line_reached(input_.reader).line, LINE_START});
     }
 
@@ -274,7 +269,14 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       outcome = atom_lines_.begin(input_.reader);
     }
     // The setting is chosen by all the block's sites, so its lines follow the atom loop.
-    if (request.explicit_symmetry) symmetry_.finish(writer);
+    if (request.explicit_symmetry) {
+      if (const SymmetryLines lines = symmetry_.finish(); lines.present) {
+        writer.write_setting_name_line(lines.setting_name);
+        writer.write_int_tables_number_line(lines.number);
+        writer.write_hall_symbol_line(lines.hall_symbol);
+        writer.write_operations_loop(lines.operations);
+      }
+    }
     if (outcome == LineOutcome::end_of_input) return;
   }
 }

@@ -32,14 +32,23 @@ enum class OverwritePolicy {
   refuse,   // a one-line message and RUN_NOT_REPLACED: nobody is there to answer the question
 };
 
+// What the run tells the one who drives it while it converts (the command line's progress line).
+class RunObserver {
+ public:
+  // The blocks of `input`, named `input_name`, are about to be converted; both stay until the run
+  // ends.
+  virtual void converting(std::string_view input_name, const TextUnit& input) = 0;
+  virtual void block_done() = 0;
+
+ protected:
+  ~RunObserver() = default;
+};
+
 struct RunRequest {
   // The base name, or none for the dialogue's name prompt.
   std::optional<std::string_view> base_name;
   OverwritePolicy overwrite = OverwritePolicy::ask;
   bool quiet = false;  // the formula echo to the diagnostics file only
-  // A progress line on the error stream (a terminal), with the input's place among the NAMEs.
-  bool progress = false;
-  std::size_t place = 1, count = 1;
   // An open overwrite question is on the terminal when the console input ends.
   bool console_output_is_terminal = false;
   // After a refused cell number (report 59 or 64) and its location line, the rest of the block is
@@ -50,6 +59,8 @@ struct RunRequest {
   // Each block also gets its setting, number, Hall symbol and operations, and each atom line its
   // element; the atom lines are checked against the setting.
   bool explicit_symmetry = false;
+  // Told of the blocks as they are converted; none for nobody.
+  RunObserver* observer = nullptr;
 };
 
 struct RunSummary {

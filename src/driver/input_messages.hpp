@@ -29,7 +29,7 @@ enum class InputPlace { formula_line, cell_numbers, space_group_line };
 // Titles and item texts are shown to this many bytes, then "...".
 inline constexpr std::size_t SHOWN_TEXT_LENGTH = 40;
 
-class InputMessages {
+class InputMessages final : public WarningSink {
  public:
   explicit InputMessages(const TextUnit& input) : input_(input) {}
 
@@ -55,7 +55,7 @@ class InputMessages {
   void locate(InputLocation where, std::string_view what, InputPlace place,
               const BlockInFile& block);
   // "refcif: FILE:LINE:COLUMN: warning: TEXT (data_newL)"; every warning of the run goes here.
-  void warn(InputLocation where, std::string_view text, std::string_view label);
+  void warn(InputLocation where, std::string_view text, std::string_view label) override;
 
   std::uint64_t warnings() const { return warnings_; }
 

@@ -1,6 +1,7 @@
 #include "driver/name_batch.hpp"
 
 #include <memory>
+#include <optional>
 
 #include "driver/conversion_run.hpp"
 #include "driver/progress_line.hpp"
@@ -9,9 +10,31 @@
 namespace refcif {
 namespace {
 
+// The progress line of a quiet run on a terminal (drawn when `enabled`), with the input's place
+// among the NAMEs, while the run converts its blocks.
+class ProgressObserver final : public RunObserver {
+ public:
+  ProgressObserver(bool enabled, std::size_t place, std::size_t count) : enabled_(enabled) {
+    state_.place = place;
+    state_.count = count;
+  }
+  void converting(std::string_view input_name, const TextUnit& input) override {
+    state_.input = input_name;
+    line_.emplace(enabled_, state_, input);
+  }
+  void block_done() override {
+    if (line_) line_->block_done();
+  }
+
+ private:
+  bool enabled_;
+  ProgressState state_;
+  std::optional<ProgressLine> line_;
+};
+
 // The summary line takes the place of the progress line of a run that converted its input.
-void finish_line(const ConversionRun& run, const RunRequest& request) {
-  if (request.progress && run.summary().converted) {
+void finish_line(const ConversionRun& run, bool progress) {
+  if (progress && run.summary().converted) {
     write_error_line(format_summary(run.input_name(), run.output_name(),
                                     run.summary().blocks_converted, run.summary().warnings));
   } else {
@@ -33,7 +56,7 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
   request.keep_going = command.keep_going;
   request.ascii = command.ascii;
   request.explicit_symmetry = command.explicit_symmetry;
-  request.progress = command.quiet && terminals.errors;
+  const bool progress = command.quiet && terminals.errors;
   request.console_output_is_terminal = terminals.output;
   if (command.yes) {
     request.overwrite = OverwritePolicy::replace;
@@ -45,16 +68,18 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
   }
 
   if (command.names.empty()) {
+    ProgressObserver observer(progress, 1, 1);
+    request.observer = &observer;
     const auto run = std::make_unique<ConversionRun>();
     const std::uint32_t status = run->run(request);
-    finish_line(*run, request);
+    finish_line(*run, progress);
     return status;
   }
   std::uint32_t status = RUN_OK;
-  request.count = command.names.size();
   for (std::size_t i = 0; i < command.names.size(); ++i) {
     request.base_name = base_name_of(command.names[i]);
-    request.place = i + 1;
+    ProgressObserver observer(progress, i + 1, command.names.size());
+    request.observer = &observer;
     // Each name is a run of its own, with its own units and block numbers.
     const auto run = std::make_unique<ConversionRun>();
     const std::uint32_t run_status = run->run(request);
@@ -62,7 +87,7 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
     if (status == RUN_OK || (status == RUN_WITH_WARNINGS && run_status != RUN_OK)) {
       status = run_status;
     }
-    finish_line(*run, request);
+    finish_line(*run, progress);
     // Nobody can answer the next question: stopping a long batch takes one end of input.
     if (run->summary().console_input_ended) break;
   }

@@ -191,7 +191,7 @@ std::string format_summary(std::string_view input, std::string_view output, std:
   return line;
 }
 
-ProgressLine::ProgressLine(bool enabled, const ProgressState& state, TextUnit& input)
+ProgressLine::ProgressLine(bool enabled, const ProgressState& state, const TextUnit& input)
     : enabled_(enabled), state_(state), input_(input) {
   if (!enabled_) return;
   input_size_ = input.connected ? platform::file_size(input.handle) : 0;

@@ -45,7 +45,7 @@ std::string format_summary(std::string_view input, std::string_view output, std:
 class ProgressLine {
  public:
   // Draws nothing unless `enabled`. The state's text must outlive the line.
-  ProgressLine(bool enabled, const ProgressState& state, TextUnit& input);
+  ProgressLine(bool enabled, const ProgressState& state, const TextUnit& input);
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
@@ -54,7 +54,7 @@ class ProgressLine {
  private:
   bool enabled_;
   ProgressState state_;
-  TextUnit& input_;
+  const TextUnit& input_;
   std::uint64_t input_size_ = 0;
   std::chrono::steady_clock::time_point next_draw_;
   ProgressText text_;

@@ -235,7 +235,9 @@ class CifSymmetryLinesTest : public testing::Test {
     writer_.write_setting_name_line(setting_name(setting).view());
     writer_.write_int_tables_number_line(setting_number(setting));
     writer_.write_hall_symbol_line(setting_hall(setting));
-    writer_.write_operations_loop(operations_);
+    std::vector<std::string_view> texts;
+    for (int k = 0; k < operations_.count; ++k) texts.push_back(operations_.texts[k].view());
+    writer_.write_operations_loop(texts);
   }
 
   test_support::ScratchDir scratch_;
