@@ -11,6 +11,13 @@ namespace refcif {
 constexpr bool is_blank_or_tab(int c) { return c == ' ' || c == '\t'; }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// A control character of ASCII: below the blank but the tab, and DEL. The text decoder writes it
+// as U+FFFD, the scan of an atom line finds a line with one not plain, the messages show it as
+// \xNN. (The fuzz targets' CIF check keeps a rule of its own, to check this one.)
+constexpr bool is_control_byte(int c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
 
 constexpr char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -41,7 +41,7 @@ ByteMasks classify_fallback(const char* bytes) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (is_blank_or_tab(byte)) masks.separators |= bit;
-    if ((byte < 0x20 && byte != '\t') || byte >= 0x7F) masks.not_plain |= bit;
+    if (is_control_byte(byte) || byte >= 0x80) masks.not_plain |= bit;
     if (NOT_FIRST.find(static_cast<char>(byte)) != NOT_FIRST.npos || byte == 0x7F)
       masks.not_first |= bit;
     if (byte == '_' || byte == 0x7F) masks.underscores |= bit;

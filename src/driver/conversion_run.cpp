@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cell/cell_volume.hpp"
+#include "common/line_end.hpp"
 #include "driver/atom_site.hpp"
 #include "driver/block_label.hpp"
 #include "driver/cif_block_writer.hpp"
@@ -156,7 +157,8 @@ bool ConversionRun::may_replace_output(const RunRequest& request) {
         // The console can answer no question of this batch: its report, as the dialogue would
         // give it, ends this NAME and the batch. The line end keeps the report off the prompt.
         summary_.console_input_ended = true;
-        if (request.console_output_is_terminal) send_record(console_output_, "\r\n", 2);
+        if (request.console_output_is_terminal)
+          send_record(console_output_, LINE_END.data(), LINE_END.size());
         fatal_report(read == ReadStatus::end_of_file ? IoError::end_of_file : IoError::read_failure,
                      console_input_);
       }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cell/cell_checks.hpp"
+#include "common/ascii_classes.hpp"
 #include "common/utf8_cut.hpp"
 #include "driver/text_cursor.hpp"
 #include "platform/platform.hpp"
@@ -37,7 +38,8 @@ void append_shown(std::string& out, std::string_view text, std::size_t length, c
   out += quote;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    // A tab is shown as well: a reader could not tell it from blanks.
+    if (is_control_byte(byte) || byte == '\t') {
       out += "\\x";
       out += HEX[byte >> 4];
       out += HEX[byte & 0xF];

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/ascii_classes.hpp"
+#include "common/utf8_text.hpp"
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 
@@ -27,25 +29,11 @@ struct Shown {
 // (U+0080 to U+009F), as the start of a command.
 Shown shown_at(std::string_view name, std::size_t i) {
   constexpr Shown REPLACED{1, true, 1};
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(name[i + k]); };
-  const unsigned char c = byte(0);
-  if (c >= 0x20 && c < 0x7F) return {1, false, 1};
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte
-  unsigned char high = 0xBF;
-  if (c == 0xC2) low = 0xA0;
-  if (c >= 0xC2 && c <= 0xDF) length = 2;
-  if (c >= 0xE0 && c <= 0xEF) length = 3;
-  if (c == 0xE0) low = 0xA0;
-  if (c == 0xED) high = 0x9F;  // no surrogates
-  if (c >= 0xF0 && c <= 0xF4) length = 4;
-  if (c == 0xF0) low = 0x90;
-  if (c == 0xF4) high = 0x8F;
-  if (length == 0 || i + length > name.size()) return REPLACED;
-  if (byte(1) < low || byte(1) > high) return REPLACED;
-  for (std::size_t k = 2; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return REPLACED;
-  }
+  const auto c = static_cast<unsigned char>(name[i]);
+  if (c < 0x80) return is_control_byte(c) || c == '\t' ? REPLACED : Shown{1, false, 1};
+  const std::size_t length = well_formed_length(name.substr(i));
+  // U+0080 to U+009F are C2 80 to C2 9F.
+  if (length == 0 || (c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0)) return REPLACED;
   return {length, false, 2};
 }
 
