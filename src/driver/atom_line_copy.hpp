@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/line_text.hpp"
 #include "common/text_decoder.hpp"
 #include "driver/atom_line_scan.hpp"
 #include "driver/atom_row.hpp"
-#include "driver/ref_block_reader.hpp"
 #include "records/record_reader.hpp"
 #include "records/text_unit.hpp"
 

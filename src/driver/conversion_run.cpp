@@ -11,13 +11,13 @@
 #include "driver/cif_block_writer.hpp"
 #include "driver/formula_echo.hpp"
 #include "formula/formula_parser.hpp"
-#include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
 #include "records/format_control.hpp"
 #include "records/formatted_input.hpp"
 #include "records/held_records.hpp"
 #include "records/layout_check.hpp"
+#include "records/unit_state.hpp"
 
 namespace refcif {
 namespace {
@@ -73,7 +73,7 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
       // While the blocks are converted, the console's records are held with those of the files
       // unless a terminal shows them: else the program would wait at every echo for the writer
       // to have written everything before it.
-      console_output_.holds_records = !platform::is_terminal(console_output_.handle);
+      console_output_.holds_records = !shown_on_terminal(console_output_);
       convert_blocks(request);
       write_held_records();
       summary_.converted = true;

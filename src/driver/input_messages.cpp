@@ -7,9 +7,9 @@
 #include "common/ascii_classes.hpp"
 #include "common/utf8_cut.hpp"
 #include "driver/text_cursor.hpp"
-#include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
+#include "records/unit_state.hpp"
 
 namespace refcif {
 namespace {
@@ -134,7 +134,7 @@ void InputMessages::line_not_read(ReadStatus status, InputLocation reached, Inpu
     locate(reached, "the file ends", place, block);
     return;
   }
-  text_ = "the read was refused (" + platform::failure_reason() + "),";
+  text_ = "the read was refused (" + last_failure_reason() + "),";
   locate(reached, text_, place, block);
 }
 

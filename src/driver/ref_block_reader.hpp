@@ -37,8 +37,6 @@ struct CellNumbers {
 inline constexpr std::string_view CELL_PARAMETER_NAMES[6] = {"a",     "b",    "c",
                                                              "alpha", "beta", "gamma"};
 
-enum class LineOutcome { text, blank, end_of_input };
-
 // A thin layer over the input unit; it knows block boundaries only through its outcomes.
 struct RefBlockReader {
   TextUnit& unit;

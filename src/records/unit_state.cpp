@@ -1,0 +1,11 @@
+#include "records/unit_state.hpp"
+
+#include "platform/platform.hpp"
+
+namespace refcif {
+
+bool shown_on_terminal(const TextUnit& unit) { return platform::is_terminal(unit.handle); }
+
+std::string last_failure_reason() { return platform::failure_reason(); }
+
+}  // namespace refcif
