@@ -23,9 +23,9 @@
 
 #include "common/cif_check.hpp"
 #include "common/fast_paths.hpp"
-#include "driver/conversion_run.hpp"
 #include "fuzz_support.hpp"
 #include "records/fatal_report.hpp"
+#include "run/conversion_run.hpp"
 
 namespace {
 
