@@ -19,8 +19,6 @@ namespace {
 
 using namespace layout;
 
-constexpr ItemKind TEXT = ItemKind::text;
-
 // The block's own records are plain runs of fields, put together with RecordLine; each carries
 // its layout in a comment: (A, F9.4) for a cell length, (A, F7.3) for an angle, (A, F12.2) and
 // (A, A12) for the volume, (A4) for a quoted line (tag, delimiter, value, delimiter), (A, A)
