@@ -16,8 +16,8 @@
 
 #include "common/cif_check.hpp"
 #include "common/text_decoder.hpp"
-#include "driver/atom_row.hpp"
 #include "fuzz_support.hpp"
+#include "rows/atom_row.hpp"
 
 namespace {
 

@@ -6,7 +6,8 @@
 // byte has bit 1 set with explicit symmetry (-x), and those with bit 2 set with --ascii. Checked:
 // the run ends with a status an input file can cause, closes its units, leaks no descriptor,
 // writes nothing to the console, writes records ended by CR LF, and writes a .cif that passes
-// check_cif (pure ASCII with --ascii).
+// check_cif (pure ASCII with --ascii). Each input is converted twice, with the fast paths and
+// with the plain ones (REFCIF_PLAIN_PATHS=1), which must give the same files and status.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +22,10 @@
 #include <string_view>
 
 #include "common/cif_check.hpp"
-#include "driver/conversion_run.hpp"
+#include "common/fast_paths.hpp"
 #include "fuzz_support.hpp"
 #include "records/fatal_report.hpp"
+#include "run/conversion_run.hpp"
 
 namespace {
 
@@ -85,17 +87,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t console_before = console_bytes();
   fuzz::write_file(input_path, data, size);
 
-  {
+  std::uint32_t statuses[2] = {};
+  std::string outputs[2];
+  std::string diagnostics[2];
+  for (const Paths paths : {Paths::plain, Paths::fast}) {
+    chosen_paths = paths;
+    const auto k = static_cast<std::size_t>(paths);
     const auto run = std::make_unique<ConversionRun>();
-    const std::uint32_t status = run->run(RunRequest{.base_name = base_name,
-                                                     .overwrite = OverwritePolicy::replace,
-                                                     .quiet = true,
-                                                     .keep_going = size > 0 && (data[0] & 1) != 0,
-                                                     .ascii = ascii,
-                                                     .explicit_symmetry = explicit_symmetry});
-    check(allowed_status(status), "the run ended with a status an input file cannot cause");
+    statuses[k] = run->run(RunRequest{.base_name = base_name,
+                                      .overwrite = OverwritePolicy::replace,
+                                      .quiet = true,
+                                      .keep_going = size > 0 && (data[0] & 1) != 0,
+                                      .ascii = ascii,
+                                      .explicit_symmetry = explicit_symmetry});
+    check(allowed_status(statuses[k]), "the run ended with a status an input file cannot cause");
     check(!run->files_connected(), "a file unit is still connected after the run");
+    outputs[k] = contents(base_name + ".cif");
+    diagnostics[k] = contents(base_name + ".err");
   }
+  check(statuses[0] == statuses[1], "the plain paths end the run with another status");
+  check(outputs[0] == outputs[1], "the plain paths write another .cif");
+  check(diagnostics[0] == diagnostics[1], "the plain paths write another .err");
 
   check(console_bytes() == console_before, "a quiet run wrote to the console");
   check_records(base_name + ".cif");

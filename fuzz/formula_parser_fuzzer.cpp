@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/formula_echo.hpp"
 #include "formula/element_table.hpp"
 #include "formula/formula_parser.hpp"
 #include "fuzz_support.hpp"
 #include "records/text_unit.hpp"
+#include "run/formula_echo.hpp"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "common/line_text.hpp"
-#include "driver/atom_site.hpp"
-#include "driver/setting_choice.hpp"
-#include "driver/site_element.hpp"
-#include "driver/symbol_symmetry.hpp"
-#include "driver/symmetry_warnings.hpp"
 #include "fuzz_support.hpp"
+#include "symmetry/atom_site.hpp"
+#include "symmetry/setting_choice.hpp"
+#include "symmetry/site_element.hpp"
+#include "symmetry/symbol_symmetry.hpp"
+#include "symmetry/symmetry_warnings.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "common/cif_check.hpp"
 
-#include "common/ascii_case.hpp"
+#include "common/ascii_classes.hpp"
 #include "common/utf8_text.hpp"
 
 namespace refcif {

@@ -17,4 +17,7 @@ inline constexpr std::size_t TITLE_LENGTH = 2000;
 using LineText = FixedText<LINE_LENGTH>;
 using TitleText = FixedText<TITLE_LENGTH>;
 
+// What the next line of a block is: a line of text, a blank line, or none (the end of the input).
+enum class LineOutcome { text, blank, end_of_input };
+
 }  // namespace refcif

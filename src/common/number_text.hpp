@@ -1,10 +1,11 @@
 // What the two readers of written numbers (the cell numbers and the formula counts) share: the
-// decimal digits, and the magnitude from which a double no longer rounds to a finite float.
+// decimal digits (ascii_classes.hpp), and the magnitude from which a double no longer rounds to a
+// finite float.
 #pragma once
 
-namespace refcif {
+#include "common/ascii_classes.hpp"
 
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+namespace refcif {
 
 // The largest float plus half a unit in its last place: a double of this magnitude or more
 // rounds to infinity as a float (the tie goes up, to the even significand of infinity).

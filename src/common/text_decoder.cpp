@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "common/ascii_classes.hpp"
 #include "common/cif_ascii.hpp"
 #include "common/utf8_cut.hpp"
 #include "common/windows_1252.hpp"
@@ -12,10 +13,7 @@ namespace {
 
 constexpr std::string_view REPLACEMENT_UTF8 = "\xEF\xBF\xBD";
 
-constexpr bool is_control(unsigned char byte) {
-  return (byte < 0x20 && byte != '\t') || byte == 0x7F;
-}
-constexpr bool is_plain(unsigned char byte) { return byte < 0x80 && !is_control(byte); }
+constexpr bool is_plain(unsigned char byte) { return byte < 0x80 && !is_control_byte(byte); }
 
 constexpr auto PLAIN = [] {
   std::array<bool, 256> table{};

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/ascii_classes.hpp"
 #include "common/number_text.hpp"
 #include "formula/element_table.hpp"
 
@@ -45,8 +46,6 @@ float to_single(double value) {
   if (value <= -FLOAT_OVERFLOW) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
 }
-
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char to_upper(unsigned char c) {
   return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "common/utf8_text.hpp"
+
 namespace refcif::platform {
 namespace {
 
@@ -19,40 +21,18 @@ bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 // inside a character that is well-formed so far; -1 when the bytes there are not well-formed
 // (overlong forms, surrogates and values past U+10FFFF among them).
 int sequence_length(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) return 1;
-  int length = 0;
-  // The second byte has a narrower range after some lead bytes.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (within(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (within(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (within(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return -1;
+  const Utf8Lead lead = utf8_lead(static_cast<unsigned char>(bytes[0]));
+  if (lead.length == 0) return -1;
+  for (std::size_t i = 1; i < lead.length; ++i) {
+    if (i == bytes.size()) return 0;
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (!(i == 1 ? within(c, lead.low, lead.high) : within(c, 0x80, 0xBF))) return -1;
   }
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) == bytes.size()) return 0;
-    const auto c = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-    if (!(i == 1 ? within(c, low, high) : within(c, 0x80, 0xBF))) return -1;
-  }
-  return length;
+  return lead.length;
 }
 
 char32_t decode(std::string_view bytes, int length) {
-  static constexpr unsigned char LEAD_BITS[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  char32_t c = static_cast<unsigned char>(bytes[0]) & LEAD_BITS[length];
-  for (int i = 1; i < length; ++i) {
-    c = (c << 6) | (static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]) & 0x3Fu);
-  }
-  return c;
+  return utf8_code_point(bytes.data(), static_cast<std::size_t>(length));
 }
 
 std::size_t encoded_length(char32_t c) {

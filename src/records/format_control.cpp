@@ -62,23 +62,14 @@ class ItemCursor {
   std::size_t offset_ = 0;
 };
 
-// Where the records go: a unit, or the one record of a text in memory.
+// Where the records go.
 struct Destination {
   TextUnit* unit = nullptr;
-  char* memory = nullptr;
-  std::size_t memory_length = 0;
-  bool memory_filled = false;
 };
 
 void send(RecordBuilder& record, Destination& to) {
-  if (to.unit != nullptr) {
-    const std::string_view bytes = record.with_line_end();
-    send_record(*to.unit, bytes.data(), bytes.size());
-  } else if (!to.memory_filled) {
-    const std::string_view text = record.text();
-    std::memcpy(to.memory, text.data(), std::min(text.size(), to.memory_length));
-    to.memory_filled = true;
-  }
+  const std::string_view bytes = record.with_line_end();
+  send_record(*to.unit, bytes.data(), bytes.size());
 }
 
 // One item into a field of `width` columns. edits_fit has matched the layout to its items where
@@ -158,15 +149,6 @@ void write_formatted(TextUnit& unit, const RecordFormat& format,
                      std::span<const OutputItem> items) {
   Destination to;
   to.unit = &unit;
-  run_output(format, items, to);
-}
-
-void write_internal(char* target, std::size_t length, const RecordFormat& format,
-                    std::span<const OutputItem> items) {
-  std::memset(target, ' ', length);
-  Destination to;
-  to.memory = target;
-  to.memory_length = length;
   run_output(format, items, to);
 }
 

@@ -1,7 +1,7 @@
-// Output transfers: a layout and a list of items, edited into records that go to a text unit or
-// into a text in memory. Format control hands each data edit the next item, carries out the
-// control elements (literals, skips, record breaks, no line end) itself, and sends each record
-// the moment it is complete, in one write.
+// Output transfers: a layout and a list of items, edited into records that go to a text unit.
+// Format control hands each data edit the next item, carries out the control elements (literals,
+// skips, record breaks, no line end) itself, and sends each record the moment it is complete, in
+// one write.
 #pragma once
 
 #include <cstddef>
@@ -40,9 +40,5 @@ inline OutputItem integer_item(std::int32_t value) {
 // Writes one or more records to the unit. The layout has been checked against these items by
 // edits_fit (layout_check.hpp) where it stands.
 void write_formatted(TextUnit& unit, const RecordFormat& format, std::span<const OutputItem> items);
-
-// Writes one record into a text in memory, blank-filled first; a further record is dropped.
-void write_internal(char* target, std::size_t length, const RecordFormat& format,
-                    std::span<const OutputItem> items);
 
 }  // namespace refcif

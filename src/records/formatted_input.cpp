@@ -40,24 +40,4 @@ ReadStatus read_line_text(TextUnit& unit, const InputItem& item, OnFailure on_fa
   return ReadStatus::ok;
 }
 
-ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
-                          std::span<const InputItem> items, OnFailure on_failure) {
-  RecordReader* reader = nullptr;
-  if (const ReadStatus status = begin(unit, on_failure, reader); status != ReadStatus::ok)
-    return status;
-  std::size_t next = 0;
-  for (const LayoutElement& element : format.elements) {
-    if (element.kind != EditKind::text) continue;
-    for (int r = 0; r < element.repeat && next < items.size(); ++r, ++next) {
-      const InputItem& item = items[next];
-      bool failed = false;
-      const std::size_t filled = reader->read_text(item.text, item.length, failed);
-      if (failed) return fail(unit, on_failure, ReadStatus::failed, IoError::read_failure);
-      std::memset(item.text + filled, ' ', item.length - filled);
-    }
-  }
-  reader->skip_record();
-  return ReadStatus::ok;
-}
-
 }  // namespace refcif

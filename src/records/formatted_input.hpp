@@ -20,14 +20,10 @@ struct InputItem {
 
 enum class ReadStatus { ok, end_of_file, failed };
 
-// Reads exactly one record; its text fields (A) take as many characters as their items are
-// long, blanks past the end of the record. The end of the file or a failed read ends the run
-// with the fatal report, or with OnFailure::return_status is returned without a report.
-ReadStatus read_formatted(TextUnit& unit, const RecordFormat& format,
-                          std::span<const InputItem> items, OnFailure on_failure);
-
-// One record into one text item, as read_formatted with the layout (A) reads it; `filled` is
-// set to the number of the text's bytes that came from the record, the rest being padding.
+// Reads exactly one record into one text item with the layout (A): as many characters as the
+// item is long, blanks past the end of the record; `filled` is set to the number of the text's
+// bytes that came from the record. The end of the file or a failed read ends the run with the
+// fatal report, or with OnFailure::return_status is returned without a report.
 ReadStatus read_line_text(TextUnit& unit, const InputItem& item, OnFailure on_failure,
                           std::size_t& filled);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "records/record_reader.hpp"
 
@@ -20,5 +21,15 @@ inline InputLocation next_byte_location(const RecordReader& reader) {
 
 // The line the reader has reached, without a column.
 inline InputLocation line_reached(const RecordReader& reader) { return {reader.line(), 0}; }
+
+// Where a part that checks the input sends its warnings: "TEXT" about the item at `where` of the
+// block labelled `label`. The run's messages are one.
+class WarningSink {
+ public:
+  virtual void warn(InputLocation where, std::string_view text, std::string_view label) = 0;
+
+ protected:
+  ~WarningSink() = default;
+};
 
 }  // namespace refcif

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "common/ascii_classes.hpp"
 #include "common/number_text.hpp"
 #include "records/input_location.hpp"
 
@@ -43,7 +44,7 @@ constexpr std::int64_t SCALE_LIMIT = 1'000'000'000'000'000;
 // Repeat counts saturate here: a list never has that many targets.
 constexpr std::uint64_t REPEAT_LIMIT = 1'000'000'000;
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
+bool is_blank(int c) { return is_blank_or_tab(c); }
 bool is_sign(int c) { return c == '+' || c == '-'; }
 bool is_exponent_letter(int c) {
   return c == 'E' || c == 'D' || c == 'Q' || c == 'e' || c == 'd' || c == 'q';

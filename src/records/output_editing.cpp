@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/fast_paths.hpp"
+
 namespace refcif {
 
 namespace {
@@ -102,8 +104,11 @@ bool edit_fixed_quickly(float value, int width, int decimals, char* field) {
 void edit_fixed(float value, int width, int decimals, char* field) {
   if (width <= 0) return;
   assert(decimals >= 0);
-  if (decimals >= 0 && std::isfinite(value) && edit_fixed_quickly(value, width, decimals, field))
+  // In integers where the value allows (bench/README.md, "Fw.d in integers").
+  if (fast_paths() && decimals >= 0 && std::isfinite(value) &&
+      edit_fixed_quickly(value, width, decimals, field)) {
     return;
+  }
   edit_fixed_by_conversion(value, width, decimals, field);
 }
 

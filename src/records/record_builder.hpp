@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/line_end.hpp"
+
 namespace refcif {
 
 // The longest record an output transfer builds; the program's layouts stay far below it.
@@ -54,10 +56,7 @@ class RecordBuilder {
   // the files and the console echo are byte for byte those that users' tools already read.
   std::string_view with_line_end() {
     std::size_t length = written_;
-    if (line_end_) {
-      line_[length++] = '\r';
-      line_[length++] = '\n';
-    }
+    if (line_end_) length += put_line_end(line_ + length);
     return {line_, length};
   }
   std::string_view text() const { return {line_, written_}; }

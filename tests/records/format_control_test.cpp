@@ -281,37 +281,6 @@ static_assert(!edits_fit(NO_ROOM_FOR_THE_POINT, {REAL}));
 static_assert(!edits_fit(NO_WIDTH, {TEXT}));
 static_assert(!edits_fit(NINE_DEEP, {TEXT}));
 
-TEST(WriteInternal, BlockLabel) {
-  struct Case {
-    std::int32_t value;
-    std::string_view expected;
-  };
-  const Case cases[] = {
-      {7000001, "7000001"}, {1, "      1"},        {0, "      0"},       {-1, "     -1"},
-      {9999999, "9999999"}, {10000000, "*******"}, {-999999, "-999999"}, {-1000000, "*******"},
-  };
-  for (const Case& c : cases) {
-    char label[7];
-    std::fill(std::begin(label), std::end(label), '#');
-    const OutputItem items[] = {integer_item(c.value)};
-    write_internal(label, sizeof label, RecordFormat{LABEL}, items);
-    EXPECT_EQ(std::string_view(label, sizeof label), c.expected) << c.value;
-  }
-}
-
-TEST(WriteInternal, TargetIsBlankFilledAndHoldsOneRecord) {
-  char target[10];
-  std::fill(std::begin(target), std::end(target), '#');
-  const OutputItem one[] = {integer_item(42)};
-  write_internal(target, sizeof target, RecordFormat{LABEL}, one);
-  EXPECT_EQ(std::string_view(target, sizeof target), "     42   ");
-
-  char small[4];
-  const OutputItem two[] = {text_item("abcdef"), text_item("second")};
-  write_internal(small, sizeof small, RecordFormat{LINE}, two);
-  EXPECT_EQ(std::string_view(small, sizeof small), "abcd");
-}
-
 TEST_F(FormattedRecords, WriteToUnitConnectedForReadingEndsTheRun) {
   TextUnit& unit = input("kept\n");
   const OutputItem items[] = {text_item("line")};

@@ -35,14 +35,15 @@ TEST(FormattedInput, ReadCutsAndPadsLines) {
     char text[20];
     std::fill(std::begin(text), std::end(text), '#');
     const InputItem items[] = {{text, sizeof text}};
-    ASSERT_EQ(read_formatted(unit, RecordFormat{LINE}, items, OnFailure::end_run), ReadStatus::ok)
-        << line;
+    std::size_t filled = 0;
+    ASSERT_EQ(read_line_text(unit, items[0], OnFailure::end_run, filled), ReadStatus::ok) << line;
     EXPECT_EQ(std::string_view(text, sizeof text), line);
   }
   char text[20];
   const InputItem items[] = {{text, sizeof text}};
+  std::size_t filled = 0;
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(read_formatted(unit, RecordFormat{LINE}, items, OnFailure::return_status),
+    EXPECT_EQ(read_line_text(unit, items[0], OnFailure::return_status, filled),
               ReadStatus::end_of_file);
   }
 }
@@ -97,14 +98,15 @@ class StreamSwap {
 TEST(ConsoleReports, ConsoleUnitsReportTheirOwnNames) {
   char text[20];
   const InputItem items[] = {{text, sizeof text}};
+  std::size_t filled = 0;
   {
     TextUnit console(CONSOLE_INPUT_UNIT);
     const StreamSwap empty_input(STDIN_FILENO, "/dev/null", O_RDONLY);
     connect_console_input(console);
-    EXPECT_EQ(read_formatted(console, RecordFormat{LINE}, items, OnFailure::return_status),
+    EXPECT_EQ(read_line_text(console, items[0], OnFailure::return_status, filled),
               ReadStatus::end_of_file);
     const Ended end =
-        run_to_end([&] { read_formatted(console, RecordFormat{LINE}, items, OnFailure::end_run); });
+        run_to_end([&] { read_line_text(console, items[0], OnFailure::end_run, filled); });
     EXPECT_EQ(end.status, 3221225496u);
     EXPECT_EQ(end.report, "refcif: severe (24): end-of-file during read, unit -4, file CONIN$\n");
   }
@@ -113,7 +115,7 @@ TEST(ConsoleReports, ConsoleUnitsReportTheirOwnNames) {
     const StreamSwap unreadable_input(STDIN_FILENO, "/dev/null", O_WRONLY);
     connect_console_input(console);
     const Ended end =
-        run_to_end([&] { read_formatted(console, RecordFormat{LINE}, items, OnFailure::end_run); });
+        run_to_end([&] { read_line_text(console, items[0], OnFailure::end_run, filled); });
     EXPECT_EQ(end.status, fatal_status(IoError::read_failure));
     EXPECT_EQ(end.report, "refcif: severe (39): error during read, unit -4, file CONIN$\n");
   }

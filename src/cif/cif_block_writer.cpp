@@ -1,0 +1,320 @@
+#include "cif/cif_block_writer.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "common/ascii_classes.hpp"
+#include "common/line_end.hpp"
+#include "common/utf8_cut.hpp"
+#include "common/utf8_text.hpp"
+#include "records/format_control.hpp"
+#include "records/layout_check.hpp"
+#include "records/record_format.hpp"
+#include "records/record_line.hpp"
+
+namespace refcif {
+namespace {
+
+using namespace layout;
+
+// The block's own records are plain runs of fields, put together with RecordLine; each carries
+// its layout in a comment: (A, F9.4) for a cell length, (A, F7.3) for an angle, (A, F12.2) and
+// (A, A12) for the volume, (A4) for a quoted line (tag, delimiter, value, delimiter), (A, A)
+// for the data line, (80A1) and (" ", 80A1) for a title line, (" ", A) for a shifted line.
+
+constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
+
+// The records of the atom loop's header, line ends included, each sent as it stands.
+constexpr std::string_view ATOM_LOOP_HEADER[] = {
+    "loop_\r\n",
+    "_atom_site_label\r\n",
+    "_atom_site_symmetry_multiplicity\r\n",
+    "_atom_site_Wyckoff_symbol\r\n",
+    "_atom_site_fract_x\r\n",
+    "_atom_site_fract_y\r\n",
+    "_atom_site_fract_z\r\n",
+    "_atom_site_occupancy\r\n",
+    "_atom_site_Uiso_or_Biso\r\n",
+};
+
+void write_line(TextUnit& unit, std::string_view text) { send_line(unit, text); }
+
+// A line of a text field may not begin with ";", which would end the field.
+bool needs_shift(std::string_view text) { return !text.empty() && text.front() == ';'; }
+
+void write_text_field_line(TextUnit& unit, std::string_view text) {
+  RecordLine line;
+  if (needs_shift(text)) line.text(" ");
+  line.text(text).send(unit);
+}
+
+bool holds_closing_pair(std::string_view value, char delimiter) {
+  for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+    if (value[i] == delimiter && is_blank_or_tab(value[i + 1])) return true;
+  }
+  return false;
+}
+
+// A field read full to its length may end in half a character that the cut left behind.
+// `text` is the field of N bytes without its trailing blanks.
+template <std::size_t N>
+std::string_view without_cut_character(std::string_view text) {
+  if (text.size() < N) return text;
+  const std::string_view kept = text.substr(0, utf8_safe_end(text, N));
+  return kept.substr(0, trimmed_length(kept));
+}
+template <std::size_t N>
+std::string_view without_cut_character(const FixedText<N>& field) {
+  return without_cut_character<N>(field.trimmed());
+}
+
+// The kept part of a field as read, given without its trailing blanks: in UTF-8 without a
+// character the cut left incomplete.
+template <std::size_t N>
+std::string_view kept_text(std::string_view text, TextReading reading, bool cut = false) {
+  if (reading != TextReading::utf8) return text;
+  if (!cut) return without_cut_character<N>(text);
+  // Cut as read and shortened since (the formula, left-justified): the end of the text is where
+  // the cut was.
+  const std::string_view kept = text.substr(0, utf8_safe_end(text, text.size()));
+  return kept.substr(0, trimmed_length(kept));
+}
+
+// A piece of input text as it is written: the piece itself when decoding leaves it as it is,
+// the common case, else its decoded form in `out` (room_for(piece.size()) bytes).
+std::string_view written_text(std::string_view piece, TextReading reading, TextCoding coding,
+                              char* out, DecodedText& decoded) {
+  if (is_plain_text(piece)) return piece;
+  TextDecoder decoder;
+  decoder.start(reading, coding);
+  std::size_t length = decoder.decode(piece, out);
+  length += decoder.finish(out + length);
+  const DecodedText& result = decoder.result();
+  decoded.control_characters += result.control_characters;
+  decoded.uncoded_characters += result.uncoded_characters;
+  if (result.switched && !decoded.switched) {
+    decoded.switched = true;
+    decoded.switch_offset = result.switch_offset;
+  }
+  return {out, length};
+}
+
+std::string_view delimiter_for(QuoteStyle style) {
+  return style == QuoteStyle::double_quotes ? "\"" : "'";
+}
+
+// The lines that --explicit adds to every block are short and fixed in form: each is put
+// together whole and sent as one record, with the line end (CR LF) the formatted records get.
+constexpr std::size_t SHORT_LINE_ROOM = 128;
+
+struct ShortLine {
+  char text[SHORT_LINE_ROOM];
+  std::size_t length = 0;
+
+  // Whether the parts and the line end fit.
+  static bool fits(std::initializer_list<std::string_view> parts) {
+    std::size_t length = 2;
+    for (std::string_view part : parts) length += part.size();
+    return length <= SHORT_LINE_ROOM;
+  }
+  void add(std::string_view part) {
+    assert(length + part.size() <= SHORT_LINE_ROOM - 2);
+    if (!part.empty()) std::memcpy(text + length, part.data(), part.size());
+    length += part.size();
+  }
+  void send(TextUnit& unit) {
+    text[length++] = '\r';
+    text[length++] = '\n';
+    send_record(unit, text, length);
+  }
+};
+
+// A line of one text, as write_line writes it.
+template <std::size_t N>
+void send_fixed_line(TextUnit& unit, const char (&line)[N]) {
+  ShortLine out;
+  out.add({line, N - 1});
+  out.send(unit);
+}
+
+}  // namespace
+
+QuoteStyle quote_style(std::string_view value) {
+  if (!holds_closing_pair(value, '\'')) return QuoteStyle::apostrophes;
+  if (!holds_closing_pair(value, '"')) return QuoteStyle::double_quotes;
+  return QuoteStyle::text_field;
+}
+
+void CifBlockWriter::write_data_line(std::string_view label) {
+  RecordLine().text("data_new").text(label).send(unit);
+}
+
+DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextReading reading) {
+  return write_title_section(title, trimmed_length(title), reading);
+}
+
+DecodedText CifBlockWriter::write_title_section(const TitleText& title, std::size_t length,
+                                                TextReading reading) {
+  assert(length == trimmed_length(title));
+  write_line(unit, "_publ_section_title");
+  write_line(unit, TEXT_FIELD_DELIMITER);
+  // Cut at every 80th byte as read regardless of words, moved back only so as not to split a
+  // UTF-8 character; each piece is then decoded on its own. A blank title still gives one empty
+  // line.
+  DecodedText decoded;
+  const std::string_view text = kept_text<TITLE_LENGTH>({title.data(), length}, reading);
+  std::size_t start = 0;
+  do {
+    std::size_t end = std::min(start + LINE_LENGTH, text.size());
+    if (end < text.size() && reading == TextReading::utf8) {
+      end = std::max(utf8_safe_end(text, end), start + 1);
+    }
+    const std::string_view piece = text.substr(start, end - start);
+    char out[TextDecoder::room_for(LINE_LENGTH)];
+    const std::string_view written = written_text(piece, reading, coding, out, decoded);
+    // The piece as it is fills at most 80 columns, one character each (80A1); decoded, it may
+    // pass 80 bytes and goes as one text. Either way it is the characters themselves.
+    write_text_field_line(unit, written);
+    start = end;
+  } while (start < text.size());
+  write_line(unit, TEXT_FIELD_DELIMITER);
+  return decoded;
+}
+
+DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, TextReading reading,
+                                              bool cut) {
+  return quoted_line(FORMULA_SUM_TAG, formula_text, reading, cut);
+}
+
+void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
+  // (A, F9.4) for the lengths, (A, F7.3) for the angles.
+  RecordLine().text("_cell_length_a       ").fixed(cell.a, 9, 4).send(unit);
+  RecordLine().text("_cell_length_b       ").fixed(cell.b, 9, 4).send(unit);
+  RecordLine().text("_cell_length_c       ").fixed(cell.c, 9, 4).send(unit);
+  RecordLine().text("_cell_angle_alpha    ").fixed(cell.alpha, 7, 3).send(unit);
+  RecordLine().text("_cell_angle_beta     ").fixed(cell.beta, 7, 3).send(unit);
+  RecordLine().text("_cell_angle_gamma    ").fixed(cell.gamma, 7, 3).send(unit);
+}
+
+void CifBlockWriter::write_volume_line(std::optional<float> volume) {
+  // (A, F12.2), or (A, A12) for the unknown value.
+  RecordLine line;
+  line.text("_cell_volume     ");
+  if (volume) {
+    line.fixed(*volume, 12, 2);
+  } else {
+    line.text("?", 12);
+  }
+  line.send(unit);
+}
+
+DecodedText CifBlockWriter::write_symmetry_line(const LineText& space_group, TextReading reading) {
+  return quoted_line(SPACE_GROUP_TAG, space_group, reading);
+}
+
+void CifBlockWriter::write_comment_line(std::string_view text) {
+  constexpr std::size_t CIF_LINE_MAX = 2048;
+  constexpr char HEX[] = "0123456789abcdef";
+  const bool escaped = coding == TextCoding::cif_ascii || !is_well_formed_utf8(text);
+  std::string line = "# ";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && escaped) {
+      line += "\\x";
+      line += HEX[byte >> 4];
+      line += HEX[byte & 0xF];
+    } else {
+      line += c;
+    }
+  }
+  if (line.size() > CIF_LINE_MAX) line.resize(utf8_safe_end(line, CIF_LINE_MAX));
+  write_line(unit, line);
+}
+
+void CifBlockWriter::write_atom_loop_header() {
+  for (std::string_view record : ATOM_LOOP_HEADER) send_record(unit, record.data(), record.size());
+}
+
+DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& value,
+                                        TextReading reading, bool cut) {
+  DecodedText decoded;
+  char out[TextDecoder::room_for(LINE_LENGTH)];
+  quoted_line(tag, written_text(kept_text<LINE_LENGTH>(value.trimmed(), reading, cut), reading,
+                                coding, out, decoded));
+  return decoded;
+}
+
+void CifBlockWriter::quoted_line(std::string_view tag, std::string_view text) {
+  const QuoteStyle style = quote_style(text);
+  if (style == QuoteStyle::text_field) {
+    write_line(unit, tag.substr(0, trimmed_length(tag)));
+    write_line(unit, TEXT_FIELD_DELIMITER);
+    write_text_field_line(unit, text);
+    write_line(unit, TEXT_FIELD_DELIMITER);
+    return;
+  }
+  const std::string_view delimiter = delimiter_for(style);
+  RecordLine().text(tag).text(delimiter).text(text).text(delimiter).send(unit);  // (A4)
+}
+
+void CifBlockWriter::write_setting_name_line(std::string_view setting_name) {
+  short_quoted_line(SETTING_NAME_TAG, setting_name);
+}
+
+void CifBlockWriter::write_int_tables_number_line(int number) {
+  constexpr std::string_view tag = "_symmetry_Int_Tables_number";
+  // The tables number their groups 1 to 230. As I4 writes it: right-justified in four columns.
+  assert(number >= 1 && number <= 230);
+  char digits[4] = {' ', ' ', ' ', ' '};
+  for (int i = 3; number > 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
+  ShortLine out;
+  out.add(tag);
+  out.add({digits, sizeof digits});
+  out.send(unit);
+}
+
+void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {
+  short_quoted_line(HALL_SYMBOL_TAG, hall_symbol);
+}
+
+void CifBlockWriter::short_quoted_line(std::string_view tag, std::string_view text) {
+  const QuoteStyle style = quote_style(text);
+  const std::string_view delimiter = delimiter_for(style);
+  if (style == QuoteStyle::text_field || !ShortLine::fits({tag, delimiter, text, delimiter})) {
+    quoted_line(tag, text);
+    return;
+  }
+  ShortLine out;
+  for (std::string_view part : {tag, delimiter, text, delimiter}) out.add(part);
+  out.send(unit);
+}
+
+void CifBlockWriter::write_operations_loop(std::span<const std::string_view> operations) {
+  send_fixed_line(unit, "loop_");
+  send_fixed_line(unit, "_symmetry_equiv_pos_as_xyz");
+  // Up to 192 rows a block: each is put together whole and sent as one record, its line end
+  // included. The longest operation has 22 characters.
+  constexpr std::size_t ROOM = 64;
+  char row[ROOM + 2 + LINE_END.size()];
+  for (const std::string_view text : operations) {
+    // An operation holds no quote at all, so apostrophes always delimit it.
+    assert(quote_style(text) == QuoteStyle::apostrophes);
+    if (text.size() > ROOM) {
+      RecordLine().text("'").text(text).text("'").send(unit);
+      continue;
+    }
+    row[0] = '\'';
+    std::memcpy(row + 1, text.data(), text.size());
+    row[text.size() + 1] = '\'';
+    const std::size_t size = text.size() + 2 + put_line_end(row + text.size() + 2);
+    send_record(unit, row, size);
+  }
+}
+
+void CifBlockWriter::write_type_symbol_header() { send_fixed_line(unit, "_atom_site_type_symbol"); }
+
+}  // namespace refcif

@@ -1,0 +1,253 @@
+#include "cli/command_line.hpp"
+
+#include <algorithm>
+
+namespace refcif {
+namespace {
+
+// One option: `-y` and `--yes` set the switch `sets`; an option without a switch asks for its
+// action instead. An option with `excludes` may not be given together with that switch.
+struct OptionRow {
+  char short_name;  // '\0': a long name only
+  std::string_view long_name;
+  bool CommandLine::*sets;
+  CommandAction action;
+  bool CommandLine::*excludes;
+  std::string_view help;  // a '\n' continues it on a line of its own, in the same column
+  // An option with a value (-o DIR, --output-dir=DIR, -tFILE) names it here; `sets` is then null.
+  std::string_view value_name = {};
+};
+
+constexpr OptionRow OPTIONS[] = {
+    {'y', "yes", &CommandLine::yes, CommandAction::convert, &CommandLine::no_clobber,
+     "replace existing .cif and .err files without asking"},
+    {'n', "no-clobber", &CommandLine::no_clobber, CommandAction::convert, nullptr,
+     "never replace: skip a NAME whose .cif exists"},
+    {'q', "quiet", &CommandLine::quiet, CommandAction::convert, nullptr,
+     "write the formula echo to the .err file only"},
+    {'k', "keep-going", &CommandLine::keep_going, CommandAction::convert, nullptr,
+     "after a cell number that cannot be read, go on with the next block"},
+    {'\0', "ascii", &CommandLine::ascii, CommandAction::convert, nullptr,
+     "write pure ASCII: CIF codes (\\'e, \\a, \\%A ...) for other characters"},
+    {'x', "explicit", &CommandLine::explicit_symmetry, CommandAction::convert, nullptr,
+     "also write the symmetry operations, the setting and each atom's element,\n"
+     "so that every reader rebuilds the same crystal"},
+    {'\0', "displacement", nullptr, CommandAction::convert, nullptr,
+     "with -x, the displacement column is U or B in every block\n"
+     "(else each block decides by the median of its values)",
+     "U|B"},
+    {'s', "split", &CommandLine::split, CommandAction::convert, nullptr,
+     "one CIF file per block, in a folder NAME/ in place of NAME.cif"},
+    {'\0', "unique-names", &CommandLine::unique_names, CommandAction::convert, nullptr,
+     "name the blocks data_NAME_1, data_NAME_2 ... after NAME"},
+    {'o', "output-dir", nullptr, CommandAction::convert, nullptr,
+     "write the .cif and .err (or the folder of -s) in DIR", "DIR"},
+    {'t', "table", nullptr, CommandAction::convert, nullptr,
+     "also write a tab-separated table of every block to FILE", "FILE"},
+    {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
+    {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
+};
+
+const OptionRow* find_short(char name) {
+  for (const OptionRow& row : OPTIONS) {
+    if (row.short_name != '\0' && row.short_name == name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* find_long(std::string_view name) {
+  for (const OptionRow& row : OPTIONS) {
+    if (row.long_name == name) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* find_switch(bool CommandLine::*sets) {
+  for (const OptionRow& row : OPTIONS) {
+    if (row.sets == sets) return &row;
+  }
+  return nullptr;
+}
+
+// The option as messages name it: its short form when it has one.
+std::string spelled(const OptionRow& row) {
+  if (row.short_name != '\0') return std::string{'-', row.short_name};
+  return "--" + std::string(row.long_name);
+}
+
+// The value of an option that takes one; false when it is not one the option takes.
+bool apply_value(const OptionRow& row, std::string_view value, CommandLine& command) {
+  if (row.long_name == "displacement") {
+    if (value != "U" && value != "B") return false;
+    command.displacement = value.front();
+    return true;
+  }
+  if (value.empty()) return false;
+  if (row.long_name == "table") {
+    command.table = value;
+  } else {
+    command.output_dir = value;
+  }
+  return true;
+}
+
+void apply(const OptionRow& row, CommandLine& command) {
+  if (row.sets != nullptr) {
+    command.*row.sets = true;
+  } else {
+    command.action = row.action;
+  }
+}
+
+// The byte at `i` of a bundle and the continuation bytes of its UTF-8 character, so that a
+// message never shows half a character.
+std::string_view character_at(std::string_view text, std::size_t i) {
+  std::size_t end = i + 1;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  return text.substr(i, end - i);
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const char* const> arguments) {
+  CommandLine command;
+  bool options_done = false;
+  const auto fail = [&](std::string message) {
+    command.action = CommandAction::usage_error;
+    command.error = std::move(message);
+    return command;
+  };
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_done || argument.size() < 2 || argument.front() != '-') {
+      command.names.push_back(argument);
+    } else if (argument == "--") {
+      options_done = true;
+    } else if (argument.starts_with("--")) {
+      const std::size_t equals = argument.find('=');
+      const std::string_view name =
+          argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
+      const OptionRow* row = find_long(name);
+      if (row == nullptr || (row->value_name.empty() && equals != argument.npos)) {
+        return fail("refcif: unknown option '" + std::string(argument) + "'");
+      }
+      if (!row->value_name.empty()) {
+        // --output-dir=DIR, or --output-dir DIR.
+        std::string_view value;
+        if (equals != argument.npos) {
+          value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+          value = arguments[++i];
+        } else {
+          return fail("refcif: option '--" + std::string(name) + "' needs a value (" +
+                      std::string(row->value_name) + ")");
+        }
+        if (!apply_value(*row, value, command)) {
+          return fail("refcif: option '--" + std::string(name) + "' takes " +
+                      std::string(row->value_name) + ", not '" + std::string(value) + "'");
+        }
+      } else {
+        apply(*row, command);
+      }
+    } else {
+      // A bundle of short options: -yq is -y -q. An option with a value takes the rest of the
+      // bundle, or else the next argument: -oDIR, -o DIR, -yo DIR.
+      for (std::size_t k = 1; k < argument.size(); ++k) {
+        const OptionRow* row = find_short(argument[k]);
+        if (row == nullptr) {
+          return fail("refcif: unknown option '-" + std::string(character_at(argument, k)) + "'");
+        }
+        if (row->value_name.empty()) {
+          apply(*row, command);
+          continue;
+        }
+        std::string_view value = argument.substr(k + 1);
+        if (value.empty()) {
+          if (i + 1 >= arguments.size()) {
+            return fail("refcif: option '-" + std::string(1, row->short_name) +
+                        "' needs a value (" + std::string(row->value_name) + ")");
+          }
+          value = arguments[++i];
+        }
+        if (!apply_value(*row, value, command)) {
+          return fail("refcif: option '-" + std::string(1, row->short_name) + "' takes " +
+                      std::string(row->value_name) + ", not '" + std::string(value) + "'");
+        }
+        break;
+      }
+    }
+  }
+  if (command.action == CommandAction::convert) {
+    for (const OptionRow& row : OPTIONS) {
+      if (row.sets == nullptr || row.excludes == nullptr) continue;
+      if (command.*row.sets && command.*row.excludes) {
+        const OptionRow* other = find_switch(row.excludes);
+        return fail("refcif: " + spelled(row) + " and " + (other ? spelled(*other) : "?") +
+                    " exclude each other");
+      }
+    }
+  }
+  return command;
+}
+
+std::string usage_text() {
+  std::string text =
+      "Usage: refcif                     ask for the base name at the console\n"
+      "       refcif [OPTIONS] NAME...   convert NAME.ref into NAME.cif and NAME.err\n"
+      "\n"
+      "NAME is a base name, or the path of the input itself ending in \".ref\".\n"
+      "\n"
+      "Options (short ones may be given together, as in -yq):\n";
+  // "  -y, --yes" or "      --ascii", then the help text in a column of its own.
+  std::size_t column = 0;
+  for (const OptionRow& row : OPTIONS) {
+    const std::size_t value = row.value_name.empty() ? 0 : 1 + row.value_name.size();
+    column = std::max(column, 8 + row.long_name.size() + value);
+  }
+  column += 3;
+  const auto add_row = [&](std::string_view names, std::string_view help) {
+    text += names;
+    text.append(column > names.size() ? column - names.size() : 1, ' ');
+    for (std::size_t end; (end = help.find('\n')) != std::string_view::npos;) {
+      text += help.substr(0, end + 1);
+      text.append(column, ' ');
+      help.remove_prefix(end + 1);
+    }
+    text += help;
+    text += '\n';
+  };
+  for (const OptionRow& row : OPTIONS) {
+    std::string names = "  ";
+    names += row.short_name != '\0' ? std::string{'-', row.short_name, ','} : "   ";
+    names += " --";
+    names += row.long_name;
+    if (!row.value_name.empty()) {
+      names += '=';
+      names += row.value_name;
+    }
+    add_row(names, row.help);
+  }
+  add_row("  --", "end of the options: every argument after it is a NAME");
+  text +=
+      "\n"
+      "Exit status:\n"
+      "  0  converted, or skipped with -n\n"
+      "  1  an existing .cif was not replaced\n"
+      "  2  a usage error on the command line\n"
+      "  3  converted, with warnings: an atom line mended into a row; text re-encoded (not\n"
+      "     UTF-8, a control character, a character without a CIF code); a cell certainly\n"
+      "     wrong, with no real volume, with a number kept from an earlier block or too\n"
+      "     wide for its field; with -x, also a site, symbol or label the symmetry check\n"
+      "     questions, or a block with no displacement column\n"
+      "  N  ended by the report \"refcif: severe (N): ...\" (on Windows 3221225472 + N);\n"
+      "     with -k, the first such report\n"
+      "With several NAMEs, the status is that of the first NAME that failed (3 is no failure).\n"
+      "\n"
+      "REFCIF_OPTIONS, when set, holds options (split at blanks) that are taken before those\n"
+      "of the command line, in the dialogue too.\n"
+      "\n"
+      "The full manual: man refcif\n";
+  return text;
+}
+
+}  // namespace refcif

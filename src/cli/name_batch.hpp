@@ -1,0 +1,28 @@
+// The conversions a command line asks for: each NAME in turn as a run of its own, or the one run
+// of the dialogue, with the summary line of a quiet run on a terminal after each.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "cli/command_line.hpp"
+
+namespace refcif {
+
+// Which standard streams are terminals.
+struct Terminals {
+  bool input = false;
+  bool output = false;
+  bool errors = false;
+};
+
+// A NAME is a base name, or the path of the input itself ending in ".ref" (in any case when
+// that file exists), with or without one pair of double quotes around it.
+std::string_view base_name_of(std::string_view name);
+
+// Runs the conversions and returns the process status: the status of the first NAME whose run
+// failed, else 3 when a run had warnings, else 0. When the console input ends at a question, the
+// remaining NAMEs are not converted.
+std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals);
+
+}  // namespace refcif

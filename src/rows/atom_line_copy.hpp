@@ -1,0 +1,96 @@
+// One atom line copied from the input to the output as a row of the atom loop: read, decoded and
+// mended chunk by chunk through fixed buffers, so that a line of any length is written whole and
+// memory stays the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/line_text.hpp"
+#include "common/text_decoder.hpp"
+#include "records/record_reader.hpp"
+#include "records/text_unit.hpp"
+#include "rows/atom_line_scan.hpp"
+#include "rows/atom_row.hpp"
+
+namespace refcif {
+
+// What the copy of one line did, for its warnings.
+struct AtomLineResult {
+  AtomRowMend mend;
+  DecodedText decoded;
+  TextReading reading = TextReading::utf8;
+  bool failed = false;  // the system refused a read inside the line; the row was still ended
+};
+
+// What the copy of a run of short plain lines with a ninth value asks of its caller for each
+// line: the value (with --explicit the element, once the symmetry check has seen the site).
+// `text` is the line, `fields` where its fields stand, `line` its number in the input.
+class RowCheck {
+ public:
+  virtual std::string_view ninth_value(const char* text, const ShortLineFields& fields,
+                                       std::uint64_t line) = 0;
+
+ protected:
+  ~RowCheck() = default;
+};
+
+// The buffers of the copy, kept by the run (about 200 KiB, on the heap with it). Which way a
+// line's row is made (one line at a time, or many short lines at once with the fast paths) is
+// the copy's own choice; each way writes the rows that `copy` would.
+class AtomLineCopier {
+ public:
+  static constexpr std::size_t CHUNK = 16 * 1024;
+
+  // Begins the next line of the input: its end, a blank line (blanks and tabs, consumed), or a
+  // line of text whose first chunk is held for `copy`.
+  LineOutcome begin(RecordReader& reader);
+  // The start of the line begun, as read: its first chunk.
+  std::string_view first_chunk() const { return line_; }
+  // Whether that chunk is the whole line.
+  bool whole_line_begun() const { return whole_; }
+  // Writes the row of the line begun, with its line end: in one write when the line fits in one
+  // chunk, else one write per chunk or so, the line end with the last. A ninth value (the
+  // element of an explicit output) ends the row after its eighth value.
+  AtomLineResult copy(RecordReader& reader, TextUnit& output, TextCoding coding,
+                      std::string_view ninth_value = {});
+  // Whether the line begun is of the commonest kind: held whole, plain, of eight fields that
+  // stand bare. Such a line's row is the line blank-filled to 80 columns, with nothing to warn of.
+  bool plain_row_begun() const {
+    return whole_ && scan_.eight_bare_fields() && line_.size() <= AtomRowWriter::FIELD_HOLD;
+  }
+  // With the fast paths, writes the row of the plain line begun, and of each plain line after
+  // it, and begins the next line of another kind (the outcome of `begin` for it); else, or when
+  // the line begun is of another kind, leaves it to `copy`.
+  LineOutcome copy_plain_rows(RecordReader& reader, TextUnit& output);
+  // With the fast paths and a ninth value, after `copy` of a plain line: the short plain lines
+  // that follow it, checked by `check` and copied many at a time, straight from the input's
+  // buffer.
+  void copy_checked_rows(RecordReader& reader, TextUnit& output, RowCheck& check);
+
+ private:
+  // Writes the rows of the plain lines after the line begun for as long as each lies in the
+  // reader's buffer within 64 bytes with its line end, as most lines do, found by one pass over
+  // many lines (make_short_plain_rows); the last of them is then the line begun and written.
+  void copy_short_plain_rows(RecordReader& reader, TextUnit& output);
+  static constexpr std::size_t SHORT_LINES = 64;
+  // Decodes and mends `chunk` into the row, sending the row first when it might not fit.
+  void take(std::string_view chunk, TextUnit& output);
+  void send(TextUnit& output);
+
+  TextDecoder decoder_;
+  AtomRowWriter rows_;
+  // The first chunk: a copy in input_, or the whole line where the reader holds it.
+  std::string_view line_;
+  bool whole_ = false;         // the first chunk is the whole line
+  bool plain_copied_ = false;  // the line that `copy` wrote last was plain
+  AtomLineScan scan_;          // of a whole line
+  std::size_t row_size_ = 0;
+  char input_[CHUNK];
+  char decoded_[TextDecoder::room_for(CHUNK)];
+  static constexpr std::size_t ROW_ROOM = AtomRowWriter::room_for(TextDecoder::room_for(CHUNK));
+  char row_[2 * ROW_ROOM + AtomRowWriter::FINISH_ROOM + 2];
+};
+
+}  // namespace refcif

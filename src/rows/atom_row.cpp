@@ -1,0 +1,205 @@
+#include "rows/atom_row.hpp"
+
+#include <bit>
+#include <cassert>
+#include <charconv>
+#include <cstring>
+
+#include "cif/cif_block_writer.hpp"
+#include "common/ascii_classes.hpp"
+#include "common/fixed_text.hpp"
+#include "rows/atom_line_scan.hpp"
+
+namespace refcif {
+namespace {
+
+struct NoteText {
+  AtomRowNote& note;
+  void add(std::string_view text) {
+    assert(note.length + text.size() <= sizeof note.text);
+    std::memcpy(note.text + note.length, text.data(), text.size());
+    note.length += text.size();
+  }
+  void add(std::uint64_t number) {
+    char digits[20] = {};
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+};
+
+}  // namespace
+
+AtomRowNote describe(const AtomRowMend& mend) {
+  AtomRowNote note;
+  NoteText text{note};
+  const bool count_wrong = mend.field_count != ATOM_ROW_VALUES;
+  if (count_wrong) {
+    text.add("atom line has ");
+    text.add(mend.field_count);
+    text.add(mend.field_count == 1 ? " field, not 8; " : " fields, not 8; ");
+    text.add(mend.field_count < ATOM_ROW_VALUES
+                 ? "'?' written for the missing"
+                 : "the fields after the eighth written as a comment");
+  }
+  if (mend.quoted_fields != 0) {
+    text.add(count_wrong ? "; " : "atom line ");
+    const int quoted = std::popcount(mend.quoted_fields);
+    text.add(quoted == 1 ? "field " : "fields ");
+    int listed = 0;
+    for (unsigned field = 0; field < ATOM_ROW_VALUES; ++field) {
+      if ((mend.quoted_fields & (1u << field)) == 0) continue;
+      if (listed > 0) text.add(listed + 1 == quoted ? " and " : ", ");
+      text.add(field + 1);
+      ++listed;
+    }
+    text.add(" cannot stand bare in a CIF loop; written quoted");
+  }
+  return note;
+}
+
+std::size_t AtomRowWriter::write_line(std::string_view line, char* out) {
+  return write_line(line, scan_atom_line(line), out);
+}
+
+std::size_t AtomRowWriter::write_line(std::string_view line, const AtomLineScan& scan, char* out) {
+  // A field longer than the hold is quoted unexamined, so such a line takes the general path.
+  if (!scan.eight_bare_fields() || line.size() > FIELD_HOLD) {
+    start();
+    const std::size_t written = take(line, out);
+    return written + finish(out + written);
+  }
+  mend_ = {ATOM_ROW_VALUES, 0};
+  // The row of a plain line, less the line end that the caller puts.
+  const std::size_t size =
+      ninth_.empty() ? write_plain_row(line, out) : write_plain_row(line, ninth_, out);
+  return size - LINE_END.size();
+}
+
+void AtomRowWriter::start() {
+  mend_ = {};
+  row_length_ = 0;
+  in_field_ = false;
+  in_comment_ = false;
+  overflowed_ = false;
+  held_size_ = 0;
+}
+
+std::size_t AtomRowWriter::copy(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  row_length_ += text.size();
+  return text.size();
+}
+
+void AtomRowWriter::mark_quoted() {
+  mend_.quoted_fields |= static_cast<std::uint8_t>(1u << (mend_.field_count - 1));
+}
+
+// One of the first eight fields, held whole: written bare or between apostrophes.
+std::size_t AtomRowWriter::end_field(std::string_view field, char* out) {
+  if (can_stand_bare(field)) return copy(field, out);
+  // A field holds no blank, tab or line end, so no apostrophe inside it can close the value.
+  assert(quote_style(field) == QuoteStyle::apostrophes);
+  mark_quoted();
+  std::size_t written = copy("'", out);
+  written += copy(field, out + written);
+  return written + copy("'", out + written);
+}
+
+std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
+  assert(chunk.find_first_of("\r\n") == std::string_view::npos);
+  // The row is the line with a few insertions: chunk[from, i) passes unchanged and is written
+  // in one piece when an insertion or the end of the chunk comes.
+  std::size_t written = 0;
+  std::size_t from = 0;
+  const auto pass = [&](std::size_t to) {
+    written += copy(chunk.substr(from, to - from), out + written);
+    from = to;
+  };
+  const auto insert = [&](std::string_view text) { written += copy(text, out + written); };
+  std::size_t i = 0;
+  while (i < chunk.size()) {
+    if (!in_field_) {
+      while (i < chunk.size() && is_field_separator(chunk[i])) ++i;
+      if (i == chunk.size()) break;
+      in_field_ = true;
+      overflowed_ = false;
+      held_size_ = 0;
+      if (++mend_.field_count > ATOM_ROW_VALUES && !in_comment_) {
+        pass(i);
+        if (!ninth_.empty()) {
+          insert(ninth_);
+          insert(" ");
+        }
+        insert("# ");
+        in_comment_ = true;
+      }
+    }
+    const std::size_t start = i;
+    while (i < chunk.size() && !is_field_separator(chunk[i])) ++i;
+    const std::string_view piece = chunk.substr(start, i - start);
+    const bool field_ends = i < chunk.size();
+    if (field_ends) in_field_ = false;
+    if (in_comment_) continue;  // the comment is the rest of the line as it stands
+    if (!overflowed_ && held_size_ + piece.size() > FIELD_HOLD) {
+      mark_quoted();
+      pass(start);
+      insert("'");
+      insert({held_, held_size_});
+      held_size_ = 0;
+      overflowed_ = true;
+    }
+    if (overflowed_) {
+      if (field_ends) {
+        pass(i);
+        insert("'");
+      }
+    } else if (field_ends && held_size_ == 0) {  // the whole field is in this chunk
+      if (!can_stand_bare(piece)) {
+        assert(quote_style(piece) == QuoteStyle::apostrophes);
+        mark_quoted();
+        pass(start);
+        insert("'");
+        pass(i);
+        insert("'");
+      }
+    } else {  // the field goes on past this chunk or began before it: held, to be examined whole
+      pass(start);
+      from = i;
+      std::memcpy(held_ + held_size_, piece.data(), piece.size());
+      held_size_ += piece.size();
+      if (field_ends) {
+        written += end_field({held_, held_size_}, out + written);
+        held_size_ = 0;
+      }
+    }
+  }
+  pass(chunk.size());
+  return written;
+}
+
+std::size_t AtomRowWriter::finish(char* out) {
+  std::size_t written = 0;
+  if (in_field_ && !in_comment_) {
+    written += overflowed_ ? copy("'", out) : end_field({held_, held_size_}, out);
+    in_field_ = false;
+  }
+  for (std::uint64_t field = mend_.field_count; field < ATOM_ROW_VALUES; ++field) {
+    written += copy(" ?", out + written);
+  }
+  if (!ninth_.empty()) {
+    if (!in_comment_) {
+      written += copy(" ", out + written);
+      written += copy(ninth_, out + written);
+    }
+    return written;
+  }
+  if (row_length_ < ATOM_ROW_MIN_LENGTH) {
+    const std::size_t fill = ATOM_ROW_MIN_LENGTH - static_cast<std::size_t>(row_length_);
+    std::memset(out + written, ' ', fill);
+    written += fill;
+    row_length_ += fill;
+  }
+  return written;
+}
+
+}  // namespace refcif

@@ -1,0 +1,166 @@
+#include "rows/displacement_column.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "rows/atom_row.hpp"
+
+namespace refcif {
+namespace {
+
+constexpr double U_BELOW = 0.1;
+constexpr double B_ABOVE = 0.5;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skip_digits(std::string_view text, std::size_t i) {
+  while (i < text.size() && is_digit(text[i])) ++i;
+  return i;
+}
+
+// The number's value, its uncertainty left off.
+double number_value(std::string_view field) {
+  const std::size_t open = field.find('(');
+  if (open != field.npos) field = field.substr(0, open);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  double value = 0;
+  const auto read = std::from_chars(field.data(), field.data() + field.size(), value);
+  return read.ec == std::errc() ? value : 0;
+}
+
+}  // namespace
+
+std::string_view displacement_tag(Displacement kind) {
+  switch (kind) {
+    case Displacement::u: return "_atom_site_U_iso_or_equiv";
+    case Displacement::b: return "_atom_site_B_iso_or_equiv";
+    case Displacement::none: break;
+  }
+  return {};
+}
+
+bool is_cif_number(std::string_view field) {
+  std::size_t i = 0;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+  const std::size_t whole = skip_digits(field, i);
+  bool digits = whole > i;
+  i = whole;
+  if (i < field.size() && field[i] == '.') {
+    const std::size_t fraction = skip_digits(field, i + 1);
+    digits = digits || fraction > i + 1;
+    i = fraction;
+  }
+  if (!digits) return false;
+  if (i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+    std::size_t k = i + 1;
+    if (k < field.size() && (field[k] == '+' || field[k] == '-')) ++k;
+    const std::size_t exponent = skip_digits(field, k);
+    if (exponent == k) return false;
+    i = exponent;
+  }
+  if (i < field.size() && field[i] == '(') {
+    const std::size_t su = skip_digits(field, i + 1);
+    if (su == i + 1 || su >= field.size() || field[su] != ')') return false;
+    i = su + 1;
+  }
+  return i == field.size();
+}
+
+std::string_view displacement_value(std::string_view field) {
+  if (field.size() > DISPLACEMENT_VALUE_MAX || !is_cif_number(field)) return "?";
+  return field;
+}
+
+std::string_view eighth_field(std::string_view line, bool whole) {
+  std::size_t position = 0;
+  std::string_view field;
+  for (std::size_t n = 0; n < ATOM_ROW_VALUES; ++n) {
+    field = next_field(line, position);
+    if (field.empty()) return {};
+  }
+  // A field that reaches the end of a line's start may go on after it.
+  if (!whole && field.data() + field.size() == line.data() + line.size()) return {};
+  return field;
+}
+
+void DisplacementTally::add(std::string_view eighth) {
+  ++lines;
+  if (eighth.size() > DISPLACEMENT_VALUE_MAX || !is_cif_number(eighth)) return;
+  const double value = number_value(eighth);
+  if (!(value > 0)) return;
+  const int band = value < U_BELOW ? 0 : value > B_ABOVE ? 2 : 1;
+  if (count[band] == 0 || value < least[band]) least[band] = value;
+  if (count[band] == 0 || value > most[band]) most[band] = value;
+  ++count[band];
+}
+
+double DisplacementTally::median() const {
+  const std::uint64_t n = values();
+  if (n == 0) return 0;
+  // The value at place k (from 0) in ascending order, when it is the least or the most of its
+  // band, or any value of its band: the median is only compared with the bands' bounds.
+  const auto at = [&](std::uint64_t k, bool upper) {
+    for (int band = 0; band < 3; ++band) {
+      if (k < count[band]) {
+        if (k == 0) return least[band];
+        if (k == count[band] - 1) return most[band];
+        return upper ? most[band] : least[band];
+      }
+      k -= count[band];
+    }
+    return most[2];
+  };
+  if (n % 2 == 1) return at(n / 2, false);
+  return (at(n / 2 - 1, false) + at(n / 2, true)) / 2;
+}
+
+Displacement DisplacementTally::decide() const {
+  if (values() == 0) return Displacement::none;
+  const double middle = median();
+  if (middle < U_BELOW) return Displacement::u;
+  if (middle > B_ABOVE) return Displacement::b;
+  return Displacement::none;
+}
+
+DisplacementTally tally_atom_lines(RecordReader& reader) {
+  DisplacementTally tally;
+  for (;;) {
+    if (reader.begin_record() != RecordStart::record) return tally;
+    // The eighth field, kept up to one byte more than a value may have: a longer one is no value.
+    char eighth[DISPLACEMENT_VALUE_MAX + 1];
+    std::size_t eighth_size = 0;
+    std::size_t fields = 0;
+    bool in_field = false;
+    for (int c; (c = reader.get()) >= 0;) {
+      if (c == ' ' || c == '\t') {
+        in_field = false;
+        continue;
+      }
+      if (!in_field) {
+        in_field = true;
+        ++fields;
+      }
+      if (fields == ATOM_ROW_VALUES && eighth_size < sizeof eighth) {
+        eighth[eighth_size++] = static_cast<char>(c);
+      }
+    }
+    if (fields == 0) return tally;  // the blank line that ends the block
+    tally.add(fields >= ATOM_ROW_VALUES ? std::string_view(eighth, eighth_size) : "");
+  }
+}
+
+RowTail make_row_tail(std::string_view element, Displacement column, std::string_view eighth) {
+  RowTail tail;
+  element = element.empty() ? "?" : element.substr(0, 8);
+  std::memcpy(tail.text, element.data(), element.size());
+  tail.length = element.size();
+  if (column == Displacement::none) return tail;
+  const std::string_view value = displacement_value(eighth);
+  tail.text[tail.length++] = ' ';
+  std::memcpy(tail.text + tail.length, value.data(), value.size());
+  tail.length += value.size();
+  return tail;
+}
+
+}  // namespace refcif

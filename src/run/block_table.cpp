@@ -1,0 +1,137 @@
+#include "run/block_table.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "run/cell_fields.hpp"
+#include "run/formula_echo.hpp"
+#include "records/output_editing.hpp"
+
+namespace refcif {
+namespace {
+
+constexpr std::string_view HEADER =
+    "position\ttitle line\tblock\ttitle\tformula\tformula parsed\ta\tb\tc\talpha\tbeta\tgamma\t"
+    "volume\tspace group\tsetting\tsetting number\tatom lines\twarnings\tstatus\tinput\n";
+
+std::string_view outcome_text(BlockOutcome outcome) {
+  switch (outcome) {
+    case BlockOutcome::refused: return "refused";
+    case BlockOutcome::no_real_volume: return "no real volume";
+    case BlockOutcome::with_warnings: return "with warnings";
+    case BlockOutcome::converted: break;
+  }
+  return "converted";
+}
+
+template <typename Number>
+void append_integer(std::string& out, Number value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void BlockTable::write_header() { send_record(unit_, HEADER.data(), HEADER.size()); }
+
+void BlockTable::field(std::string_view text) {
+  // A tab or line end inside a field would end it, or the row: each becomes a blank.
+  for (const char c : text) row_ += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+  row_ += '\t';
+}
+
+void BlockTable::text_field(const InputText& text, std::size_t max_characters) {
+  // Decoded as the CIF writes it in UTF-8, tabs and line ends made blanks first; then cut after
+  // `max_characters` characters.
+  TextDecoder decoder;
+  decoder.start(text.reading, TextCoding::utf8);
+  char chunk[64];
+  char decoded[TextDecoder::room_for(sizeof chunk)];
+  std::size_t characters = 0;
+  const auto take = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count && characters <= max_characters; ++i) {
+      // A character begins at every byte but a UTF-8 continuation byte.
+      if ((static_cast<unsigned char>(decoded[i]) & 0xC0) != 0x80) ++characters;
+      if (characters <= max_characters) row_ += decoded[i];
+    }
+  };
+  for (std::size_t at = 0; at < text.bytes.size() && characters <= max_characters;
+       at += sizeof chunk) {
+    const std::string_view part = text.bytes.substr(at, sizeof chunk);
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      chunk[i] = part[i] == '\t' || part[i] == '\n' || part[i] == '\r' ? ' ' : part[i];
+    }
+    take(decoder.decode({chunk, part.size()}, decoded));
+  }
+  take(decoder.finish(decoded));
+  row_ += '\t';
+}
+
+void BlockTable::number_field(float value, int width, int decimals) {
+  char text[CELL_FIELD_MAX_WIDTH];
+  edit_fixed(value, width, decimals, text);
+  field(trimmed({text, static_cast<std::size_t>(width)}));
+}
+
+void BlockTable::write_row(const BlockRow& row) {
+  row_.clear();
+  append_integer(row_, row.position);
+  row_ += '\t';
+  append_integer(row_, row.title_line);
+  row_ += '\t';
+  row_ += "data_new";
+  field(row.label);
+  text_field(row.title, TABLE_TITLE_CHARACTERS);
+  text_field(row.formula, row.formula.bytes.size());
+  if (row.formula_status > 0) {
+    // The entries as the echo shows them: each symbol and its count, at most FORMULA_ECHO_MAX.
+    const std::size_t shown = std::min({static_cast<std::size_t>(row.formula_status),
+                                        FORMULA_ECHO_MAX, row.formula_entries.size()});
+    for (std::size_t e = 0; e < shown; ++e) {
+      if (e > 0) row_ += ' ';
+      row_ += row.formula_entries[e].symbol.trimmed();
+      row_ += ' ';
+      char count[8];
+      edit_fixed(row.formula_entries[e].count, 6, 2, count);
+      row_ += trimmed({count, 6});
+    }
+    row_ += '\t';
+  } else {
+    field("not parsed");
+  }
+  if (row.cell != nullptr) {
+    const float values[6] = {row.cell->a,     row.cell->b,    row.cell->c,
+                             row.cell->alpha, row.cell->beta, row.cell->gamma};
+    for (int i = 0; i < 6; ++i) {
+      number_field(values[i], CELL_FIELDS[i].width, CELL_FIELDS[i].decimals);
+    }
+    if (row.volume) {
+      number_field(*row.volume, VOLUME_FIELD.width, VOLUME_FIELD.decimals);
+    } else {
+      field("?");
+    }
+    text_field(row.space_group, row.space_group.bytes.size());
+  } else {
+    row_.append(8, '\t');
+  }
+  field(row.setting);
+  if (row.setting_number > 0) append_integer(row_, row.setting_number);
+  row_ += '\t';
+  append_integer(row_, row.atom_lines);
+  row_ += '\t';
+  append_integer(row_, row.warnings);
+  row_ += '\t';
+  field(outcome_text(row.outcome));
+  // The last field ends the row.
+  for (const char c : row.input) row_ += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+  row_ += '\n';
+  send_record(unit_, row_.data(), row_.size());
+}
+
+}  // namespace refcif

@@ -1,0 +1,66 @@
+#include "symmetry/site_element.hpp"
+
+#include <cassert>
+
+#include "common/ascii_classes.hpp"
+#include "formula/element_table.hpp"
+
+namespace refcif {
+namespace {
+
+char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The first `length` letters of the label in the table's spelling: upper case, blank-padded.
+struct Key {
+  char first;
+  char second;
+};
+
+Key key_of(std::string_view letters, int length) {
+  return {to_upper(letters[0]), length == 2 ? to_upper(letters[1]) : ' '};
+}
+
+std::uint16_t key_bits(char first, char second) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(first) |
+                                    static_cast<unsigned char>(second) << 8);
+}
+
+ElementSymbol symbol_of(const Key& key, int length) {
+  ElementSymbol symbol;
+  symbol.text[0] = key.first;
+  if (length == 2) symbol.text[1] = to_lower(key.second);
+  symbol.length = static_cast<std::uint8_t>(length);
+  return symbol;
+}
+
+}  // namespace
+
+FormulaSymbols formula_symbols(std::span<const FormulaEntry> formula_elements) {
+  assert(formula_elements.size() <= FORMULA_MAX_ENTRIES);
+  FormulaSymbols symbols;
+  for (const FormulaEntry& entry : formula_elements) {
+    symbols.keys[symbols.count++] = key_bits(to_upper(entry.symbol[0]), to_upper(entry.symbol[1]));
+  }
+  return symbols;
+}
+
+ElementSymbol site_element(std::string_view label, const FormulaSymbols& formula) {
+  int letters = 0;
+  while (letters < 2 && letters < static_cast<int>(label.size()) && is_letter(label[letters]))
+    ++letters;
+  for (int length = letters; length > 0; --length) {
+    const Key key = key_of(label, length);
+    const std::uint16_t bits = key_bits(key.first, key.second);
+    for (int i = 0; i < formula.count; ++i) {
+      if (formula.keys[i] == bits) return symbol_of(key, length);
+    }
+  }
+  for (int length = letters; length > 0; --length) {
+    const Key key = key_of(label, length);
+    if (ElementTable::find(key.first, key.second) != 0) return symbol_of(key, length);
+  }
+  return {};
+}
+
+}  // namespace refcif

@@ -1,0 +1,88 @@
+#include "cli/option_environment.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace refcif {
+namespace {
+
+struct EnvironmentCase {
+  const char* value;  // of REFCIF_OPTIONS; nullptr: not set
+  std::initializer_list<const char*> arguments;
+  CommandAction action;
+  const char* names;  // joined by '|'
+  const char* error = "";
+};
+
+TEST(OptionEnvironment, WordsOfTheVariableComeBeforeTheArguments) {
+  const EnvironmentCase cases[] = {
+      {nullptr, {"a"}, CommandAction::convert, "a"},
+      {"", {"a"}, CommandAction::convert, "a"},
+      {" \t ", {}, CommandAction::convert, ""},
+      // The dialogue gets the options too.
+      {"-x  --ascii\t-o out", {}, CommandAction::convert, ""},
+      {"-x", {"-s", "a", "b"}, CommandAction::convert, "a|b"},
+      // The command line's "--" does not reach back into the variable.
+      {"-q", {"--", "-y"}, CommandAction::convert, "-y"},
+      {"a.ref",
+       {"b"},
+       CommandAction::usage_error,
+       "",
+       "refcif: 'a.ref' is no option: REFCIF_OPTIONS holds options only, the NAMEs go on the "
+       "command line"},
+      {"-x --",
+       {"-y"},
+       CommandAction::usage_error,
+       "",
+       "refcif: '--' is no option: REFCIF_OPTIONS holds options only, the NAMEs go on the "
+       "command line"},
+      {"-x -z",
+       {"b"},
+       CommandAction::usage_error,
+       "",
+       "refcif: unknown option '-z' (in REFCIF_OPTIONS)"},
+      {"-o",
+       {"b"},
+       CommandAction::usage_error,
+       "",
+       "refcif: option '-o' needs a value (DIR) (in REFCIF_OPTIONS)"},
+      // A conflict between the two is the command line's.
+      {"-y", {"-n", "a"}, CommandAction::usage_error, "", "refcif: -y and -n exclude each other"},
+  };
+  for (const EnvironmentCase& c : cases) {
+    std::vector<const char*> argv{"refcif"};
+    argv.insert(argv.end(), c.arguments);
+    const std::string label = c.value == nullptr ? "(not set)" : c.value;
+    std::string words;
+    const CommandLine command = parse_with_environment(argv, c.value, words);
+    EXPECT_EQ(command.action, c.action) << label;
+    if (c.action == CommandAction::usage_error) {
+      EXPECT_EQ(command.error, c.error) << label;
+      continue;
+    }
+    std::string names;
+    for (const std::string_view name : command.names) {
+      if (!names.empty()) names += '|';
+      names += name;
+    }
+    EXPECT_EQ(names, c.names) << label;
+  }
+}
+
+TEST(OptionEnvironment, OptionsOfBothAreTaken) {
+  std::string words;
+  const std::vector<const char*> argv{"refcif", "-s", "a"};
+  const CommandLine command =
+      parse_with_environment(argv, "-x --displacement=B -o /tmp/out", words);
+  ASSERT_EQ(command.action, CommandAction::convert);
+  EXPECT_TRUE(command.explicit_symmetry);
+  EXPECT_TRUE(command.split);
+  EXPECT_EQ(command.displacement, 'B');
+  EXPECT_EQ(command.output_dir, "/tmp/out");
+}
+
+}  // namespace
+}  // namespace refcif

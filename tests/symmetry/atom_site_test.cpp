@@ -1,0 +1,153 @@
+#include "symmetry/atom_site.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rows/atom_line_scan.hpp"
+
+namespace refcif {
+namespace {
+
+TEST(AtomSite, LinesThatGiveASite) {
+  const struct {
+    std::string line;
+    std::string label;
+    int multiplicity;
+    double x, y, z;
+  } cases[] = {
+      {"Na1 4 a 0 0 0 1 0.0120", "Na1", 4, 0, 0, 0},
+      {"  O1   32 e  0.3874 0.3874 0.3874", "O1", 32, 0.3874, 0.3874, 0.3874},
+      {"O1\t4\tc\t.5\t-0.25\t+1.", "O1", 4, 0.5, -0.25, 1.0},
+      // A standard uncertainty in parentheses, as CIF numbers carry it.
+      {"Si1 3 a 0.4697(3) 0 0.66667(12) 1 0.007", "Si1", 3, 0.4697, 0, 0.66667},
+      {"C1 8 a 1e-1 2.5E-1 -3e+0", "C1", 8, 0.1, 0.25, -3.0},
+      {"Fe2+ 16 d 0.5 0.5 0.5", "Fe2+", 16, 0.5, 0.5, 0.5},
+      // Beyond 15 significant digits, and with exponents, the standard library reads the number.
+      {"C1 8 a 0.12345678901234567890 -1234567890123456789 -2.5e-3", "C1", 8,
+       0.12345678901234567890, -1234567890123456789.0, -2.5e-3},
+      {"C1 8 a -0 0.000000000000001 -.5", "C1", 8, 0, 1e-15, -0.5},
+  };
+  for (const auto& c : cases) {
+    AtomSite site;
+    ASSERT_EQ(read_atom_site(c.line, site), AtomSiteRead::read) << c.line;
+    EXPECT_EQ(site.label, c.label);
+    EXPECT_EQ(site.multiplicity, c.multiplicity) << c.line;
+    EXPECT_DOUBLE_EQ(site.position.x[0], c.x) << c.line;
+    EXPECT_DOUBLE_EQ(site.position.x[1], c.y) << c.line;
+    EXPECT_DOUBLE_EQ(site.position.x[2], c.z) << c.line;
+  }
+}
+
+// The quick reading of a few digits with a point gives the correctly rounded double, the one
+// strtod gives, however many digits the fraction has and wherever the line ends after it.
+TEST(AtomSite, PlainNumbersAreCorrectlyRounded) {
+  const std::string digits = "987654321098765";
+  for (std::size_t whole = 0; whole <= 3; ++whole) {
+    for (std::size_t fraction = 0; whole + fraction <= digits.size(); ++fraction) {
+      if (whole + fraction == 0) continue;
+      const std::string number =
+          "-" + digits.substr(0, whole) + "." + digits.substr(whole, fraction);
+      const double expected = std::strtod(number.c_str(), nullptr);
+      for (const std::string& line : {"C1 8 a 0 0 " + number, "C1 8 a " + number + " 0 0 1 0.01",
+                                      "C1 8 a 0 0 " + number + "\t"}) {
+        AtomSite site;
+        ASSERT_EQ(read_atom_site(line, site), AtomSiteRead::read) << line;
+        const double read = line[7] == '-' ? site.position.x[0] : site.position.x[2];
+        EXPECT_EQ(read, expected) << line;
+      }
+    }
+  }
+}
+
+TEST(AtomSite, LinesLeftUnchecked) {
+  const struct {
+    std::string line;
+    std::string label;
+  } cases[] = {
+      {"Na1 4 a 1/3 0 0", "Na1"},  // fractions are no CIF numbers
+      {"Na1 4 a 0 0", "Na1"},      // z missing
+      {"Na1", "Na1"},
+      {"", ""},
+      {"Na1 x a 0 0 0", "Na1"},
+      {"Na1 0 a 0 0 0", "Na1"},  // no site has multiplicity 0
+      {"Na1 -4 a 0 0 0", "Na1"},
+      {"Na1 4.0 a 0 0 0", "Na1"},
+      {"Na1 99999999999 a 0 0 0", "Na1"},
+      {"Na1 4 a inf 0 0", "Na1"},
+      {"Na1 4 a nan 0 0", "Na1"},
+      {"Na1 4 a 1e999 0 0", "Na1"},  // no finite double
+      {"Na1 4 a . 0 0", "Na1"},
+      {"Na1 4 a 0.5() 0 0", "Na1"},
+      {"Na1 4 a 0.5(x) 0 0", "Na1"},
+      {"Na1 4 a 0.5)2( 0 0", "Na1"},
+      {"Na1 4 a 0.5e 0 0", "Na1"},
+      {"Na1 4 a 0,5 0 0", "Na1"},
+      {"Na1 4 a ? 0 0", "Na1"},
+      // Bytes just past the digits, inside four that would otherwise be read as a whole.
+      {"Na1 4 a 0.123: 0 0", "Na1"},
+      {"Na1 4 a 0.12345/78 0 0", "Na1"},
+      {"Na1 4 a 0.1?34 0 0", "Na1"},
+      {"Na1 4 a 0 0 0.5678\xb9", "Na1"},
+  };
+  for (const auto& c : cases) {
+    AtomSite site;
+    EXPECT_EQ(read_atom_site(c.line, site), AtomSiteRead::unreadable) << c.line;
+    EXPECT_EQ(site.label, c.label) << c.line;
+  }
+}
+
+// A line split into its fields by the run of short lines reads as the line itself does.
+TEST(AtomSite, FieldsOfARunReadAsTheirLine) {
+  const std::vector<std::string> lines = {
+      "Na1 4 a 0 0 0 1 0.0120",
+      "O1 32 e 0.3874 0.3874 0.3874 1 0.01",
+      "O1\t4\tc\t.5\t-0.25\t+1.\t1\t0.01",
+      "Si1 3 a 0.4697(3) 0 0.66667(12) 1 0.007",
+      "C1 8 a 1e-1 2.5E-1 -3e+0 1 0.01",
+      "C1 8 a 0.1234567890123456789 -1 -2.5e-3 1 0",
+      "C1 0 a 0.5 0.5 0.5 1 0.01",
+      "C1 x a 0.5 0.5 0.5 1 0.01",
+      "C1 4 a 0.5 y 0.5 1 0.01",
+      "C1 4 a 0.5 0.5 1.2.3 1 0.01",
+      "Fe12 1234567890 a 0.123456789 0.5 0.5 1 0.01  ",
+      "O2 6 b -0 -.5 12345678 1 0.01",
+      "O2 6 b -1234567 0.000001 99999999 1 0.01",
+      "O2 6 b +12.5 -0.0313 87654.32 1 0.01",
+      "O2 6 b 1..2 0.5 0.5 1 0.01",
+      "O2 6 b 0.5 - 0.5 1 0.01",
+      "O2 6 b 0.5 . 0.5 1 0.01",
+      "O2 6 b 0.5 0.5 +. 1 0.01",
+      "O2 6 b -1/2 0.5 0.5 1 0.01",
+      "O2 6 b 0.5 -+1 0.5 1 0.01",
+      "O2 6 b 0.5 0.5 .5. 1 0.01",
+  };
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\n";
+  bytes += std::string(128, ' ');
+  std::vector<ShortLineFields> fields(lines.size());
+  const ShortRows found = find_short_plain_lines(bytes.data(), bytes.size() - 128, bytes.size(),
+                                                 fields.data(), lines.size());
+  ASSERT_EQ(found.count, lines.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    AtomSite want;
+    AtomSite got;
+    const AtomSiteRead want_read = read_atom_site(lines[k], want);
+    const AtomSiteRead got_read = read_atom_site(bytes.data() + fields[k].start, fields[k].kept,
+                                                 fields[k].field_start, fields[k].field_end, got);
+    EXPECT_EQ(got_read, want_read) << lines[k];
+    EXPECT_EQ(got.label, want.label) << lines[k];
+    EXPECT_EQ(got.multiplicity, want.multiplicity) << lines[k];
+    if (want_read != AtomSiteRead::read) continue;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::memcmp(&got.position.x[i], &want.position.x[i], sizeof(double)), 0)
+          << lines[k];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refcif

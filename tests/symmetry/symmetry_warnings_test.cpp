@@ -1,0 +1,64 @@
+#include "symmetry/symmetry_warnings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace refcif {
+namespace {
+
+SettingName named(std::string_view symbol) {
+  return setting_name(find_setting_candidates(symbol).settings[0]);
+}
+
+TEST(SymmetryWarnings, Texts) {
+  const std::string long_label(80, 'L');
+  const struct {
+    WarningText text;
+    std::string expected;
+  } cases[] = {
+      {site_mismatch_warning("Na1", 4, 8, named("F m -3 m")),
+       "Na1 has multiplicity 4, its position gives 8 under F m -3 m"},
+      {site_mismatch_warning("C1", 4, 8, named("F d -3 m")),
+       "C1 has multiplicity 4, its position gives 8 under F d -3 m:1"},
+      {site_mismatch_warning(long_label, 192, 96, named("F d -3 m:2")),
+       long_label + " has multiplicity 192, its position gives 96 under F d -3 m:2"},
+      {unchecked_sites_warning(1),
+       "1 atom line gives no number for the multiplicity or x, y, z: its site is not checked"},
+      {unchecked_sites_warning(12),
+       "12 atom lines give no number for the multiplicity or x, y, z: their sites are not checked"},
+      {unknown_symbol_warning("X 9"),
+       "no space-group table knows 'X 9': no symmetry operations are written"},
+      {no_fitting_setting_warning("F d -3 m", named("F d -3 m")),
+       "no setting of 'F d -3 m' fits the sites: F d -3 m:1 is written"},
+      {unknown_element_warning("Xx1"),
+       "no element symbol begins the label 'Xx1': its type symbol is ?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text.view(), c.expected);
+}
+
+// A site warning is written whole when its parts surely fit, else part by part up to the
+// capacity; both give the same text, on either side of where one way gives over to the other.
+TEST(SymmetryWarnings, SiteMismatchOfAnyLabelLength) {
+  const SettingName setting = named("F d -3 m:2");
+  for (std::size_t length : {0, 1, 100, 150, 151, 152, 153, 190, 200, 230, 255, 256, 400}) {
+    const std::string label(length, 'L');
+    const std::string whole =
+        label + " has multiplicity -2147483648, its position gives 2147483647 under F d -3 m:2";
+    EXPECT_EQ(site_mismatch_warning(label, -2147483647 - 1, 2147483647, setting).view(),
+              whole.substr(0, WarningText::CAPACITY))
+        << length;
+  }
+}
+
+// A text longer than the capacity is cut, never written past its end.
+TEST(SymmetryWarnings, TextStopsAtItsCapacity) {
+  const std::string symbol(400, 'S');
+  const WarningText text = unknown_symbol_warning(symbol);
+  EXPECT_EQ(text.length, WarningText::CAPACITY);
+  EXPECT_EQ(text.view(),
+            "no space-group table knows '" + symbol.substr(0, WarningText::CAPACITY - 28));
+}
+
+}  // namespace
+}  // namespace refcif
