@@ -104,7 +104,8 @@ bool edit_fixed_quickly(float value, int width, int decimals, char* field) {
 void edit_fixed(float value, int width, int decimals, char* field) {
   if (width <= 0) return;
   assert(decimals >= 0);
-  // In integers where the value allows (bench/README.md, "Fw.d in integers").
+  // In integers where the value allows: 15 % fewer instructions in a run with -q, 4 % with -x
+  // (bench/README.md, "What each fast path buys").
   if (fast_paths() && decimals >= 0 && std::isfinite(value) &&
       edit_fixed_quickly(value, width, decimals, field)) {
     return;

@@ -62,17 +62,20 @@ class AtomLineCopier {
   }
   // With the fast paths, writes the row of the plain line begun, and of each plain line after
   // it, and begins the next line of another kind (the outcome of `begin` for it); else, or when
-  // the line begun is of another kind, leaves it to `copy`.
+  // the line begun is of another kind, leaves it to `copy`. 45 % fewer instructions in a run
+  // with -q than `copy` of each line (bench/README.md, "What each fast path buys").
   LineOutcome copy_plain_rows(RecordReader& reader, TextUnit& output);
   // With the fast paths and a ninth value, after `copy` of a plain line: the short plain lines
   // that follow it, checked by `check` and copied many at a time, straight from the input's
-  // buffer.
+  // buffer. 16 % fewer instructions in a run with -x (bench/README.md, "What each fast path
+  // buys").
   void copy_checked_rows(RecordReader& reader, TextUnit& output, RowCheck& check);
 
  private:
   // Writes the rows of the plain lines after the line begun for as long as each lies in the
   // reader's buffer within 64 bytes with its line end, as most lines do, found by one pass over
   // many lines (make_short_plain_rows); the last of them is then the line begun and written.
+  // 38 % fewer instructions in a run with -q (bench/README.md, "What each fast path buys").
   void copy_short_plain_rows(RecordReader& reader, TextUnit& output);
   static constexpr std::size_t SHORT_LINES = 64;
   // Decodes and mends `chunk` into the row, sending the row first when it might not fit.

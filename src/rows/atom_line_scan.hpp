@@ -15,8 +15,10 @@ namespace refcif {
 // The forms the byte classes come in. Each entry point below takes the one the processor and the
 // chosen paths allow (byte_class_form), or the one it is given, which the tests compare.
 //   fallback: byte by byte, the form every processor runs and REFCIF_PLAIN_PATHS=1 chooses;
-//   sse2:     16 bytes at a time, on every x86-64 (bench/README.md, "Vector byte classes");
-//   avx2:     32 bytes at a time and two table look-ups per byte where the processor has AVX2.
+//   sse2:     16 bytes at a time, on every x86-64;
+//   avx2:     32 bytes at a time and two table look-ups per byte where the processor has AVX2:
+//             25 % fewer instructions than SSE2 with -q, 5 % with -x (bench/README.md, "What
+//             each fast path buys").
 enum class ByteClassForm : unsigned char { fallback, sse2, avx2 };
 ByteClassForm byte_class_form();
 // Whether the processor and the build can run `form`.

@@ -112,7 +112,8 @@ std::uint64_t leading_digits_value(std::uint64_t values, std::size_t digits) {
 
 // The digits from `p` on, eight bytes at a time while eight are left on the line: each word's
 // leading digits are found and added in a few arithmetic steps, without a branch per digit.
-// Fractions have four or five digits, so most take one word.
+// Fractions have four or five digits, so most take one word. With read_short_decimal, 2 % fewer
+// instructions in a run with -x (bench/README.md, "What each fast path buys").
 const char* scan_digit_words(const char* p, const char* end, std::uint64_t& mantissa) {
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {

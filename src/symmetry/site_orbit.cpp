@@ -66,8 +66,8 @@ bool same_site(const CellMetric& m, const FractionalPosition& p, const Fractiona
 }
 
 #ifdef REFCIF_ORBIT_SSE2
-// near_groups two groups at a time in vector registers: the same sums, so the same doubles
-// (bench/README.md, "The orbit's vector pass").
+// near_groups two groups at a time in vector registers: the same sums, so the same doubles; 2 %
+// fewer instructions in a run with -x (bench/README.md, "What each fast path buys").
 std::uint64_t near_groups_sse2(const FirstRowGroups& groups, const CellMetric& m,
                                const FractionalPosition& p, int padded) {
   std::uint64_t near = 0;
