@@ -6,7 +6,7 @@
 #include "common/fixed_text.hpp"
 #include "common/line_text.hpp"
 #include "driver/row_blanks.hpp"
-#include "records/held_records.hpp"
+#include "records/record_sink.hpp"
 
 namespace refcif {
 
@@ -62,7 +62,7 @@ LineOutcome AtomLineCopier::copy_plain_rows(RecordReader& reader, TextUnit& outp
   while (outcome == LineOutcome::text && plain_row_begun()) {
     const std::size_t longest = std::max(line_.size(), ATOM_ROW_MIN_LENGTH) + 2;
     if (char* const room = record_room(output, longest)) {
-      hold_written(write_plain_row(room, reader.held_after(line_.data())));
+      record_written(output, write_plain_row(room, reader.held_after(line_.data())));
     } else {
       send_record(output, row_, write_plain_row(row_, reader.held_after(line_.data())));
     }
@@ -89,7 +89,7 @@ void AtomLineCopier::copy_short_plain_rows(RecordReader& reader, TextUnit& outpu
                                                       reader.held_after(ahead.data()), room, rows);
     if (made.count == 0) return;
     if (held) {
-      hold_rows(made.count, SHORT_ROW_SIZE);
+      rows_written(output, made.count, SHORT_ROW_SIZE);
     } else {
       for (std::size_t k = 0; k < made.count; ++k)
         send_record(output, room + SHORT_ROW_SIZE * k, SHORT_ROW_SIZE);
@@ -118,8 +118,8 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
   rows_.set_ninth_value(ninth_value);
   std::string_view line = line_;
   if (whole_ && scan_.eight_bare_fields() && line.size() <= AtomRowWriter::FIELD_HOLD) {
-    // The commonest line of all, written as it stands, straight into the held records when the
-    // output holds them.
+    // The commonest line of all, written as it stands, straight into the collected records when
+    // the output collects them.
     if (line.size() > LINE_LENGTH)
       line = line.substr(0, std::max(LINE_LENGTH, trimmed_length(line)));
     const std::size_t longest =
@@ -130,7 +130,7 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
     out[size++] = '\r';
     out[size++] = '\n';
     if (room != nullptr) {
-      hold_written(size);
+      record_written(output, size);
     } else {
       send_record(output, out, size);
     }

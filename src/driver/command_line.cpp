@@ -30,6 +30,9 @@ constexpr OptionRow OPTIONS[] = {
     {'x', "explicit", &CommandLine::explicit_symmetry, CommandAction::convert, nullptr,
      "also write the symmetry operations, the setting and each atom's element,\n"
      "so that every reader rebuilds the same crystal"},
+    {'B', "buffered", &CommandLine::buffered, CommandAction::convert, nullptr,
+     "collect the .cif and .err records and write them 1 MiB at a time:\n"
+     "faster; an interrupt writes them too, only a kill can lose them"},
     {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
     {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
 };

@@ -21,6 +21,7 @@ struct CommandLine {
   bool keep_going = false;
   bool ascii = false;  // every text of the CIF in ASCII, with CIF codes
   bool explicit_symmetry = false;
+  bool buffered = false;
   std::string error;  // for usage_error
 };
 

@@ -50,6 +50,8 @@ struct RunRequest {
   // Each block also gets its setting, number, Hall symbol and operations, and each atom line its
   // element; the atom lines are checked against the setting.
   bool explicit_symmetry = false;
+  // The records of regular files collected and written in large writes (-B).
+  bool buffered = false;
 };
 
 struct RunSummary {

@@ -33,6 +33,7 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
   request.keep_going = command.keep_going;
   request.ascii = command.ascii;
   request.explicit_symmetry = command.explicit_symmetry;
+  request.buffered = command.buffered;
   request.progress = command.quiet && terminals.errors;
   request.console_output_is_terminal = terminals.output;
   if (command.yes) {

@@ -48,7 +48,7 @@ void write_report_line(IoError error, const TextUnit& unit);
 // Ends the run with the status of the report just written: throws RunEnd.
 [[noreturn]] void end_run(IoError error);
 
-// The report line; then, for a file whose system call failed, the system's reason on a line of
+// What the units collected is written first (record_sink.hpp); then the report line; then, for a file whose system call failed, the system's reason on a line of
 // its own ("refcif: F: No space left on device"); then the end of the run.
 [[noreturn]] void fatal_report(IoError error, const TextUnit& unit, std::string_view reason = {});
 
