@@ -221,8 +221,7 @@ void write_to(HANDLE handle, const char* bytes, std::size_t count) {
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI on_console_event(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
-    return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   // Held until the process ends: the program writes no collected bytes of its own after these.
   AcquireSRWLockExclusive(&collected_lock);
   for (const std::atomic<CollectedBytes*>& slot : watched) {

@@ -55,7 +55,8 @@ void connect_console_input(TextUnit& unit) {
 void connect_console_output(TextUnit& unit) {
   unit.kind = UnitKind::console;
   attach(unit, platform::standard_output(), "CONOUT$", false);
-  if (MemoryFiles* files = memory_files()) unit.sink = {SinkKind::memory, nullptr, &files->console_output};
+  if (MemoryFiles* files = memory_files())
+    unit.sink = {SinkKind::memory, nullptr, &files->console_output};
 }
 
 namespace {
