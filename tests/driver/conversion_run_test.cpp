@@ -437,3 +437,26 @@ TEST(ConversionRun, LongBlankLinesAndTheByteOrderMark) {
 
 }  // namespace
 }  // namespace refcif
+
+namespace refcif {
+namespace {
+
+// Runs of short plain atom lines are made many rows at a time, straight into the collected
+// records with -B: every row comes out, in order, as record by record.
+TEST(ConversionRun, RunsOfShortAtomLinesComeOutWhole) {
+  std::string input(GOOD);
+  for (int i = 0; i < 3000; ++i)
+    input += "O" + std::to_string(i) + " 4 f 0.30478 0.30478 0 1 0.0060\n";
+  input += "\n" + std::string(GOOD) + "Na1 4 a 0 0 0 1 0.0120\n";
+  const Converted run = convert(input);
+  EXPECT_EQ(run.status, RUN_OK);
+  std::size_t rows = 0;
+  for (std::size_t at = run.cif.find("\r\nO"); at != std::string::npos;
+       at = run.cif.find("\r\nO", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 3000u);
+  EXPECT_NE(run.cif.find("O2999 4 f"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace refcif
