@@ -109,8 +109,13 @@ def case(refcif, folder, text, points, options, ending):
                            f'so far ({len(got()[0])} of {len(expected[0])} .cif bytes)')
             wait_until(lambda: waiting_for_input(process.pid, pipe),
                        f'{label}: refcif never waited for input at byte {point}')
+            # Stopped where it waits, the run has in its files what it made, and no more.
+            process.send_signal(signal.SIGSTOP)
             if got() != expected and '-B' not in options:
                 fail(f'{label}: at byte {point} the files hold other records than those made')
+            if '-B' in options and got()[0] and got()[0] == expected[0]:
+                fail(f'{label}: at byte {point} the records were written, not collected')
+            process.send_signal(signal.SIGCONT)
         if ending is not None:
             process.send_signal(ending)
             status = process.wait(timeout=DEADLINE)
