@@ -14,7 +14,10 @@
 # Modes: plain (the name and the answer typed at the prompt, the formula echo on standard output),
 # quiet (refcif -y -q NAME: no prompt, no echo), explicit (as plain, with --explicit, whose
 # warnings on the standard error the floor writes too; only when `refcif --help` lists it).
-# refcif's standard error goes to a file, which the floor copies record by record.
+# refcif's standard error goes to a file, which the floor copies record by record. buffered,
+# buffered-quiet and buffered-explicit: the same with -B (when listed), measured against a second
+# floor, bench/copy_floor.cpp, which copies refcif's .cif, .err and standard error in 1 MiB
+# writes as cat does.
 #
 # Environment:
 #   REFCIF=path        the binary to measure (default: build it in build-bench, Release)
@@ -67,6 +70,7 @@ fi
 refcif=$(realpath "$REFCIF")
 g++ -O2 -std=c++20 -o "$work/generate" "$here/generate.cpp"
 g++ -O2 -std=c++20 -o "$work/floor" "$here/floor.cpp"
+g++ -O2 -std=c++20 -o "$work/copy_floor" "$here/copy_floor.cpp"
 
 # perf counts write calls at the kernel's tracepoint, at almost no cost; strace stops at each.
 perf_ok=false
@@ -106,7 +110,7 @@ start_refcif() {  # mode name stdout-file [wrapper...]
   args=$(refcif_args "$mode" "$name")
   local status=0
   # shellcheck disable=SC2086  # the arguments are words without blanks
-  if [ "$mode" = quiet ]; then
+  if [ "$mode" = quiet ] || [ "$mode" = buffered-quiet ]; then
     "$@" "$refcif" $args < /dev/null > "$out" 2> refcif-stderr.txt || status=$?
   else
     printf '%s\ny\n' "$name" | "$@" "$refcif" $args > "$out" 2> refcif-stderr.txt || status=$?
@@ -117,6 +121,12 @@ start_refcif() {  # mode name stdout-file [wrapper...]
 start_floor() {  # mode name stdout-file [wrapper...]
   local mode=$1 name=$2 out=$3
   shift 3
+  if [ "${mode#buffered}" != "$mode" ]; then
+    # The buffered modes' floor copies the files whole, as cat does.
+    "$@" "$work/copy_floor" "$name.cif" floor.cif "$name.err" floor.err \
+      refcif-stderr.txt floor-stderr.txt > "$out" 2> floor-report.txt
+    return
+  fi
   # shellcheck disable=SC2046
   "$@" "$work/floor" $(floor_args "$mode") "$name.cif" "$name.err" floor.cif floor.err \
     refcif-stderr.txt floor-stderr.txt > "$out" 2> floor-report.txt
@@ -136,6 +146,10 @@ if [ -n "${MODES:-}" ]; then
 else
   modes=(plain quiet)
   if "$refcif" --help 2>&1 | grep -- '--explicit' >/dev/null; then modes+=(explicit); fi
+  if "$refcif" --help 2>&1 | grep -- '--buffered' >/dev/null; then
+    modes+=(buffered buffered-quiet)
+    if "$refcif" --help 2>&1 | grep -- '--explicit' >/dev/null; then modes+=(buffered-explicit); fi
+  fi
 fi
 
 results=$work/results.md
@@ -156,6 +170,9 @@ refcif_args() {  # mode name
     plain) ;;
     quiet) echo "-y -q $2" ;;
     explicit) echo "--explicit" ;;
+    buffered) echo "-B" ;;
+    buffered-quiet) echo "-B -y -q $2" ;;
+    buffered-explicit) echo "-B --explicit" ;;
     *) die "unknown mode $1" ;;
   esac
 }
@@ -163,7 +180,7 @@ floor_args() {  # mode
   case $1 in
     plain) ;;
     quiet) echo "--no-prompt --no-echo" ;;
-    explicit) ;;
+    *) ;;
   esac
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -227,7 +244,7 @@ for blocks in "${sizes[@]}"; do
     err_records=$(lines_of "$name.err")
     warning_records=$(lines_of refcif-stderr.txt)
     writes_refcif="" writes_floor=""
-    if $perf_ok; then
+    if $perf_ok && [ "${mode#buffered}" = "$mode" ]; then
       say "$blocks blocks, $mode: counting write calls (perf tracepoint)"
       run_refcif "$mode" "$name" stdout-refcif.txt perf stat -x, -o perf-refcif.txt \
         -e syscalls:sys_enter_write,syscalls:sys_enter_writev,syscalls:sys_enter_pwrite64 --
@@ -261,11 +278,11 @@ for blocks in "${sizes[@]}"; do
     fi
     first_mode=false
     # The name prompt is a record without a line end, so it shares a line with the first echo.
-    prompt_records=$([ "$mode" = plain ] && echo 1 || echo 0)
+    prompt_records=$([ "$mode" = plain ] || [ "$mode" = buffered ] || [ "$mode" = buffered-explicit ] && echo 1 || echo 0)
     if [ -n "$writes_refcif" ]; then
       cmp -s stdout-refcif.txt stdout-floor.txt || die "$blocks blocks, $mode: the floor's standard output differs"
       out_records=$(( $(lines_of stdout-refcif.txt) + prompt_records ))
-    elif [ "$mode" = quiet ]; then
+    elif [ "$mode" = quiet ] || [ "$mode" = buffered-quiet ]; then
       out_records=0
     else
       out_records=$(( err_records + prompt_records ))
@@ -292,22 +309,27 @@ done
 
 # --- long lines and long blocks: peak memory only ----------------------------------------------
 memory_case() {  # label name
-  run_refcif plain "$2" /dev/null /usr/bin/time -v -o time-case.txt
-  local status shape
-  status=$(awk -F': ' '/Exit status/ { print $2 }' time-case.txt)
-  # Records of the .cif and the longest one, its CR LF included (a title comes out cut into lines
-  # of 80, an atom line whole). wc streams: awk holds a record whole, and was still growing a
-  # 1 GiB one after five minutes. In the C locale wc -L counts a byte of these ASCII files as one
-  # column and stops a line's count at its CR.
-  shape="$(lines_of "$2.cif") | $(( $(LC_ALL=C wc -L < "$2.cif") + 2 ))"
-  echo "| $1 | $(( $(stat -c %s "$2.ref") >> 20 )) | $(awk -v s="$(wall_of time-case.txt)" 'BEGIN { printf "%.2f", s }') | $(rss_of time-case.txt) | $status | $shape |" >> "$results"
-  tail -1 "$results" >&2
+  local mode
+  for mode in "${memory_modes[@]}"; do
+    run_refcif "$mode" "$2" /dev/null /usr/bin/time -v -o time-case.txt
+    local status shape
+    status=$(awk -F': ' '/Exit status/ { print $2 }' time-case.txt)
+    # Records of the .cif and the longest one, its CR LF included (a title comes out cut into
+    # lines of 80, an atom line whole). wc streams: awk holds a record whole, and was still
+    # growing a 1 GiB one after five minutes. In the C locale wc -L counts a byte of these ASCII
+    # files as one column and stops a line's count at its CR.
+    shape="$(lines_of "$2.cif") | $(( $(LC_ALL=C wc -L < "$2.cif") + 2 ))"
+    echo "| $1 | $mode | $(( $(stat -c %s "$2.ref") >> 20 )) | $(awk -v s="$(wall_of time-case.txt)" 'BEGIN { printf "%.2f", s }') | $(rss_of time-case.txt) | $status | $shape |" >> "$results"
+    tail -1 "$results" >&2
+  done
   rm -f "$2.ref" "$2.cif" "$2.err"
 }
+memory_modes=(plain)
+if "$refcif" --help 2>&1 | grep -- '--buffered' >/dev/null; then memory_modes+=(buffered); fi
 {
   echo
-  echo "| memory case | .ref MiB | refcif s | peak RSS refcif KiB | exit status | .cif records | longest .cif record, bytes |"
-  echo "|---|---:|---:|---:|---:|---:|---:|"
+  echo "| memory case | mode | .ref MiB | refcif s | peak RSS refcif KiB | exit status | .cif records | longest .cif record, bytes |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|"
 } >> "$results"
 if [ "$big_bytes" -gt 0 ]; then
   check_space $(( 2 * big_bytes ))

@@ -44,6 +44,9 @@ constexpr OptionRow OPTIONS[] = {
      "write the .cif and .err (or the folder of -s) in DIR", "DIR"},
     {'t', "table", nullptr, CommandAction::convert, nullptr,
      "also write a tab-separated table of every block to FILE", "FILE"},
+    {'B', "buffered", &CommandLine::buffered, CommandAction::convert, nullptr,
+     "collect the .cif and .err records and write them 1 MiB at a time:\n"
+     "faster; an interrupt writes them too, only a kill can lose them"},
     {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
     {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},
 };

@@ -26,6 +26,7 @@ struct CommandLine {
   char displacement = '\0';     // 'U' or 'B' from --displacement; '\0': each block decides
   std::string_view output_dir;  // from -o: where the outputs go; empty: beside the input
   std::string_view table;       // -t FILE: the table of every block, empty for none
+  bool buffered = false;        // -B: records of the files collected and written 1 MiB at a time
   std::string error;            // for usage_error
 };
 

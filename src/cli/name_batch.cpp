@@ -60,6 +60,7 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
   request.keep_going = command.keep_going;
   request.ascii = command.ascii;
   request.explicit_symmetry = command.explicit_symmetry;
+  request.buffered = command.buffered;
   request.displacement = command.displacement;
   request.split = command.split;
   request.unique_names = command.unique_names;

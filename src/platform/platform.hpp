@@ -3,6 +3,7 @@
 // Names, paths and console text are UTF-8 here whatever the system's own text is.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -44,11 +45,6 @@ bool truncate_to_start(Handle handle);
 
 // Writes the whole buffer, normally in one call; false when the system refuses.
 bool write_all(Handle handle, const char* bytes, std::size_t count);
-// Writes `count` records that lie one after another in `bytes`, the first from offset `first`,
-// record i ending before offset ends[i], each as write_all does, one after the other. Returns how
-// many were written: all of them, or fewer when the system refused the next one.
-std::size_t write_each(Handle handle, const char* bytes, std::size_t first,
-                       const std::uint32_t* ends, std::size_t count);
 // Reads what is available, up to `capacity`: the count, 0 at the end of the file, -1 on failure.
 long read_some(Handle handle, char* buffer, std::size_t capacity);
 // Why the last of the calls above that failed was refused, in the C library's words ("No space
@@ -98,22 +94,22 @@ void set_interrupt_text(std::string_view bytes);
 // The process exit status for a run status (on POSIX systems its low byte).
 int exit_code(std::uint32_t status);
 
-// One second thread, the writer of held records (held_records.cpp), running `work(context)`
-// until it returns. It takes no signals: an interrupt still reaches the program's own thread.
-// On POSIX systems it works on its own copy of the table of open files, taken as it starts, so
-// that neither thread's write calls pay for sharing one: it may only write to files opened
-// before it started, and must have ended before one of them is closed. false when the system
-// starts no thread, or the process may run on one processor only: the program then writes the
-// records itself.
-bool start_writer(void (*work)(void*), void* context);
-// Waits for the writer's `work` to return.
-void join_writer();
-// The lock the two threads share, and a condition for each of them to wait on. wait_for is
-// called with the lock held, which it gives up while waiting; it may return without a wake.
-enum class Waiter : std::uint8_t { program, writer };
-void lock_writer();
-void unlock_writer();
-void wait_for(Waiter waiter);
-void wake(Waiter waiter);
+// Bytes collected for a file and not yet written: `count` bytes at `bytes`. The program copies a
+// record in first and only then raises `count`, so an interrupt that ends the process (SIGINT,
+// SIGTERM, SIGHUP; Ctrl-C, Ctrl-Break, a closed console) writes whole records only: every watched
+// set of collected bytes is written before the process ends.
+struct CollectedBytes {
+  Handle handle = NO_HANDLE;
+  char* bytes = nullptr;
+  std::atomic<std::size_t> count{0};
+};
+inline constexpr std::size_t WATCHED_MAX = 4;
+// Watches (up to WATCHED_MAX) or forgets one set of collected bytes. An interrupt that the process
+// was started to ignore stays ignored.
+void watch_collected(CollectedBytes* collected);
+void forget_collected(CollectedBytes* collected);
+// Writes the collected bytes and empties them, with the interrupt held off meanwhile so that it
+// never writes them a second time; false when the system refuses.
+bool write_collected(CollectedBytes& collected);
 
 }  // namespace refcif::platform

@@ -1,8 +1,6 @@
 // POSIX implementation of the platform calls.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,9 +20,8 @@ namespace {
 
 int fd(Handle handle) { return static_cast<int>(handle); }
 
-// The error number of the last file call that failed, for failure_reason; one for each thread,
-// as errno is.
-thread_local int last_failure = 0;
+// The error number of the last file call that failed, for failure_reason.
+int last_failure = 0;
 
 void note_failure(int error) { last_failure = error; }
 
@@ -77,40 +74,60 @@ std::string current_directory() {
 InterruptText interrupt_text;
 bool interrupt_handler_set = false;
 
-extern "C" void on_interrupt(int signal_number) {
-  const std::string_view text = interrupt_text.current();
-  const char* bytes = text.data();
-  std::size_t count = text.size();
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "read in a signal handler");
+// The collected bytes an interrupt writes; a slot is set before it is counted in.
+std::atomic<CollectedBytes*> watched[WATCHED_MAX];
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+bool ending_handlers_set = false;
+
+void write_out(int descriptor, const char* bytes, std::size_t count) {
   while (count > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, bytes, count);
+    const ssize_t written = ::write(descriptor, bytes, count);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) break;
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+}
+
+extern "C" void on_interrupt(int signal_number) {
+  // Only write() over fixed buffers here: the records collected, then the text for the terminal.
+  for (const std::atomic<CollectedBytes*>& slot : watched) {
+    if (const CollectedBytes* collected = slot.load()) {
+      write_out(fd(collected->handle), collected->bytes, collected->count.load());
+    }
+  }
+  const std::string_view text = interrupt_text.current();
+  write_out(STDERR_FILENO, text.data(), text.size());
   // SA_RESETHAND has put the default action back: the signal, held until this handler returns,
-  // then ends the process as an interrupt does (the shell sees status 130).
+  // then ends the process as it would have without the handler (the shell sees status 130 for
+  // an interrupt).
   raise(signal_number);
 }
 
-void set_interrupt_handler() {
-  interrupt_handler_set = true;
+void set_handler(int signal_number) {
   struct sigaction current;
-  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);
+  // One ending signal at a time: a second one waits until the first has written the records.
+  for (const int other : ENDING_SIGNALS) sigaddset(&action.sa_mask, other);
   action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
+  sigaction(signal_number, &action, nullptr);
+}
+
+void set_interrupt_handler() {
+  interrupt_handler_set = true;
+  set_handler(SIGINT);
 }
 
 }  // namespace
 
 void start() {
   // A broken pipe on the console is a write error to report, not a signal that kills the run;
-  // so is a file grown to the size limit (ulimit -f), which the writer thread, blocking every
-  // signal, would meet as a refused write anyway.
+  // so is a file grown to the size limit (ulimit -f).
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   // A standard stream that was closed is held by /dev/null, opened the wrong way round, so that
@@ -167,26 +184,6 @@ bool write_all(Handle handle, const char* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(written);
   }
   return true;
-}
-
-// The loop of write calls for a group of records, kept beside the call itself: most records
-// go out in one call each, and a short write goes on as write_all does.
-std::size_t write_each(Handle handle, const char* bytes, std::size_t first,
-                       const std::uint32_t* ends, std::size_t count) {
-  const int descriptor = fd(handle);
-  std::size_t start = first;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t length = ends[i] - start;
-    const ssize_t written = ::write(descriptor, bytes + start, length);
-    if (written < 0 && errno != EINTR) {
-      note_failure(errno);
-      return i;
-    }
-    const std::size_t done = written > 0 ? static_cast<std::size_t>(written) : 0;
-    if (done != length && !write_all(handle, bytes + start + done, length - done)) return i;
-    start = ends[i];
-  }
-  return count;
 }
 
 long read_some(Handle handle, char* buffer, std::size_t capacity) {
@@ -301,67 +298,37 @@ void set_interrupt_text(std::string_view bytes) {
 
 int exit_code(std::uint32_t status) { return static_cast<int>(status & 0xFFu); }
 
-namespace {
-
-// Never destroyed, as a static object would be at the process's end.
-pthread_mutex_t writer_lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t writer_conditions[2] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};
-pthread_t writer_thread;
-
-struct WriterStart {
-  void (*work)(void*);
-  void* context;
-  bool ready;  // the thread has its table of open files
-};
-WriterStart writer_start;
-
-pthread_cond_t* condition(Waiter waiter) {
-  return &writer_conditions[waiter == Waiter::program ? 0 : 1];
+void watch_collected(CollectedBytes* collected) {
+  if (!ending_handlers_set) {
+    ending_handlers_set = true;
+    for (const int signal_number : ENDING_SIGNALS) {
+      if (signal_number != SIGINT || !interrupt_handler_set) set_handler(signal_number);
+    }
+    interrupt_handler_set = true;
+  }
+  for (std::atomic<CollectedBytes*>& slot : watched) {
+    CollectedBytes* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, collected)) return;
+  }
 }
 
-extern "C" void* run_writer(void*) {
-  // Its own table of open files: while two threads share one, the system counts a reference to
-  // the file at every write call. Without it the thread still writes, only a little slower.
-#ifdef __linux__
-  unshare(CLONE_FILES);
-#endif
-  pthread_mutex_lock(&writer_lock);
-  writer_start.ready = true;
-  pthread_cond_signal(condition(Waiter::program));
-  pthread_mutex_unlock(&writer_lock);
-  writer_start.work(writer_start.context);
-  return nullptr;
+void forget_collected(CollectedBytes* collected) {
+  for (std::atomic<CollectedBytes*>& slot : watched) {
+    CollectedBytes* expected = collected;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
 }
 
-}  // namespace
-
-bool start_writer(void (*work)(void*), void* context) {
-#ifdef __linux__
-  // On a single processor the two threads would only take turns, and pay for the hand-over.
-  cpu_set_t processors;
-  if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) < 2)
-    return false;
-#endif
-  writer_start = {work, context, false};
-  // Started with every signal blocked, which it keeps.
-  sigset_t all;
+bool write_collected(CollectedBytes& collected) {
+  sigset_t ending;
   sigset_t before;
-  sigfillset(&all);
-  if (pthread_sigmask(SIG_SETMASK, &all, &before) != 0) return false;
-  const bool started = pthread_create(&writer_thread, nullptr, run_writer, nullptr) == 0;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!started) return false;
-  // Its table is taken now, before the program opens or closes anything else.
-  pthread_mutex_lock(&writer_lock);
-  while (!writer_start.ready) pthread_cond_wait(condition(Waiter::program), &writer_lock);
-  pthread_mutex_unlock(&writer_lock);
-  return true;
+  sigemptyset(&ending);
+  for (const int signal_number : ENDING_SIGNALS) sigaddset(&ending, signal_number);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  const bool written = write_all(collected.handle, collected.bytes, collected.count.load());
+  collected.count.store(0);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return written;
 }
-
-void join_writer() { pthread_join(writer_thread, nullptr); }
-void lock_writer() { pthread_mutex_lock(&writer_lock); }
-void unlock_writer() { pthread_mutex_unlock(&writer_lock); }
-void wait_for(Waiter waiter) { pthread_cond_wait(condition(waiter), &writer_lock); }
-void wake(Waiter waiter) { pthread_cond_signal(condition(waiter)); }
 
 }  // namespace refcif::platform

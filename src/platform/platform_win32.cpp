@@ -206,11 +206,31 @@ DWORD transfer_size(std::size_t count) {
 InterruptText interrupt_text;
 bool interrupt_handler_set = false;
 
+// The collected bytes a console event writes before the process ends.
+std::atomic<CollectedBytes*> watched[WATCHED_MAX];
+SRWLOCK collected_lock = SRWLOCK_INIT;
+
+void write_to(HANDLE handle, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes, transfer_size(count), &written, nullptr) || written == 0) return;
+    bytes += written;
+    count -= written;
+  }
+}
+
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI on_console_event(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  // Held until the process ends: the program writes no collected bytes of its own after these.
+  AcquireSRWLockExclusive(&collected_lock);
+  for (const std::atomic<CollectedBytes*>& slot : watched) {
+    if (const CollectedBytes* collected = slot.load()) {
+      write_to(os_handle(collected->handle), collected->bytes, collected->count.load());
+    }
+  }
   const std::string_view text = interrupt_text.current();
-  if (!text.empty()) {
+  if (!text.empty() && event != CTRL_CLOSE_EVENT) {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
@@ -316,16 +336,6 @@ bool write_all(Handle handle, const char* bytes, std::size_t count) {
     count -= written;
   }
   return true;
-}
-
-std::size_t write_each(Handle handle, const char* bytes, std::size_t first,
-                       const std::uint32_t* ends, std::size_t count) {
-  std::size_t start = first;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!write_all(handle, bytes + start, ends[i] - start)) return i;
-    start = ends[i];
-  }
-  return count;
 }
 
 long read_some(Handle handle, char* buffer, std::size_t capacity) {
@@ -491,48 +501,32 @@ void set_interrupt_text(std::string_view bytes) {
 // Windows keeps the whole 32-bit status; its top bits mark a report of the file layer.
 int exit_code(std::uint32_t status) { return static_cast<int>(status); }
 
-namespace {
-
-SRWLOCK writer_lock = SRWLOCK_INIT;
-CONDITION_VARIABLE writer_conditions[2] = {CONDITION_VARIABLE_INIT, CONDITION_VARIABLE_INIT};
-HANDLE writer_thread = nullptr;
-
-struct WriterStart {
-  void (*work)(void*);
-  void* context;
-};
-WriterStart writer_start;
-
-DWORD WINAPI run_writer(LPVOID) {
-  writer_start.work(writer_start.context);
-  return 0;
+void watch_collected(CollectedBytes* collected) {
+  for (std::atomic<CollectedBytes*>& slot : watched) {
+    CollectedBytes* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, collected)) break;
+  }
+  if (!interrupt_handler_set) {
+    interrupt_handler_set = true;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+  }
 }
 
-CONDITION_VARIABLE* condition(Waiter waiter) {
-  return &writer_conditions[waiter == Waiter::program ? 0 : 1];
+void forget_collected(CollectedBytes* collected) {
+  for (std::atomic<CollectedBytes*>& slot : watched) {
+    CollectedBytes* expected = collected;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
 }
 
-}  // namespace
-
-// Handles are the process's own, whichever thread uses them: there is no table to copy. The
-// console's Ctrl-C handler runs on a thread of its own in any case.
-bool start_writer(void (*work)(void*), void* context) {
-  writer_start = {work, context};
-  writer_thread = CreateThread(nullptr, 0, run_writer, nullptr, 0, nullptr);
-  return writer_thread != nullptr;
+// The console's handler runs on a thread of its own: the lock keeps it from writing bytes that
+// the program is writing too.
+bool write_collected(CollectedBytes& collected) {
+  AcquireSRWLockExclusive(&collected_lock);
+  const bool written = write_all(collected.handle, collected.bytes, collected.count.load());
+  collected.count.store(0);
+  ReleaseSRWLockExclusive(&collected_lock);
+  return written;
 }
-
-void join_writer() {
-  WaitForSingleObject(writer_thread, INFINITE);
-  CloseHandle(writer_thread);
-  writer_thread = nullptr;
-}
-
-void lock_writer() { AcquireSRWLockExclusive(&writer_lock); }
-void unlock_writer() { ReleaseSRWLockExclusive(&writer_lock); }
-void wait_for(Waiter waiter) {
-  SleepConditionVariableSRW(condition(waiter), &writer_lock, INFINITE, 0);
-}
-void wake(Waiter waiter) { WakeConditionVariable(condition(waiter)); }
 
 }  // namespace refcif::platform

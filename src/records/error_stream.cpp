@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
-#include "records/held_records.hpp"
+#include "records/memory_files.hpp"
 
 namespace refcif {
 namespace {
@@ -23,15 +23,12 @@ struct StatusLine {
 };
 StatusLine status;
 
-bool error_lines_held = false;
-
+// A line is written at once, in one write, whatever became of the one before.
 void write_error(std::string_view bytes) {
-  if (error_lines_held) {
-    hold_error_record(bytes.data(), bytes.size());
+  if (MemoryFiles* files = memory_files()) {
+    files->errors.append(bytes);
     return;
   }
-  // After the records written before it, as it always came.
-  write_held_records();
   platform::write_all(platform::standard_error(), bytes.data(), bytes.size());
 }
 
@@ -74,23 +71,6 @@ void write_error_line(std::string_view text) {
     write_error(joined);
   }
   if (status.shown) forget_status_line();
-}
-
-char* error_line_room(std::size_t count) {
-  if (!error_lines_held || status.shown) return nullptr;
-  return error_record_room(count);
-}
-
-void hold_error_line(std::size_t count) { hold_written(count); }
-
-void hold_error_lines_in_files() {
-  error_lines_held = platform::is_regular_file(platform::standard_error());
-}
-
-void end_holding_error_lines() {
-  if (!error_lines_held) return;
-  error_lines_held = false;
-  write_held_records();
 }
 
 void show_status_line(std::string_view text, std::size_t columns) {

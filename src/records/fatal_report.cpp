@@ -39,6 +39,9 @@ void write_report_line(IoError error, const TextUnit& unit) {
 void end_run(IoError error) { throw RunEnd{fatal_status(error)}; }
 
 void fatal_report(IoError error, const TextUnit& unit, std::string_view reason) {
+  // Every record collected before the report is in its file when the report is read. A refusal
+  // here is not reported: this report ends the run.
+  write_collected_records(OnFailure::return_status);
   write_report_line(error, unit);
   if (unit.kind == UnitKind::file && !reason.empty()) {
     std::string line = "refcif: ";

@@ -48,8 +48,9 @@ void write_report_line(IoError error, const TextUnit& unit);
 // Ends the run with the status of the report just written: throws RunEnd.
 [[noreturn]] void end_run(IoError error);
 
-// The report line; then, for a file whose system call failed, the system's reason on a line of
-// its own ("refcif: F: No space left on device"); then the end of the run.
+// What the units collected is written first (record_sink.hpp); then the report line; then, for a
+// file whose system call failed, the system's reason on a line of its own ("refcif: F: No space
+// left on device"); then the end of the run.
 [[noreturn]] void fatal_report(IoError error, const TextUnit& unit, std::string_view reason = {});
 
 // Writes "refcif: sqrt: domain error (6201): cell of data_new<label> has no real volume". The run

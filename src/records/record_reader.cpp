@@ -19,6 +19,14 @@ void RecordReader::attach(platform::Handle handle) {
   line_feed_end_ = 0;
 }
 
+void RecordReader::attach(std::string_view bytes) {
+  attach(platform::NO_HANDLE);
+  data_ = bytes.data();
+  end_ = bytes.size();
+  at_eof_ = true;
+  bytes_read_ = bytes.size();
+}
+
 void RecordReader::detach() { attach(platform::NO_HANDLE); }
 
 std::string_view RecordReader::consumed_since(std::uint64_t start) const {

@@ -33,6 +33,8 @@ class RecordReader {
 
   // Reads from the handle from now on, from its current position.
   void attach(platform::Handle handle);
+  // Reads the bytes in memory from now on, as the constructor above does.
+  void attach(std::string_view bytes);
   void detach();
 
   // Moves to the start of the next record, skipping what is left of the current one. A record

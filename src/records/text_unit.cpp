@@ -4,7 +4,7 @@
 #include <string>
 
 #include "records/error_stream.hpp"
-#include "records/held_records.hpp"
+#include "records/memory_files.hpp"
 
 namespace refcif {
 namespace {
@@ -12,7 +12,8 @@ namespace {
 void attach(TextUnit& unit, platform::Handle handle, std::string path, bool read_only) {
   unit.connected = true;
   unit.read_only = read_only;
-  unit.holds_records = false;
+  unit.emptied = false;
+  unit.sink = {};
   unit.handle = handle;
   unit.path = std::move(path);
   unit.read_only_reason.clear();
@@ -42,19 +43,43 @@ TextUnit::~TextUnit() {
   try {
     close(*this);
   } catch (const RunEnd&) {
-    // The held records' report is written; a destructor has no run left to end.
+    // The report of the refused write is written; a destructor has no run left to end.
   }
 }
 
 void connect_console_input(TextUnit& unit) {
   unit.kind = UnitKind::console;
   attach(unit, platform::standard_input(), "CONIN$", true);
+  if (MemoryFiles* files = memory_files()) unit.reader.attach(files->console_input);
 }
 
 void connect_console_output(TextUnit& unit) {
   unit.kind = UnitKind::console;
   attach(unit, platform::standard_output(), "CONOUT$", false);
+  if (MemoryFiles* files = memory_files())
+    unit.sink = {SinkKind::memory, nullptr, &files->console_output};
 }
+
+namespace {
+
+// connect() for a file in memory: a missing one is not found for reading, and added for writing.
+void connect_memory(TextUnit& unit, MemoryFiles& files, std::string_view name, ConnectMode mode) {
+  MemoryFile* file = files.find(name);
+  if (file == nullptr) {
+    if (mode == ConnectMode::read) fatal_report(IoError::file_not_found, unit);
+    file = &files.files.emplace_back(MemoryFile{std::string(name), {}});
+  }
+  unit.kind = UnitKind::memory;
+  attach(unit, platform::NO_HANDLE, std::move(unit.path), mode == ConnectMode::read);
+  if (mode == ConnectMode::read) {
+    unit.reader.attach(file->bytes);
+  } else {
+    file->bytes.clear();
+    unit.sink = {SinkKind::memory, nullptr, &file->bytes};
+  }
+}
+
+}  // namespace
 
 std::string_view without_surrounding_blanks(std::string_view file_name) {
   const std::size_t first = file_name.find_first_not_of(' ');
@@ -65,10 +90,13 @@ std::string_view without_surrounding_blanks(std::string_view file_name) {
 
 void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   close(unit);
-  end_writer();
   unit.kind = UnitKind::file;
   // The path is kept before opening so that a failure report can name it.
   unit.path = platform::full_path(without_surrounding_blanks(file_name));
+  if (MemoryFiles* files = memory_files()) {
+    connect_memory(unit, *files, without_surrounding_blanks(file_name), mode);
+    return;
+  }
   if (mode == ConnectMode::read) {
     const platform::Opened opened = platform::open_for_reading(unit.path);
     if (opened.error != platform::OpenError::none)
@@ -95,7 +123,8 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
 }
 
 void empty_file(TextUnit& unit) {
-  if (!unit.connected || unit.read_only || unit.holds_records) return;
+  if (!unit.connected || unit.read_only || unit.emptied) return;
+  unit.emptied = true;
   // Each run's files hold exactly its own records. Devices and pipes are written as they are,
   // each record at once, since someone may be reading them as they come.
   if (platform::is_regular_file(unit.handle)) {
@@ -103,7 +132,7 @@ void empty_file(TextUnit& unit) {
     // its close then starts writing out all that the run wrote to it, and waits for that.
     if (platform::file_size(unit.handle) != 0 && !platform::truncate_to_start(unit.handle))
       fatal_report(IoError::write_failure, unit, platform::failure_reason());
-    unit.holds_records = true;
+    start_collecting(unit);
   }
 }
 
@@ -118,8 +147,7 @@ std::string default_file_name(int unit_number) {
 
 bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure) {
   const std::string name = default_file_name(unit.number);
-  if (mode == ConnectMode::read && on_failure == OnFailure::return_status &&
-      !platform::path_exists(platform::full_path(without_surrounding_blanks(name)))) {
+  if (mode == ConnectMode::read && on_failure == OnFailure::return_status && !file_exists(name)) {
     return false;
   }
   connect(unit, name, mode);
@@ -127,20 +155,20 @@ bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure) {
 }
 
 bool file_exists(std::string_view file_name) {
+  if (MemoryFiles* files = memory_files())
+    return files->find(without_surrounding_blanks(file_name)) != nullptr;
   return platform::path_exists(platform::full_path(without_surrounding_blanks(file_name)));
 }
 
 void close(TextUnit& unit) {
   if (!unit.connected) return;
-  if (unit.kind == UnitKind::file) {
-    end_writer();
-    platform::close_handle(unit.handle);
-  } else if (holds_records_of(unit)) {
-    write_held_records();
-  }
+  const bool written = stop_collecting(unit);
+  if (unit.kind == UnitKind::file) platform::close_handle(unit.handle);
   unit.connected = false;
-  unit.handle = platform::NO_HANDLE;
+  unit.sink = {};
   unit.reader.detach();
+  unit.handle = platform::NO_HANDLE;
+  if (!written) report_write_failure(unit);
 }
 
 void send_record_to_unready_unit(TextUnit& unit, const char* bytes, std::size_t count) {

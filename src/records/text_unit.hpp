@@ -8,8 +8,8 @@
 
 #include "platform/platform.hpp"
 #include "records/fatal_report.hpp"
-#include "records/held_records.hpp"
 #include "records/record_reader.hpp"
+#include "records/record_sink.hpp"
 
 namespace refcif {
 
@@ -39,8 +39,9 @@ struct TextUnit {
   UnitKind kind = UnitKind::file;
   bool connected = false;
   bool read_only = false;
-  // Connected for writing to a regular file: its records are held and written in runs.
-  bool holds_records = false;
+  bool emptied = false;  // by empty_file, which empties a file once
+  // Where its records go.
+  RecordSink sink;
   platform::Handle handle = platform::NO_HANDLE;
   std::string path;  // full path name, for reports
   // Why the system refused to open the file for writing, when it is connected for reading only.
@@ -70,8 +71,8 @@ bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure = On
 // True when a file or directory of that name exists.
 bool file_exists(std::string_view file_name);
 
-// Ends the unit's connection, writing its held records first; the file stays as it is. Closing an
-// unconnected unit does nothing.
+// Ends the unit's connection, writing what it collected first (a refusal then ends the run with
+// its report); the file stays as it is. Closing an unconnected unit does nothing.
 void close(TextUnit& unit);
 
 // send_record for a unit that is not connected, or connected for reading only: connects it to
@@ -80,20 +81,21 @@ void send_record_to_unready_unit(TextUnit& unit, const char* bytes, std::size_t 
 // Ends the run with the report for a write the system refused.
 [[noreturn]] void report_write_failure(const TextUnit& unit);
 
-// Writes one complete record (its line end included) in one call, at once or, for a regular
-// file, held until the next write elsewhere (see held_records.hpp). A unit not yet connected is
-// connected to its default file first. Inline: every record of the run passes here.
+// Sends one complete record (its line end included) through the unit's sink: written at once in
+// one call, or collected (see record_sink.hpp). A unit not yet connected is connected to its
+// default file first. Inline: every record of the run passes here.
 inline void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
   if (!unit.connected || unit.read_only) {
     send_record_to_unready_unit(unit, bytes, count);
     return;
   }
-  if (unit.holds_records) {
-    hold_record(unit, bytes, count);
-    return;
+  switch (unit.sink.kind) {
+    case SinkKind::direct:
+      if (!platform::write_all(unit.handle, bytes, count)) report_write_failure(unit);
+      return;
+    case SinkKind::collected: collect_record(unit, bytes, count); return;
+    case SinkKind::memory: unit.sink.memory->append(bytes, count); return;
   }
-  write_held_records();
-  if (!platform::write_all(unit.handle, bytes, count)) report_write_failure(unit);
 }
 
 // The unit's input records; a unit not yet connected is connected to its default file first.

@@ -6,7 +6,7 @@
 #include "common/fast_paths.hpp"
 #include "common/fixed_text.hpp"
 #include "common/line_text.hpp"
-#include "records/held_records.hpp"
+#include "records/record_sink.hpp"
 #include "rows/plain_row.hpp"
 
 namespace refcif {
@@ -44,7 +44,7 @@ LineOutcome AtomLineCopier::copy_plain_rows(RecordReader& reader, TextUnit& outp
     const std::size_t readable = reader.held_after(line_.data());
     const std::size_t longest = std::max(line.size(), ATOM_ROW_MIN_LENGTH) + LINE_END.size();
     if (char* const room = record_room(output, longest)) {
-      hold_written(write_plain_row(line, room, readable));
+      record_written(output, write_plain_row(line, room, readable));
     } else {
       send_record(output, row_, write_plain_row(line, row_, readable));
     }
@@ -71,7 +71,7 @@ void AtomLineCopier::copy_short_plain_rows(RecordReader& reader, TextUnit& outpu
                                                  reader.held_after(ahead.data()), room, rows);
     if (made.count == 0) return;
     if (held) {
-      hold_rows(made.count, SHORT_ROW_SIZE);
+      rows_written(output, made.count, SHORT_ROW_SIZE);
     } else {
       for (std::size_t k = 0; k < made.count; ++k)
         send_record(output, room + SHORT_ROW_SIZE * k, SHORT_ROW_SIZE);
@@ -103,7 +103,7 @@ void AtomLineCopier::copy_checked_rows(RecordReader& reader, TextUnit& output, R
       char* const out = room != nullptr ? room : row_;
       const std::size_t size = write_plain_row({text, line.kept}, ninth, out);
       if (room != nullptr) {
-        hold_written(size);
+        record_written(output, size);
       } else {
         send_record(output, out, size);
       }
@@ -133,8 +133,8 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
   std::string_view line = line_;
   plain_copied_ = plain_row_begun();
   if (plain_copied_) {
-    // The commonest line of all, written as it stands, straight into the held records when the
-    // output holds them.
+    // The commonest line of all, written as it stands, straight into the collected records when
+    // the output collects them.
     line = plain_row_line(line);
     const std::size_t longest = std::max(line.size(), ATOM_ROW_MIN_LENGTH) + 1 +
                                 AtomRowWriter::NINTH_VALUE_MAX + LINE_END.size();
@@ -143,7 +143,7 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
     std::size_t size = rows_.write_line(line, scan_, out);
     size += put_line_end(out + size);
     if (room != nullptr) {
-      hold_written(size);
+      record_written(output, size);
     } else {
       send_record(output, out, size);
     }

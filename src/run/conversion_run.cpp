@@ -13,9 +13,9 @@
 #include "records/fatal_report.hpp"
 #include "records/format_control.hpp"
 #include "records/formatted_input.hpp"
-#include "records/held_records.hpp"
 #include "records/layout_check.hpp"
 #include "records/output_names.hpp"
+#include "records/record_sink.hpp"
 #include "records/record_line.hpp"
 #include "records/split_output.hpp"
 #include "records/unit_state.hpp"
@@ -93,27 +93,16 @@ ConversionRun::ConversionRun() {
 }
 
 std::uint32_t ConversionRun::run(const RunRequest& request) {
-  hold_error_lines_in_files();
+  collect_file_records(request.buffered);
   try {
     if (set_up(request)) {
-      // While the blocks are converted, the console's records are held with those of the files
-      // unless a terminal shows them: else the program would wait at every echo for the writer
-      // to have written everything before it.
-      console_output_.holds_records = !shown_on_terminal(console_output_);
       convert_blocks(request);
-      write_held_records();
+      write_collected_records();
       summary_.converted = true;
     }
   } catch (const RunEnd& end) {
     note_failure(end.status);
   }
-  try {
-    // Nothing is held after a report, which writes what was held first.
-    write_held_records();
-  } catch (const RunEnd& end) {
-    note_failure(end.status);
-  }
-  console_output_.holds_records = false;
   if (first_legacy_line_ != 0) {
     std::string text = "line is not UTF-8; read as Windows-1252";
     if (later_legacy_lines_ > 0) {
@@ -126,13 +115,17 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
   if (request.keep_going && summary_.blocks_failed > 0) {
     messages_.failed_blocks(summary_.blocks_failed, summary_.blocks_read);
   }
-  close_all();
-  end_holding_error_lines();
-  try {
-    end_writer();
-  } catch (const RunEnd& end) {
-    note_failure(end.status);
+  // A unit that cannot write what it collected is closed before its report: the next try
+  // closes the others.
+  for (;;) {
+    try {
+      close_all();
+      break;
+    } catch (const RunEnd& end) {
+      note_failure(end.status);
+    }
   }
+  collect_file_records(false);
   summary_.warnings = messages_.warnings();
   if (status_ == RUN_OK && summary_.warnings > 0) status_ = RUN_WITH_WARNINGS;
   return status_;

@@ -78,6 +78,8 @@ struct RunRequest {
   std::string_view output_dir;
   // Told of the blocks as they are converted; none for nobody.
   RunObserver* observer = nullptr;
+  // The records of regular files collected and written in large writes (-B).
+  bool buffered = false;
 };
 
 struct RunSummary {

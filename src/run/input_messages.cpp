@@ -92,19 +92,11 @@ void InputMessages::warn(InputLocation where, std::string_view text, std::string
       sizeof "refcif: " + sizeof ": warning: " + sizeof " (data_new" + 4 + 2 * CURSOR_NUMBER_ROOM;
   if (const std::size_t most = input_.path.size() + text.size() + label.size() + FIXED;
       most <= sizeof line) {
-    // Straight into the held records when the error stream's lines are held, as they are in a
-    // file.
-    char* const room = error_line_room(most + 1);
-    TextCursor out{room != nullptr ? room : line};
+    TextCursor out{line};
     out << "refcif: " << std::string_view(input_.path) << ':' << where.line;
     if (where.column > 0) out << ':' << where.column;
     out << ": warning: " << text << " (data_new" << label << ')';
-    if (room != nullptr) {
-      out << '\n';
-      hold_error_line(static_cast<std::size_t>(out.at - room));
-    } else {
-      write_error_line({line, static_cast<std::size_t>(out.at - line)});
-    }
+    write_error_line({line, static_cast<std::size_t>(out.at - line)});
   } else {
     begin_line(where);
     line_ += "warning: ";

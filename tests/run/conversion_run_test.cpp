@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/memory_files.hpp"
 #include "support/scratch_files.hpp"
 
 namespace refcif {
@@ -30,29 +31,68 @@ struct Converted {
   std::string cif;
 };
 
+// The three ways of a run: records written one by one, collected (-B), or files in memory.
+enum class Way { written, collected, in_memory };
+
 // Converts `input` as x.ref in a fresh directory, the .cif replaced and the echo kept quiet.
-Converted convert(std::string_view input, bool keep_going = false, bool explicit_symmetry = false) {
+Converted convert_one_way(std::string_view input, bool keep_going, bool explicit_symmetry, Way way,
+                          std::string& err) {
   const test_support::ScratchDir scratch;
   const std::string base = scratch.file("x");
-  test_support::write_file(base + ".ref", input);
+  MemoryFiles files;
+  if (way == Way::in_memory) {
+    files.files.push_back({base + ".ref", std::string(input)});
+    use_memory_files(&files);
+  } else {
+    test_support::write_file(base + ".ref", input);
+  }
   RunRequest request;
   request.base_name = base;
   request.overwrite = OverwritePolicy::replace;
   request.quiet = true;
   request.keep_going = keep_going;
   request.explicit_symmetry = explicit_symmetry;
+  request.buffered = way == Way::collected;
   testing::internal::CaptureStderr();
   const std::uint32_t status = std::make_unique<ConversionRun>()->run(request);
   std::string errors = testing::internal::GetCapturedStderr();
+  std::string cif;
+  if (way == Way::in_memory) {
+    use_memory_files(nullptr);
+    EXPECT_EQ(errors, "") << "a run on files in memory wrote to the error stream";
+    EXPECT_EQ(files.console_output, "") << "a quiet run wrote to the console";
+    errors = files.errors;
+    cif = files.find(base + ".cif") != nullptr ? files.find(base + ".cif")->bytes : "";
+    err = files.find(base + ".err") != nullptr ? files.find(base + ".err")->bytes : "";
+  } else {
+    cif = test_support::read_file(base + ".cif");
+    err = test_support::read_file(base + ".err");
+  }
   const std::string path = base + ".ref";
   for (std::size_t at = errors.find(path); at != std::string::npos; at = errors.find(path, at)) {
     errors.replace(at, path.size(), "F");
   }
-  std::string cif = test_support::read_file(base + ".cif");
   for (std::size_t at = cif.find(path); at != std::string::npos; at = cif.find(path, at)) {
     cif.replace(at, path.size(), "F");
   }
   return {status, errors, cif};
+}
+
+// The run as written record by record; collected and in memory, it must give the same bytes.
+Converted convert(std::string_view input, bool keep_going = false, bool explicit_symmetry = false) {
+  std::string err;
+  const Converted written =
+      convert_one_way(input, keep_going, explicit_symmetry, Way::written, err);
+  for (const Way way : {Way::collected, Way::in_memory}) {
+    std::string other_err;
+    const Converted other = convert_one_way(input, keep_going, explicit_symmetry, way, other_err);
+    const char* const name = way == Way::collected ? "collected (-B)" : "in memory";
+    EXPECT_EQ(other.status, written.status) << name;
+    EXPECT_EQ(other.errors, written.errors) << name;
+    EXPECT_EQ(other.cif, written.cif) << name;
+    EXPECT_EQ(other_err, err) << name;
+  }
+  return written;
 }
 
 struct Case {
@@ -460,6 +500,29 @@ TEST(ConversionRun, DisplacementOfABlockLongerThanTheBuffer) {
             std::string::npos);
   EXPECT_NE(run.cif.find("_atom_site_U_iso_or_equiv\r\nO1 1 a 0 0 0 1 0.02 O 0.02\r\n"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace refcif
+
+namespace refcif {
+namespace {
+
+// Runs of short plain atom lines are made many rows at a time, straight into the collected
+// records with -B: every row comes out, in order, as record by record.
+TEST(ConversionRun, RunsOfShortAtomLinesComeOutWhole) {
+  std::string input(GOOD);
+  for (int i = 0; i < 3000; ++i)
+    input += "O" + std::to_string(i) + " 4 f 0.30478 0.30478 0 1 0.0060\n";
+  input += "\n" + std::string(GOOD) + "Na1 4 a 0 0 0 1 0.0120\n";
+  const Converted run = convert(input);
+  EXPECT_EQ(run.status, RUN_OK);
+  std::size_t rows = 0;
+  for (std::size_t at = run.cif.find("\r\nO"); at != std::string::npos;
+       at = run.cif.find("\r\nO", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 3000u);
+  EXPECT_NE(run.cif.find("O2999 4 f"), std::string::npos);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <system_error>
 
 #include "records/fatal_report.hpp"
-#include "records/held_records.hpp"
 
 namespace refcif::test_support {
 
@@ -85,10 +84,8 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
   if (!file) ADD_FAILURE() << "could not write " << path;
 }
 
-// The file's bytes, with the records the program holds for its files written first; empty when
-// it cannot be read.
+// The file's bytes; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& path) {
-  write_held_records();
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }

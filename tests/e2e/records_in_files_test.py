@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""What an interrupted or stopped run leaves in its files. The input comes through a named pipe,
+a part at a time; while refcif waits for the next part, its .cif and .err must hold exactly what
+a run of the input so far gives (a run of that part as a whole file): every record is in its file
+the moment it is complete, and none is held back. An interrupt (SIGINT) at such a point leaves
+the same files. With -B the records are collected, and SIGINT, SIGTERM and SIGHUP still leave
+every complete record in the files.
+
+    records_in_files_test.py REFCIF EXAMPLE.ref
+"""
+import fcntl
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+DEADLINE = 30  # seconds: only for a run that never gets where it must
+
+
+def fail(what):
+    print('FAIL: ' + what)
+    sys.exit(1)
+
+
+def read(path):
+    try:
+        with open(path, 'rb') as file:
+            return file.read()
+    except FileNotFoundError:
+        return b''
+
+
+def stop_points(text, count):
+    """Where the input is cut: after the last atom line of some blocks, and inside a block after
+    its cell line, so that the files stop in the middle of a block too."""
+    blocks = text.split(b'\n\n')
+    points, at = [], 0
+    for i, block in enumerate(blocks[:-1]):
+        if i in (0, 2):
+            points.append(at + len(b'\n'.join(block.split(b'\n')[:3])) + 1)
+        at += len(block) + 2
+        if i in (1, 3, 4):
+            points.append(at - 1)
+    return sorted(points)[:count]
+
+
+def convert(refcif, folder, name, data, options):
+    """The .cif and .err of a whole run of `data` as NAME.ref."""
+    with open(os.path.join(folder, name + '.ref'), 'wb') as file:
+        file.write(data)
+    subprocess.run([refcif, '-y', '-q', *options, name], cwd=folder, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    return read(os.path.join(folder, name + '.cif')), read(os.path.join(folder, name + '.err'))
+
+
+def waiting_for_input(pid, pipe):
+    """refcif has taken every byte written to the pipe and sleeps in a read of it."""
+    unread = fcntl.ioctl(pipe, termios.FIONREAD, b'\0\0\0\0')
+    if int.from_bytes(unread, sys.byteorder) != 0:
+        return False
+    try:
+        with open(f'/proc/{pid}/wchan') as file:
+            wchan = file.read().strip()
+        if wchan not in ('', '0'):
+            return wchan.endswith('pipe_read')
+        with open(f'/proc/{pid}/syscall') as file:
+            return file.read().split()[0] == '0'  # read, on the systems this test runs on
+    except (OSError, IndexError):
+        return False
+
+
+def wait_until(condition, what):
+    end = time.monotonic() + DEADLINE
+    while not condition():
+        if time.monotonic() > end:
+            fail(what)
+        time.sleep(0.001)
+
+
+def case(refcif, folder, text, points, options, ending):
+    """One run fed through a pipe up to each point in turn, checked there; ended at the last
+    point by the signal `ending`, or else given the rest of the input."""
+    label = ' '.join(options) or 'default'
+    run_name = 'piped'
+    fifo = os.path.join(folder, run_name + '.ref')
+    for stale in ('.ref', '.cif', '.err'):
+        if os.path.exists(os.path.join(folder, run_name + stale)):
+            os.unlink(os.path.join(folder, run_name + stale))
+    os.mkfifo(fifo)
+    process = subprocess.Popen([refcif, '-y', '-q', *options, run_name], cwd=folder,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    pipe = os.open(fifo, os.O_WRONLY)
+    sent = 0
+    try:
+        for point in points:
+            os.write(pipe, text[sent:point])
+            sent = point
+            expected = convert(refcif, folder, 'part', text[:point], [])
+            got = lambda: (read(os.path.join(folder, run_name + '.cif')),
+                           read(os.path.join(folder, run_name + '.err')))
+            if '-B' not in options:
+                # Each record as soon as it is complete: the files reach the run of the part.
+                wait_until(lambda: got() == expected,
+                           f'{label}: at byte {point} the files never held the records made '
+                           f'so far ({len(got()[0])} of {len(expected[0])} .cif bytes)')
+            wait_until(lambda: waiting_for_input(process.pid, pipe),
+                       f'{label}: refcif never waited for input at byte {point}')
+            # Stopped where it waits, the run has in its files what it made, and no more.
+            process.send_signal(signal.SIGSTOP)
+            if got() != expected and '-B' not in options:
+                fail(f'{label}: at byte {point} the files hold other records than those made')
+            if '-B' in options and got()[0] and got()[0] == expected[0]:
+                fail(f'{label}: at byte {point} the records were written, not collected')
+            process.send_signal(signal.SIGCONT)
+        if ending is not None:
+            process.send_signal(ending)
+            status = process.wait(timeout=DEADLINE)
+            if status != -ending:
+                fail(f'{label}: ended by signal {ending}, refcif exits with {status}')
+            if got() != expected:
+                fail(f'{label}: after signal {ending} at byte {sent} the files do not hold '
+                     f'every complete record ({len(got()[0])} of {len(expected[0])} .cif bytes)')
+            return
+        os.write(pipe, text[sent:])
+    finally:
+        os.close(pipe)
+        if process.poll() is None and ending is not None:
+            process.kill()
+    process.wait(timeout=DEADLINE)
+    if got() != convert(refcif, folder, 'whole', text, []):
+        fail(f'{label}: the files of the whole piped run differ from those of a plain run')
+
+
+def main():
+    refcif, example = sys.argv[1], sys.argv[2]
+    with open(example, 'rb') as file:
+        text = file.read()
+    points = stop_points(text, 5)
+    with tempfile.TemporaryDirectory() as folder:
+        case(refcif, folder, text, points, [], None)
+        case(refcif, folder, text, points, [], signal.SIGINT)
+        for ending in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            case(refcif, folder, text, points, ['-B'], ending)
+        case(refcif, folder, text, points, ['-B'], None)
+    print('ok')
+
+
+if __name__ == '__main__':
+    main()

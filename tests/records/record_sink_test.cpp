@@ -1,0 +1,97 @@
+#include "records/record_sink.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "records/fatal_report.hpp"
+#include "records/text_unit.hpp"
+#include "support/scratch_files.hpp"
+
+namespace refcif {
+namespace {
+
+using test_support::read_file;
+using test_support::run_to_end;
+
+void send(TextUnit& unit, std::string_view record) {
+  send_record(unit, record.data(), record.size());
+}
+
+// Collecting is a process-wide switch: each test sets it and leaves it off.
+class RecordSinkTest : public testing::Test {
+ protected:
+  void TearDown() override { collect_file_records(false); }
+  test_support::ScratchDir scratch_;
+};
+
+TEST_F(RecordSinkTest, EachRecordIsInTheFileOnceSent) {
+  TextUnit unit(27);
+  connect(unit, scratch_.file("out"), ConnectMode::write);
+  std::string sent;
+  for (const std::string_view record : {"a\r\n", "bb\r\n", "ccc\r\n"}) {
+    send(unit, record);
+    sent += record;
+    EXPECT_EQ(read_file(scratch_.file("out")), sent);
+  }
+}
+
+TEST_F(RecordSinkTest, CollectedRecordsComeAsSentAtTheirWrite) {
+  collect_file_records(true);
+  TextUnit unit(27);
+  connect(unit, scratch_.file("out"), ConnectMode::write);
+  ASSERT_EQ(unit.sink.kind, SinkKind::collected);
+  // Records of every length: across the end of the room, and one longer than the room.
+  std::string sent;
+  const std::size_t lengths[] = {3, COLLECTED_BYTES - 4, 7, COLLECTED_BYTES + 5, 2, 100};
+  char fill = 'a';
+  for (const std::size_t length : lengths) {
+    std::string record(length - 2, fill++);
+    record += "\r\n";
+    send(unit, record);
+    sent += record;
+  }
+  EXPECT_LT(read_file(scratch_.file("out")).size(), sent.size()) << "nothing was collected";
+  write_collected_records();
+  EXPECT_EQ(read_file(scratch_.file("out")), sent);
+  // Rows made in the room itself go the same way.
+  char* room = nullptr;
+  const std::size_t rows = rows_room(unit, 4, 3, room);
+  ASSERT_EQ(rows, 3u);
+  std::memcpy(room, "r1\r\nr2\r\nr3\r\n", 12);
+  rows_written(unit, 3, 4);
+  close(unit);
+  EXPECT_EQ(read_file(scratch_.file("out")), sent + "r1\r\nr2\r\nr3\r\n");
+}
+
+TEST_F(RecordSinkTest, AReportFindsTheCollectedRecordsInTheirFiles) {
+  collect_file_records(true);
+  TextUnit cif(27);
+  TextUnit err(26);
+  connect(cif, scratch_.file("x.cif"), ConnectMode::write);
+  connect(err, scratch_.file("x.err"), ConnectMode::write);
+  send(cif, "data_new1\r\n");
+  send(err, "echo\r\n");
+  TextUnit input(25, "", "x.ref");
+  const test_support::Ended ended =
+      run_to_end([&] { fatal_report(IoError::input_conversion, input); });
+  ASSERT_TRUE(ended.ended);
+  // Read before the units are closed, which would write them anyway.
+  EXPECT_EQ(read_file(scratch_.file("x.cif")), "data_new1\r\n");
+  EXPECT_EQ(read_file(scratch_.file("x.err")), "echo\r\n");
+}
+
+TEST_F(RecordSinkTest, OnlyRegularFilesCollect) {
+  collect_file_records(true);
+  TextUnit device(27);
+  connect(device, "/dev/null", ConnectMode::write);
+  EXPECT_EQ(device.sink.kind, SinkKind::direct);
+  TextUnit console(CONSOLE_OUTPUT_UNIT);
+  connect_console_output(console);
+  EXPECT_EQ(console.sink.kind, SinkKind::direct);
+}
+
+}  // namespace
+}  // namespace refcif
