@@ -4,7 +4,7 @@
 #include <string>
 
 #include "records/error_stream.hpp"
-#include "records/text_unit.hpp"
+#include "records/record_sink.hpp"
 
 namespace refcif {
 
@@ -23,7 +23,7 @@ std::string_view io_error_text(IoError error) {
   return "unknown error";
 }
 
-void write_report_line(IoError error, const TextUnit& unit) {
+void write_report_line(IoError error, const UnitName& unit) {
   std::string line = "refcif: severe (";
   char digits[16];
   line.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(error)).ptr);
@@ -38,10 +38,10 @@ void write_report_line(IoError error, const TextUnit& unit) {
 
 void end_run(IoError error) { throw RunEnd{fatal_status(error)}; }
 
-void fatal_report(IoError error, const TextUnit& unit, std::string_view reason) {
+void fatal_report(IoError error, const UnitName& unit, std::string_view reason) {
   // Every record collected before the report is in its file when the report is read. A refusal
   // here is not reported: this report ends the run.
-  write_collected_records(OnFailure::return_status);
+  write_collected_records();
   write_report_line(error, unit);
   if (unit.kind == UnitKind::file && !reason.empty()) {
     std::string line = "refcif: ";

@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "records/exit_status.hpp"
+#include "records/unit_name.hpp"
 
 namespace refcif {
-
-struct TextUnit;
 
 // The run-time errors of the file layer, by the numbers their reports show.
 enum class IoError : int {
@@ -43,7 +42,7 @@ struct RunEnd {
 };
 
 // Writes "refcif: severe (N): <message>, unit U, file F" to the error stream.
-void write_report_line(IoError error, const TextUnit& unit);
+void write_report_line(IoError error, const UnitName& unit);
 
 // Ends the run with the status of the report just written: throws RunEnd.
 [[noreturn]] void end_run(IoError error);
@@ -51,7 +50,7 @@ void write_report_line(IoError error, const TextUnit& unit);
 // What the units collected is written first (record_sink.hpp); then the report line; then, for a
 // file whose system call failed, the system's reason on a line of its own ("refcif: F: No space
 // left on device"); then the end of the run.
-[[noreturn]] void fatal_report(IoError error, const TextUnit& unit, std::string_view reason = {});
+[[noreturn]] void fatal_report(IoError error, const UnitName& unit, std::string_view reason = {});
 
 // Writes "refcif: sqrt: domain error (6201): cell of data_new<label> has no real volume". The run
 // goes on; it ends with RUN_WITH_WARNINGS.

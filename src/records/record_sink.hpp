@@ -1,6 +1,7 @@
 // Where the records of a unit go: to its file in one write each, the moment a record is complete
 // (the default); for a regular file with -B, collected and written in writes of about 1 MiB; or,
-// for a file in memory (memory_files.hpp), appended to its bytes.
+// for a file in memory (memory_files.hpp), appended to its bytes. The sink reports nothing: a
+// refused write is returned to the unit's side (text_unit.hpp, record_room.hpp), which reports it.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +9,9 @@
 #include <string>
 
 #include "platform/platform.hpp"
-#include "records/fatal_report.hpp"
+#include "records/unit_name.hpp"
 
 namespace refcif {
-
-struct TextUnit;
 
 enum class SinkKind : std::uint8_t { direct, collected, memory };
 
@@ -30,26 +29,25 @@ inline constexpr std::size_t COLLECTING_UNITS = platform::WATCHED_MAX;
 
 // Whether regular files connected for writing from now on collect their records (-B).
 void collect_file_records(bool collect);
-// Called when `unit` is connected for writing to a regular file, and when it is closed: what it
-// collected is written first, false when the system refuses (the caller reports it).
-void start_collecting(TextUnit& unit);
-bool stop_collecting(TextUnit& unit);
-// Writes what each unit has collected. A refusal ends the run with its unit's report; with
-// OnFailure::return_status, what is refused is dropped without one (the run is ending already).
-void write_collected_records(OnFailure on_failure = OnFailure::end_run);
+// Called when a unit, named `name` in reports, is connected for writing to the regular file
+// `handle`: its sink then collects when -B asks for it. `name` stays until stop_collecting.
+void start_collecting(RecordSink& sink, const UnitName& name, platform::Handle handle);
+// Called when the unit is closed: what it collected is written first, false when the system
+// refuses.
+bool stop_collecting(RecordSink& sink);
+// Writes what each unit has collected; the name of the first unit whose write the system refused
+// (what it had collected is dropped), or nullptr.
+const UnitName* write_collected_records();
 
-// send_record for a unit that collects.
-void collect_record(TextUnit& unit, const char* bytes, std::size_t count);
+// send_record for a sink that collects; false when a write the system refused.
+bool collect_record(RecordSink& sink, const char* bytes, std::size_t count);
 
-// Room for the next record of `unit`, of at most `count` bytes, to be put there and then sent
-// with record_written; nullptr when the unit does not collect: the caller then makes the record
-// elsewhere and sends it with send_record.
-char* record_room(TextUnit& unit, std::size_t count);
-void record_written(TextUnit& unit, std::size_t count);
-// Room for up to `rows` records of `size` bytes each, one after another: how many (at least one),
-// with `room` where the first goes, to be sent with rows_written; 0 when the unit does not
-// collect.
-std::size_t rows_room(TextUnit& unit, std::size_t size, std::size_t rows, char*& room);
-void rows_written(TextUnit& unit, std::size_t rows, std::size_t size);
+// Room in a collecting sink for `count` more bytes, written out first when they would not fit;
+// nullptr when the sink does not collect or `count` is beyond any room. `refused` is set when
+// the write of what was collected failed.
+char* collected_room(RecordSink& sink, std::size_t count, bool& refused);
+void collected_written(RecordSink& sink, std::size_t count);
+// How many more bytes the room holds.
+std::size_t collected_room_left(const RecordSink& sink);
 
 }  // namespace refcif

@@ -32,11 +32,9 @@ IoError report_for(platform::OpenError error, ConnectMode mode) {
 }  // namespace
 
 TextUnit::TextUnit(int unit_number, std::string_view bytes, std::string name)
-    : number(unit_number),
-      kind(UnitKind::memory),
+    : UnitName{unit_number, UnitKind::memory, std::move(name)},
       connected(true),
       read_only(true),
-      path(std::move(name)),
       reader(bytes) {}
 
 TextUnit::~TextUnit() {
@@ -132,7 +130,7 @@ void empty_file(TextUnit& unit) {
     // its close then starts writing out all that the run wrote to it, and waits for that.
     if (platform::file_size(unit.handle) != 0 && !platform::truncate_to_start(unit.handle))
       fatal_report(IoError::write_failure, unit, platform::failure_reason());
-    start_collecting(unit);
+    start_collecting(unit.sink, unit, unit.handle);
   }
 }
 
@@ -162,7 +160,7 @@ bool file_exists(std::string_view file_name) {
 
 void close(TextUnit& unit) {
   if (!unit.connected) return;
-  const bool written = stop_collecting(unit);
+  const bool written = stop_collecting(unit.sink);
   if (unit.kind == UnitKind::file) platform::close_handle(unit.handle);
   unit.connected = false;
   unit.sink = {};

@@ -10,6 +10,7 @@
 #include "records/fatal_report.hpp"
 #include "records/record_reader.hpp"
 #include "records/record_sink.hpp"
+#include "records/unit_name.hpp"
 
 namespace refcif {
 
@@ -18,16 +19,14 @@ namespace refcif {
 inline constexpr int CONSOLE_INPUT_UNIT = -4;
 inline constexpr int CONSOLE_OUTPUT_UNIT = -1;
 
-enum class UnitKind { console, file, memory };
-
 // How a file is connected. `read` wants an existing file and never creates or changes one;
 // `write` ("unknown") opens or creates the file for reading and writing, empties a regular file,
 // and falls back to reading only when writing is refused. `write_unemptied` is `write` that
 // leaves the file as it is until `empty_file`: a run opens all its outputs before it empties one.
 enum class ConnectMode { read, write, write_unemptied };
 
-struct TextUnit {
-  explicit TextUnit(int unit_number) : number(unit_number) {}
+struct TextUnit : UnitName {
+  explicit TextUnit(int unit_number) : UnitName{unit_number, UnitKind::file, {}} {}
   // An input unit over bytes in memory, connected from the start, with `name` standing for its
   // file in reports; the bytes must outlive the unit. Tests of input use it in place of files.
   TextUnit(int unit_number, std::string_view bytes, std::string name);
@@ -35,15 +34,12 @@ struct TextUnit {
   TextUnit& operator=(const TextUnit&) = delete;
   ~TextUnit();
 
-  int number;
-  UnitKind kind = UnitKind::file;
   bool connected = false;
   bool read_only = false;
   bool emptied = false;  // by empty_file, which empties a file once
   // Where its records go.
   RecordSink sink;
   platform::Handle handle = platform::NO_HANDLE;
-  std::string path;  // full path name, for reports
   // Why the system refused to open the file for writing, when it is connected for reading only.
   std::string read_only_reason;
   RecordReader reader;
@@ -93,7 +89,9 @@ inline void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
     case SinkKind::direct:
       if (!platform::write_all(unit.handle, bytes, count)) report_write_failure(unit);
       return;
-    case SinkKind::collected: collect_record(unit, bytes, count); return;
+    case SinkKind::collected:
+      if (!collect_record(unit.sink, bytes, count)) report_write_failure(unit);
+      return;
     case SinkKind::memory: unit.sink.memory->append(bytes, count); return;
   }
 }

@@ -6,7 +6,7 @@
 #include "common/fast_paths.hpp"
 #include "common/fixed_text.hpp"
 #include "common/line_text.hpp"
-#include "records/record_sink.hpp"
+#include "records/record_room.hpp"
 #include "rows/plain_row.hpp"
 
 namespace refcif {

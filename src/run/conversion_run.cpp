@@ -15,7 +15,7 @@
 #include "records/formatted_input.hpp"
 #include "records/layout_check.hpp"
 #include "records/output_names.hpp"
-#include "records/record_sink.hpp"
+#include "records/record_room.hpp"
 #include "records/record_line.hpp"
 #include "records/split_output.hpp"
 #include "records/unit_state.hpp"
@@ -97,7 +97,7 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
   try {
     if (set_up(request)) {
       convert_blocks(request);
-      write_collected_records();
+      write_collected_records_or_report();
       summary_.converted = true;
     }
   } catch (const RunEnd& end) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "records/fatal_report.hpp"
+#include "records/record_room.hpp"
 #include "records/text_unit.hpp"
 #include "support/scratch_files.hpp"
 
@@ -54,7 +55,7 @@ TEST_F(RecordSinkTest, CollectedRecordsComeAsSentAtTheirWrite) {
     sent += record;
   }
   EXPECT_LT(read_file(scratch_.file("out")).size(), sent.size()) << "nothing was collected";
-  write_collected_records();
+  write_collected_records_or_report();
   EXPECT_EQ(read_file(scratch_.file("out")), sent);
   // Rows made in the room itself go the same way.
   char* room = nullptr;

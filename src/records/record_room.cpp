@@ -1,0 +1,36 @@
+#include "records/record_room.hpp"
+
+#include <algorithm>
+
+#include "platform/platform.hpp"
+#include "records/fatal_report.hpp"
+#include "records/record_sink.hpp"
+
+namespace refcif {
+
+char* record_room(TextUnit& unit, std::size_t count) {
+  if (!unit.connected || unit.read_only) return nullptr;
+  bool refused = false;
+  char* const room = collected_room(unit.sink, count, refused);
+  if (refused) report_write_failure(unit);
+  return room;
+}
+
+void record_written(TextUnit& unit, std::size_t count) { collected_written(unit.sink, count); }
+
+std::size_t rows_room(TextUnit& unit, std::size_t size, std::size_t rows, char*& room) {
+  room = record_room(unit, size);
+  if (room == nullptr) return 0;
+  return std::min(rows, collected_room_left(unit.sink) / size);
+}
+
+void rows_written(TextUnit& unit, std::size_t rows, std::size_t size) {
+  record_written(unit, rows * size);
+}
+
+void write_collected_records_or_report() {
+  if (const UnitName* refused = write_collected_records())
+    fatal_report(IoError::write_failure, *refused, platform::failure_reason());
+}
+
+}  // namespace refcif

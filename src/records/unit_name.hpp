@@ -1,0 +1,18 @@
+// What a report says of a unit: its number, its kind and the full path of its file. Text units
+// are unit names with a connection (text_unit.hpp); the reports and the collected records need
+// only the name, so they stand below the units.
+#pragma once
+
+#include <string>
+
+namespace refcif {
+
+enum class UnitKind { console, file, memory };
+
+struct UnitName {
+  int number;
+  UnitKind kind = UnitKind::file;
+  std::string path;  // full path name, for reports
+};
+
+}  // namespace refcif
