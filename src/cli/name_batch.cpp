@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "cli/progress_line.hpp"
-#include "run/typed_names.hpp"
 #include "records/error_stream.hpp"
 #include "run/conversion_run.hpp"
+#include "run/typed_names.hpp"
 
 namespace refcif {
 namespace {

@@ -8,7 +8,7 @@ namespace {
 
 struct Collector {
   platform::CollectedBytes bytes;
-  std::unique_ptr<char[]> room;     // COLLECTED_BYTES, made on first use and kept
+  std::unique_ptr<char[]> room;    // COLLECTED_BYTES, made on first use and kept
   const UnitName* name = nullptr;  // the unit collecting here, nullptr when free
 };
 Collector collectors[COLLECTING_UNITS];

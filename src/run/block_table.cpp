@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "records/output_editing.hpp"
 #include "run/cell_fields.hpp"
 #include "run/formula_echo.hpp"
-#include "records/output_editing.hpp"
 
 namespace refcif {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "records/output_editing.hpp"
 #include "run/block_label.hpp"
 #include "run/cell_fields.hpp"
-#include "records/output_editing.hpp"
 
 namespace refcif {
 namespace {
