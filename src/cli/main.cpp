@@ -23,7 +23,11 @@ void write_out(std::string_view text) {
 std::uint32_t run_command(const CommandLine& command) {
   switch (command.action) {
     case CommandAction::help: write_out(usage_text()); return RUN_OK;
-    case CommandAction::version: write_out("refcif " REFCIF_VERSION "\n"); return RUN_OK;
+    case CommandAction::version:
+      write_out("refcif " REFCIF_VERSION "\n");
+      // So that a user, or a test, sees that the switch read at start took effect.
+      if (!fast_paths()) write_out("plain paths: the fast paths are off (REFCIF_PLAIN_PATHS=1)\n");
+      return RUN_OK;
     case CommandAction::usage_error:
       write_error_line(command.error);
       write_error_line("Try 'refcif --help' for more information.");
