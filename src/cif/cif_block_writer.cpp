@@ -150,7 +150,7 @@ QuoteStyle quote_style(std::string_view value) {
 }
 
 void CifBlockWriter::write_data_line(std::string_view label) {
-  RecordLine().text("data_new").text(label).send(unit);
+  RecordLine().text("data_").text(label).send(unit);
 }
 
 DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextReading reading) {

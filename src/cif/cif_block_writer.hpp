@@ -30,7 +30,7 @@ struct CifBlockWriter {
   TextUnit& unit;
   TextCoding coding = TextCoding::utf8;  // of every text from the input
 
-  // "data_new" followed by the label.
+  // "data_" followed by the block's label ("new7000001", or a unique name).
   void write_data_line(std::string_view label);
   // The tag, then the title's trimmed text in 80-character lines between two ";" lines. The
   // texts from the input are cut as read and then decoded in `reading`; what decoding changed is

@@ -39,15 +39,6 @@ std::string unique_name_base(std::string_view base) {
   return sanitized(last_path_component(base), "-._", UNIQUE_BASE_LIMIT);
 }
 
-std::string unique_block_name(std::string_view name_base, std::int64_t place) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, place).ptr;
-  std::string name(name_base);
-  name += '_';
-  name.append(digits, end);
-  return name;
-}
-
 std::string split_file_name(std::string_view folder, std::int64_t place, std::string_view title) {
   std::string part;
   bool in_run = false;  // of bytes that become one "_"

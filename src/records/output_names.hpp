@@ -18,14 +18,12 @@ std::string output_base(std::string_view base, std::string_view folder);
 // `text` with each byte outside the letters, digits and `kept` as "_", cut to `limit` bytes.
 std::string sanitized(std::string_view text, std::string_view kept, std::size_t limit);
 
-// With --unique-names: "BASE_N", BASE the last component of the base name with every character
-// but letters, digits, "-", "." and "_" as "_" (at most 40), N the block's place from 1. The
-// names of the outputs of two inputs with different base names never meet, so that the files
-// joined into one still have a name for each block.
+// With --unique-names the blocks are "BASE_N" (run/block_label.hpp), BASE the last component of
+// the base name with every character but letters, digits, "-", "." and "_" as "_" (at most 40),
+// N the block's place from 1. The names of the outputs of two inputs with different base names
+// never meet, so that the files joined into one still have a name for each block.
 inline constexpr std::size_t UNIQUE_BASE_LIMIT = 40;
 std::string unique_name_base(std::string_view base);
-// The block name after "data_": `name_base`, "_", `place`.
-std::string unique_block_name(std::string_view name_base, std::int64_t place);
 
 // With -s: the file of the block at `place` (from 1) in `folder`: "000001-TITLE.cif", the place
 // in six digits at least, TITLE the title's ASCII letters, digits, "-" and "." with every other

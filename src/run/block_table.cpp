@@ -85,7 +85,7 @@ void BlockTable::write_row(const BlockRow& row) {
   row_ += '\t';
   append_integer(row_, row.title_line);
   row_ += '\t';
-  row_ += "data_new";
+  row_ += "data_";
   field(row.label);
   text_field(row.title, TABLE_TITLE_CHARACTERS);
   text_field(row.formula, row.formula.bytes.size());

@@ -32,7 +32,7 @@ struct InputText {
 struct BlockRow {
   std::int64_t position = 0;  // in the file, from 1
   std::uint64_t title_line = 0;
-  std::string_view label;  // after "data_new"
+  std::string_view label;  // after "data_"
   InputText title;
   InputText formula;
   std::span<const FormulaEntry> formula_entries;

@@ -220,6 +220,7 @@ bool ConversionRun::may_replace_output(const RunRequest& request) {
 }
 
 void ConversionRun::convert_blocks(const RunRequest& request) {
+  naming_ = {request.unique_names, name_base_};
   coding_ = request.ascii ? TextCoding::cif_ascii : TextCoding::utf8;
   input_rereadable_ = can_read_again(input_);
   if (request.observer != nullptr) request.observer->converting(input_name_, input_);
@@ -228,7 +229,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
   FormulaEntry entries[FORMULA_MAX_ENTRIES];
   for (;;) {
     ++block_number_;
-    make_block_label(block_number_, block_label_);
+    make_block_label(naming_, block_number_, block_label_);
     if (reader.read_title(block_) == LineOutcome::end_of_input) return;
     ++summary_.blocks_read;
     const std::uint64_t title_line = line_reached(input_.reader).line;
@@ -250,11 +251,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
               split_file_name(output_name_, place, {block_.title.data(), block_.title_length}),
               ConnectMode::write);
     }
-    if (request.unique_names) {
-      send_line(output_, "data_" + unique_block_name(name_base_, place));
-    } else {
-      writer.write_data_line(block_label_.trimmed());
-    }
+    writer.write_data_line(block_label_.trimmed());
     check_text(writer.write_title_section(block_.title, block_.title_length, block_.title_reading),
                block_.title_reading, "title");
 
@@ -290,7 +287,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       continue;
     }
     messages_.check_cell(cell_numbers_, cell, block_label_.trimmed());
-    warn_kept_cell_numbers(cell_numbers_, cell_sources_, BLOCK_NUMBER_BASE + 1, messages_,
+    warn_kept_cell_numbers(cell_numbers_, cell_sources_, naming_, messages_,
                            block_label_.trimmed());
     note_given_cell_numbers(cell_numbers_, block_number_, cell_sources_);
     writer.write_cell_lines(block_.cell);

@@ -21,9 +21,6 @@
 
 namespace refcif {
 
-// Blocks are numbered from 7000001 (data_new7000001): the labels of files converted before must
-// stay the same, since databases that loaded them refer to blocks by label.
-inline constexpr std::int64_t BLOCK_NUMBER_BASE = 7000000;
 inline constexpr int INPUT_UNIT = 25;
 inline constexpr int DIAGNOSTICS_UNIT = 26;
 inline constexpr int OUTPUT_UNIT = 27;
@@ -72,7 +69,7 @@ struct RunRequest {
   char displacement = '\0';
   // One CIF file per block in a folder named after the .cif (see split_output.hpp).
   bool split = false;
-  // Block names data_BASE_N instead of data_new7000000 + N (see unique_names.hpp).
+  // Block names data_BASE_N instead of data_new7000000 + N (see block_label.hpp).
   bool unique_names = false;
   // The folder the outputs are written in; empty: beside the input.
   std::string_view output_dir;
@@ -167,6 +164,7 @@ class ConversionRun {
   bool input_rereadable_ = false;             // a first pass over a block may be read again
   bool split_ = false;                        // one file per block, in the folder output_name_
   std::string name_base_;                     // of the unique block names
+  BlockNaming naming_;                        // name_base_ with unique names
 
   // Scratch: the answers typed at the console, and the block being converted, reused from block
   // to block.
@@ -177,7 +175,7 @@ class ConversionRun {
   CellSources cell_sources_;  // the block that gave each cell number, for the kept ones' warnings
   LineText atom_line_;        // the lines skipped after a refused cell number
   AtomLineCopier atom_lines_;
-  BlockLabel block_label_;
+  BlockLabel block_label_;  // the block's name after "data_", which every message gives
 };
 
 }  // namespace refcif

@@ -8,7 +8,6 @@
 #include "common/text_cursor.hpp"
 #include "common/utf8_cut.hpp"
 #include "records/error_stream.hpp"
-#include "records/fatal_report.hpp"
 #include "records/unit_state.hpp"
 
 namespace refcif {
@@ -76,7 +75,7 @@ void InputMessages::locate(InputLocation where, std::string_view what, InputPlac
   line_ += place_text(place);
   line_ += " of block ";
   append_integer(line_, block.number);
-  line_ += " (data_new";
+  line_ += " (data_";
   line_ += block.label;
   line_ += ", ";
   append_shown(line_, block.title, block.title.size(), '"');
@@ -89,19 +88,19 @@ void InputMessages::warn(InputLocation where, std::string_view text, std::string
   // line that might not fit in it (a long path or label) takes the general way, to the same bytes.
   char line[480];
   constexpr std::size_t FIXED =
-      sizeof "refcif: " + sizeof ": warning: " + sizeof " (data_new" + 4 + 2 * CURSOR_NUMBER_ROOM;
+      sizeof "refcif: " + sizeof ": warning: " + sizeof " (data_" + 4 + 2 * CURSOR_NUMBER_ROOM;
   if (const std::size_t most = input_.path.size() + text.size() + label.size() + FIXED;
       most <= sizeof line) {
     TextCursor out{line};
     out << "refcif: " << std::string_view(input_.path) << ':' << where.line;
     if (where.column > 0) out << ':' << where.column;
-    out << ": warning: " << text << " (data_new" << label << ')';
+    out << ": warning: " << text << " (data_" << label << ')';
     write_error_line({line, static_cast<std::size_t>(out.at - line)});
   } else {
     begin_line(where);
     line_ += "warning: ";
     line_ += text;
-    line_ += " (data_new";
+    line_ += " (data_";
     line_ += label;
     line_ += ')';
     write_error_line(line_);
@@ -197,7 +196,10 @@ void InputMessages::check_volume(const std::optional<float>& volume, const UnitC
     if (volume_shows_zero(*volume)) warn(cell_begins, "the cell volume is 0.00", block.label);
     return;
   }
-  report_no_real_volume(block.label);
+  line_ = "refcif: sqrt: domain error (6201): cell of data_";
+  line_ += block.label;
+  line_ += " has no real volume";
+  write_error_line(line_);
   text_ = "the angles ";
   append_number(text_, cell.alpha);
   text_ += ", ";

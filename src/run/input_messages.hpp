@@ -19,7 +19,7 @@ namespace refcif {
 // The block a line is about.
 struct BlockInFile {
   std::int64_t number;     // its place in the file, from 1
-  std::string_view label;  // the label of its data line, after "data_new"
+  std::string_view label;  // the name of its data line, after "data_" (block_label.hpp)
   std::string_view title;  // as read, trailing blanks removed
 };
 
@@ -45,19 +45,20 @@ class InputMessages final : public WarningSink {
   // The warnings about the cell numbers as read: truth values, values left unread, lengths and
   // angles no cell has.
   void check_cell(const CellNumbers& numbers, const ListOutcome& read, std::string_view label);
-  // No volume: the square-root report and its location line, which count as a warning; a volume
-  // shown as 0.00: a warning. Both point where the cell numbers begin.
+  // No volume: the square-root report ("refcif: sqrt: domain error (6201): cell of data_L has no
+  // real volume") and its location line, which count as a warning; a volume shown as 0.00: a
+  // warning. Both point where the cell numbers begin.
   void check_volume(const std::optional<float>& volume, const UnitCell& cell,
                     InputLocation cell_begins, const BlockInFile& block);
 
   // At the end of a run that went on after failed blocks: "refcif: FILE: F of N blocks failed".
   void failed_blocks(std::uint64_t failed, std::uint64_t blocks);
 
-  // "refcif: FILE:LINE:COLUMN: WHAT PLACE of block N (data_newL, "TITLE")", without ":COLUMN"
+  // "refcif: FILE:LINE:COLUMN: WHAT PLACE of block N (data_L, "TITLE")", without ":COLUMN"
   // where `where` has none. WHAT ends with its own comma when it needs one.
   void locate(InputLocation where, std::string_view what, InputPlace place,
               const BlockInFile& block);
-  // "refcif: FILE:LINE:COLUMN: warning: TEXT (data_newL)"; every warning of the run goes here.
+  // "refcif: FILE:LINE:COLUMN: warning: TEXT (data_L)"; every warning of the run goes here.
   void warn(InputLocation where, std::string_view text, std::string_view label) override;
 
   std::uint64_t warnings() const { return warnings_; }

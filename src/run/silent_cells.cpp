@@ -30,20 +30,20 @@ void warn_starred(float value, const CellField& field, InputLocation where, Inpu
 }  // namespace
 
 void warn_kept_cell_numbers(const CellNumbers& numbers, const CellSources& sources,
-                            std::int64_t first_block_number, InputMessages& messages,
+                            const BlockNaming& naming, InputMessages& messages,
                             std::string_view label) {
   for (int i = 0; i < 6; ++i) {
     const ListTarget& target = numbers.targets[i];
     const std::int64_t source = sources.block_numbers[i];
     if (target.filled != Filled::kept || source == 0) continue;
     BlockLabel source_label;
-    make_block_label(source, source_label);
+    make_block_label(naming, source, source_label);
     std::string text(CELL_PARAMETER_NAMES[i]);
     text += " is not given: ";
     append_number(text, target.value);
     text += " is written, as in block ";
-    text += std::to_string(source - first_block_number + 1);
-    text += ", data_new";
+    text += std::to_string(source - BLOCK_NUMBER_BASE);
+    text += ", data_";
     text += source_label.trimmed();
     messages.warn(target.item, text, label);
   }

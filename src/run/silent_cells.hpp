@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/unit_cell.hpp"
+#include "run/block_label.hpp"
 #include "run/input_messages.hpp"
 #include "run/ref_block_reader.hpp"
 
@@ -20,10 +21,11 @@ struct CellSources {
 };
 
 // A warning at the item of each cell number that this block did not give (a null value, or one
-// after a slash) and that keeps the value of an earlier block, naming the value and that block.
-// One that no block gave yet keeps 0, which the length and angle warnings name already.
+// after a slash) and that keeps the value of an earlier block, naming the value and that block,
+// by its place and by its label in `naming`. One that no block gave yet keeps 0, which the length
+// and angle warnings name already.
 void warn_kept_cell_numbers(const CellNumbers& numbers, const CellSources& sources,
-                            std::int64_t first_block_number, InputMessages& messages,
+                            const BlockNaming& naming, InputMessages& messages,
                             std::string_view label);
 
 // Records which cell numbers block `block_number` gave, also those of a refused list before its

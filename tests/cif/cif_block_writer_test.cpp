@@ -43,7 +43,7 @@ class CifBlockWriterTest : public testing::Test {
 
 TEST_F(CifBlockWriterTest, RockSaltBlockByteForByte) {
   const UnitCell cell{5.6402f, 5.6402f, 5.6402f, 90.0f, 90.0f, 90.0f};
-  writer_.write_data_line("7000001");
+  writer_.write_data_line("new7000001");
   writer_.write_title_section(fixed<2000>("NaCl rock salt"));
   writer_.write_formula_sum(fixed<80>("Na Cl"));
   writer_.write_cell_lines(cell);
@@ -78,9 +78,10 @@ TEST_F(CifBlockWriterTest, RockSaltBlockByteForByte) {
 }
 
 TEST_F(CifBlockWriterTest, DataLineTakesTheLabelAsGiven) {
-  writer_.write_data_line("7000001");
-  writer_.write_data_line("10000000");
-  EXPECT_EQ(written(), records({"data_new7000001", "data_new10000000"}));
+  writer_.write_data_line("new7000001");
+  writer_.write_data_line("new10000000");
+  writer_.write_data_line("minerals_1");
+  EXPECT_EQ(written(), records({"data_new7000001", "data_new10000000", "data_minerals_1"}));
 }
 
 struct TitleCase {

@@ -39,8 +39,6 @@ TEST(OutputNames, UniqueNamesAndOutputFolder) {
   EXPECT_EQ(unique_name_base("data/set 1/quartz v2.0-b_c"), "quartz_v2.0-b_c");
   EXPECT_EQ(unique_name_base("\xC3\x85ker"), "__ker");
   EXPECT_EQ(unique_name_base(std::string(45, 'q')), std::string(40, 'q'));
-  EXPECT_EQ(unique_block_name("minerals", 1), "minerals_1");
-  EXPECT_EQ(unique_block_name("m", 12000000), "m_12000000");
 
   EXPECT_EQ(output_base("data/quartz", ""), "data/quartz");
   EXPECT_EQ(output_base("data/quartz", "out"), "out/quartz");

@@ -54,12 +54,13 @@ TEST(InputMessages, LinesAndTheirCount) {
   const UnitCell flat{1, 1, 1, 10, 10, 90};
   testing::internal::CaptureStderr();
   messages.line_not_read(ReadStatus::end_of_file, {12, 0}, InputPlace::formula_line,
-                         {12, "7000012", "Zinc"});
-  messages.locate({3, 22}, "'9O' is not a number,", InputPlace::cell_numbers, {3, "7000003", ""});
-  messages.warn({4, 1}, "cell length a = 0 is not above 0", "7000004");
-  messages.check_volume(std::nullopt, flat, {5, 2}, {5, "7000005", "Flat"});
-  messages.check_volume(0.004f, flat, {6, 1}, {6, "7000006", "Tiny"});
-  messages.check_volume(0.006f, flat, {7, 1}, {7, "7000007", "Small"});
+                         {12, "new7000012", "Zinc"});
+  messages.locate({3, 22}, "'9O' is not a number,", InputPlace::cell_numbers,
+                  {3, "new7000003", ""});
+  messages.warn({4, 1}, "cell length a = 0 is not above 0", "new7000004");
+  messages.check_volume(std::nullopt, flat, {5, 2}, {5, "new7000005", "Flat"});
+  messages.check_volume(0.004f, flat, {6, 1}, {6, "new7000006", "Tiny"});
+  messages.check_volume(0.006f, flat, {7, 1}, {7, "new7000007", "Small"});
   messages.failed_blocks(2, 7);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "refcif: /data/x.ref:12: the file ends at the formula line of block 12 "
@@ -99,7 +100,7 @@ TEST(InputMessages, WarningLinesOfAnyLength) {
     messages.warn(c.where, text, label);
     std::string expected = "refcif: " + path + ":" + std::to_string(c.where.line);
     if (c.where.column > 0) expected += ":" + std::to_string(c.where.column);
-    expected += ": warning: " + text + " (data_new" + label + ")\n";
+    expected += ": warning: " + text + " (data_" + label + ")\n";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected)
         << c.path_length << " " << c.text_length << " " << c.label_length;
     EXPECT_EQ(messages.warnings(), 1u);
