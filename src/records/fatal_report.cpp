@@ -54,7 +54,7 @@ void fatal_report(IoError error, const UnitName& unit, std::string_view reason) 
 }
 
 void report_no_real_volume(std::string_view label) {
-  std::string line = "refcif: sqrt: domain error (6201): cell of data_new";
+  std::string line = "refcif: sqrt: domain error (6201): cell of data_";
   line += label;
   line += " has no real volume";
   write_error_line(line);

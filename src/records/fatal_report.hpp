@@ -52,8 +52,9 @@ void write_report_line(IoError error, const UnitName& unit);
 // left on device"); then the end of the run.
 [[noreturn]] void fatal_report(IoError error, const UnitName& unit, std::string_view reason = {});
 
-// Writes "refcif: sqrt: domain error (6201): cell of data_new<label> has no real volume". The run
-// goes on; it ends with RUN_WITH_WARNINGS.
+// Writes "refcif: sqrt: domain error (6201): cell of data_<label> has no real volume", the label
+// as the block's data line has it (new7000003, or x_3 with --unique-names). The run goes on; it
+// ends with RUN_WITH_WARNINGS.
 void report_no_real_volume(std::string_view label);
 
 }  // namespace refcif

@@ -8,6 +8,7 @@
 #include "common/text_cursor.hpp"
 #include "common/utf8_cut.hpp"
 #include "records/error_stream.hpp"
+#include "records/fatal_report.hpp"
 #include "records/unit_state.hpp"
 
 namespace refcif {
@@ -196,10 +197,7 @@ void InputMessages::check_volume(const std::optional<float>& volume, const UnitC
     if (volume_shows_zero(*volume)) warn(cell_begins, "the cell volume is 0.00", block.label);
     return;
   }
-  line_ = "refcif: sqrt: domain error (6201): cell of data_";
-  line_ += block.label;
-  line_ += " has no real volume";
-  write_error_line(line_);
+  report_no_real_volume(block.label);
   text_ = "the angles ";
   append_number(text_, cell.alpha);
   text_ += ", ";
