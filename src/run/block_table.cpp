@@ -6,6 +6,7 @@
 #include "records/output_editing.hpp"
 #include "run/cell_fields.hpp"
 #include "run/formula_echo.hpp"
+#include "run/input_messages.hpp"
 
 namespace refcif {
 namespace {
@@ -22,12 +23,6 @@ std::string_view outcome_text(BlockOutcome outcome) {
     case BlockOutcome::converted: break;
   }
   return "converted";
-}
-
-template <typename Number>
-void append_integer(std::string& out, Number value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 std::string_view trimmed(std::string_view text) {

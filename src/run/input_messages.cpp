@@ -23,12 +23,6 @@ std::string_view place_text(InputPlace place) {
   return "at the space-group line";
 }
 
-template <typename Number>
-void append_integer(std::string& out, Number value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 }  // namespace
 
 void append_shown(std::string& out, std::string_view text, std::size_t length, char quote) {

@@ -3,6 +3,7 @@
 // input, and warnings, which the run counts (converted with a warning is status 3).
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,5 +80,11 @@ void append_shown(std::string& out, std::string_view text, std::size_t length, c
 
 // A float in the fewest digits that read back as it: 200, -90, 5.6402, 1e-05.
 void append_number(std::string& out, float value);
+// An integer in decimal digits.
+template <typename Number>
+void append_integer(std::string& out, Number value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
 
 }  // namespace refcif
