@@ -27,10 +27,9 @@ std::uint16_t key_bits(char first, char second) {
 }
 
 ElementSymbol symbol_of(const Key& key, int length) {
-  ElementSymbol symbol;
-  symbol.text[0] = key.first;
-  if (length == 2) symbol.text[1] = to_lower(key.second);
-  symbol.length = static_cast<std::uint8_t>(length);
+  ElementSymbol symbol{};  // its second byte zeroed too, as it is copied whole
+  symbol.append(key.first);
+  if (length == 2) symbol.append(to_lower(key.second));
   return symbol;
 }
 
