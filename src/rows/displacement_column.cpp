@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "rows/atom_row.hpp"
 
@@ -128,8 +127,7 @@ DisplacementTally tally_atom_lines(RecordReader& reader) {
   for (;;) {
     if (reader.begin_record() != RecordStart::record) return tally;
     // The eighth field, kept up to one byte more than a value may have: a longer one is no value.
-    char eighth[DISPLACEMENT_VALUE_MAX + 1];
-    std::size_t eighth_size = 0;
+    TextBuilder<DISPLACEMENT_VALUE_MAX + 1> eighth;
     std::size_t fields = 0;
     bool in_field = false;
     for (int c; (c = reader.get()) >= 0;) {
@@ -141,25 +139,21 @@ DisplacementTally tally_atom_lines(RecordReader& reader) {
         in_field = true;
         ++fields;
       }
-      if (fields == ATOM_ROW_VALUES && eighth_size < sizeof eighth) {
-        eighth[eighth_size++] = static_cast<char>(c);
-      }
+      if (fields == ATOM_ROW_VALUES) eighth.append(static_cast<char>(c));
     }
     if (fields == 0) return tally;  // the blank line that ends the block
-    tally.add(fields >= ATOM_ROW_VALUES ? std::string_view(eighth, eighth_size) : "");
+    tally.add(fields >= ATOM_ROW_VALUES ? eighth.view() : "");
   }
 }
 
 RowTail make_row_tail(std::string_view element, Displacement column, std::string_view eighth) {
   RowTail tail;
   element = element.empty() ? "?" : element.substr(0, 8);
-  std::memcpy(tail.text, element.data(), element.size());
-  tail.length = element.size();
-  if (column == Displacement::none) return tail;
-  const std::string_view value = displacement_value(eighth);
-  tail.text[tail.length++] = ' ';
-  std::memcpy(tail.text + tail.length, value.data(), value.size());
-  tail.length += value.size();
+  if (column == Displacement::none) {
+    tail.append(element);
+  } else {
+    tail.append_all(element, ' ', displacement_value(eighth));
+  }
   return tail;
 }
 
