@@ -258,18 +258,13 @@ static_assert(STOPPED != END_OF_RECORD && STOPPED != RecordReader::READ_FAILED);
 // "5.6402(3)" is shown whole.
 bool ends_item_text(int c) { return c < 0 || is_blank(c) || c == ',' || c == '/'; }
 
-void keep_byte(ItemText& text, int c) {
-  if (text.length < ItemText::CAPACITY) text.bytes[text.length] = static_cast<char>(c);
-  ++text.length;
-}
-
 // The first bytes of an item, and its length. A pair may go on over record ends: each shows
 // as one blank, whichever line end the file has.
 ItemText item_text(std::string_view bytes) {
   ItemText text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    keep_byte(text, bytes[i] == '\n' ? ' ' : bytes[i]);
+    text.add(bytes[i] == '\n' ? ' ' : bytes[i]);
   }
   return text;
 }
@@ -546,7 +541,7 @@ void ListRead::note_unread(ListOutcome& outcome) {
   // To the end of the record, without its trailing blanks.
   std::size_t shown = 0;
   for (c = records_.get(); c >= 0; c = records_.get()) {
-    keep_byte(outcome.unread_text, c);
+    outcome.unread_text.add(static_cast<char>(c));
     if (!is_blank(c)) shown = outcome.unread_text.length;
   }
   outcome.unread_text.length = shown;
