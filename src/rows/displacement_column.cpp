@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/ascii_classes.hpp"
 #include "rows/atom_row.hpp"
 
 namespace refcif {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr double U_BELOW = 0.1;
 constexpr double B_ABOVE = 0.5;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skip_digits(std::string_view text, std::size_t i) {
   while (i < text.size() && is_digit(text[i])) ++i;
@@ -131,7 +130,7 @@ DisplacementTally tally_atom_lines(RecordReader& reader) {
     std::size_t fields = 0;
     bool in_field = false;
     for (int c; (c = reader.get()) >= 0;) {
-      if (c == ' ' || c == '\t') {
+      if (is_blank_or_tab(c)) {
         in_field = false;
         continue;
       }

@@ -29,8 +29,6 @@ SpaceGroupSetting setting_of(const SpaceGroup& group) {
 
 // gemmi reads a '_' inside a symbol as a blank, so this lookup does too.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '_'; }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -81,7 +79,7 @@ Spelling compact_rest(const Parts& rest, FullSymbol reading) {
     const bool shortened =
         reading == FullSymbol::short_all || (reading == FullSymbol::short_after_first && i > 0);
     for (char c : shortened ? plane_only(rest.items[i]) : rest.items[i])
-      compact.append(to_lower(c));
+      compact.append(ascii_lower(c));
   }
   const std::string_view text = compact.view();
   if (text.size() >= 2 && std::string_view("mnad").find(text[0]) != std::string_view::npos &&
@@ -167,7 +165,7 @@ SettingCandidates setting_of_hall(std::string_view symbol) {
   Spelling squeezed;
   for (std::size_t i = 0; i < symbol.size(); ++i) {
     if (!is_blank(symbol[i])) {
-      squeezed.append(to_lower(symbol[i]));
+      squeezed.append(ascii_lower(symbol[i]));
     } else if (!is_blank(symbol[i - 1])) {  // the symbol is trimmed: i > 0 here
       squeezed.append(' ');
     }
@@ -176,7 +174,7 @@ SettingCandidates setting_of_hall(std::string_view symbol) {
   for (const SpaceGroup& group : gemmi::spacegroup_tables::main) {
     const std::string_view hall = group.hall;
     if (std::equal(hall.begin(), hall.end(), squeezed.view().begin(), squeezed.view().end(),
-                   [](char x, char y) { return to_lower(x) == y; })) {
+                   [](char x, char y) { return ascii_lower(x) == y; })) {
       add_candidate(candidates, &group);
       break;
     }
@@ -195,13 +193,13 @@ SettingCandidates find_setting_candidates(std::string_view symbol) {
   if (const std::size_t colon = symbol.find(':'); colon != std::string_view::npos) {
     const std::string_view after = trim_blanks(symbol.substr(colon + 1));
     if (after.size() != 1) return {};
-    extension = to_upper(after[0]);
+    extension = ascii_upper(after[0]);
     body = trim_blanks(symbol.substr(0, colon));
     if (body.empty()) return {};
   }
 
   if (is_letter(body[0])) {
-    char lattice = to_upper(body[0]);
+    char lattice = ascii_upper(body[0]);
     // H is the R lattice on hexagonal axes.
     if (lattice == 'H') {
       if (extension != 0 && extension != 'H') return {};
