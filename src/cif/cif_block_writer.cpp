@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
 
 #include "common/ascii_classes.hpp"
 #include "common/line_end.hpp"
+#include "common/text_builder.hpp"
 #include "common/utf8_cut.hpp"
 #include "common/utf8_text.hpp"
 #include "records/format_control.hpp"
@@ -111,34 +111,26 @@ std::string_view delimiter_for(QuoteStyle style) {
 // together whole and sent as one record, with the line end (CR LF) the formatted records get.
 constexpr std::size_t SHORT_LINE_ROOM = 128;
 
-struct ShortLine {
-  char text[SHORT_LINE_ROOM];
-  std::size_t length = 0;
+// Whether the parts and the line end fit.
+bool short_line_fits(std::initializer_list<std::string_view> parts) {
+  std::size_t length = LINE_END.size();
+  for (std::string_view part : parts) length += part.size();
+  return length <= SHORT_LINE_ROOM;
+}
 
-  // Whether the parts and the line end fit.
-  static bool fits(std::initializer_list<std::string_view> parts) {
-    std::size_t length = 2;
-    for (std::string_view part : parts) length += part.size();
-    return length <= SHORT_LINE_ROOM;
-  }
-  void add(std::string_view part) {
-    assert(length + part.size() <= SHORT_LINE_ROOM - 2);
-    if (!part.empty()) std::memcpy(text + length, part.data(), part.size());
-    length += part.size();
-  }
-  void send(TextUnit& unit) {
-    text[length++] = '\r';
-    text[length++] = '\n';
-    send_record(unit, text, length);
-  }
-};
+// The parts (texts or characters) and the line end, which must fit.
+template <typename... Parts>
+void send_short_line(TextUnit& unit, const Parts&... parts) {
+  TextBuilder<SHORT_LINE_ROOM> line;
+  line.append_all(parts..., LINE_END);
+  assert(line.view().ends_with(LINE_END));  // nothing cut: no part holds a line end
+  send_record(unit, line.text, line.size());
+}
 
 // A line of one text, as write_line writes it.
 template <std::size_t N>
 void send_fixed_line(TextUnit& unit, const char (&line)[N]) {
-  ShortLine out;
-  out.add({line, N - 1});
-  out.send(unit);
+  send_short_line(unit, std::string_view(line, N - 1));
 }
 
 }  // namespace
@@ -271,10 +263,7 @@ void CifBlockWriter::write_int_tables_number_line(int number) {
   assert(number >= 1 && number <= 230);
   char digits[4] = {' ', ' ', ' ', ' '};
   for (int i = 3; number > 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
-  ShortLine out;
-  out.add(tag);
-  out.add({digits, sizeof digits});
-  out.send(unit);
+  send_short_line(unit, tag, std::string_view(digits, sizeof digits));
 }
 
 void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {
@@ -284,13 +273,11 @@ void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {
 void CifBlockWriter::short_quoted_line(std::string_view tag, std::string_view text) {
   const QuoteStyle style = quote_style(text);
   const std::string_view delimiter = delimiter_for(style);
-  if (style == QuoteStyle::text_field || !ShortLine::fits({tag, delimiter, text, delimiter})) {
+  if (style == QuoteStyle::text_field || !short_line_fits({tag, delimiter, text, delimiter})) {
     quoted_line(tag, text);
     return;
   }
-  ShortLine out;
-  for (std::string_view part : {tag, delimiter, text, delimiter}) out.add(part);
-  out.send(unit);
+  send_short_line(unit, tag, delimiter, text, delimiter);
 }
 
 void CifBlockWriter::write_operations_loop(std::span<const std::string_view> operations) {
@@ -299,7 +286,7 @@ void CifBlockWriter::write_operations_loop(std::span<const std::string_view> ope
   // Up to 192 rows a block: each is put together whole and sent as one record, its line end
   // included. The longest operation has 22 characters.
   constexpr std::size_t ROOM = 64;
-  char row[ROOM + 2 + LINE_END.size()];
+  static_assert(ROOM + 2 + LINE_END.size() <= SHORT_LINE_ROOM);
   for (const std::string_view text : operations) {
     // An operation holds no quote at all, so apostrophes always delimit it.
     assert(quote_style(text) == QuoteStyle::apostrophes);
@@ -307,11 +294,7 @@ void CifBlockWriter::write_operations_loop(std::span<const std::string_view> ope
       RecordLine().text("'").text(text).text("'").send(unit);
       continue;
     }
-    row[0] = '\'';
-    std::memcpy(row + 1, text.data(), text.size());
-    row[text.size() + 1] = '\'';
-    const std::size_t size = text.size() + 2 + put_line_end(row + text.size() + 2);
-    send_record(unit, row, size);
+    send_short_line(unit, '\'', text, '\'');
   }
 }
 

@@ -1,8 +1,6 @@
 #include "cli/progress_line.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 
 #include "common/ascii_classes.hpp"
 #include "common/utf8_text.hpp"
@@ -47,39 +45,35 @@ std::size_t shown_columns(std::string_view name) {
   return columns;
 }
 
-// Appends text to a fixed buffer, keeping count of bytes and columns; cuts at the capacity.
+// Appends to the progress text, keeping count of the columns it takes; cuts at the capacity.
 struct LineBuilder {
-  char* out;
-  std::size_t capacity;
-  std::size_t size = 0;
-  std::size_t columns = 0;
+  ProgressText& out;
 
-  void ascii(std::string_view text) {
-    const std::size_t n = std::min(text.size(), capacity - size);
-    std::memcpy(out + size, text.data(), n);
-    size += n;
-    columns += n;
+  // ASCII text or a number: a column for each byte.
+  template <typename Piece>
+  void ascii(const Piece& piece) {
+    const std::size_t before = out.text.size();
+    out.text.append(piece);
+    out.columns += out.text.size() - before;
   }
-  void number(std::uint64_t value) {
-    char digits[24];
-    ascii({digits, static_cast<std::size_t>(
-                       std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
-  }
-  // The name from byte `from` on, as the terminal shows it.
+  // The name from byte `from` on, as the terminal shows it: whole characters only.
   void name(std::string_view text, std::size_t from) {
     for (std::size_t i = from; i < text.size();) {
       const Shown s = shown_at(text, i);
-      if (size + s.bytes > capacity) return;
-      if (s.replaced) {
-        out[size] = '?';
-        ++size;
-      } else {
-        std::memcpy(out + size, text.data() + i, s.bytes);
-        size += s.bytes;
-      }
-      columns += s.columns;
+      if (!out.text.append_whole(s.replaced ? "?" : text.substr(i, s.bytes))) return;
+      out.columns += s.columns;
       i += s.bytes;
     }
+  }
+  // Back to where the line stood, to write its end another way.
+  struct Mark {
+    std::size_t size;
+    std::size_t columns;
+  };
+  Mark mark() const { return {out.text.size(), out.columns}; }
+  void back_to(Mark mark) {
+    out.text.cut_to(mark.size);
+    out.columns = mark.columns;
   }
 };
 
@@ -97,11 +91,11 @@ void append_shown(std::string& line, std::string_view name) {
 }
 
 void append_counts(LineBuilder& line, const ProgressState& state, bool with_percent = true) {
-  line.number(state.blocks);
+  line.ascii(state.blocks);
   line.ascii(state.blocks == 1 ? " block" : " blocks");
   if (with_percent && state.percent >= 0) {
     line.ascii(", ");
-    line.number(static_cast<std::uint64_t>(state.percent));
+    line.ascii(static_cast<std::uint64_t>(state.percent));
     line.ascii("%");
   }
 }
@@ -110,9 +104,9 @@ void append_place(LineBuilder& line, const ProgressState& state) {
   line.ascii("refcif: ");
   if (state.count > 1) {
     line.ascii("[");
-    line.number(state.place);
+    line.ascii(state.place);
     line.ascii("/");
-    line.number(state.count);
+    line.ascii(state.count);
     line.ascii("] ");
   }
 }
@@ -127,13 +121,16 @@ void format_progress(const ProgressState& state, int width, ProgressText& out) {
       width > FREE_COLUMNS ? static_cast<std::size_t>(width - FREE_COLUMNS) : 0, PROGRESS_CAPACITY);
 
   // The line without the name, to see how much room the name has.
-  LineBuilder fixed{out.bytes, PROGRESS_CAPACITY};
-  append_place(fixed, state);
-  append_counts(fixed, state);
-  const std::size_t fixed_columns = fixed.columns + 2;  // and ": " after the name
+  out.text.clear();
+  out.columns = 0;
+  LineBuilder line{out};
+  append_place(line, state);
+  append_counts(line, state);
+  const std::size_t fixed_columns = out.columns + 2;  // and ": " after the name
   const std::size_t name_columns = shown_columns(state.input);
 
-  LineBuilder line{out.bytes, PROGRESS_CAPACITY};
+  out.text.clear();
+  out.columns = 0;
   append_place(line, state);
   if (fixed_columns + name_columns <= limit) {
     line.name(state.input, 0);
@@ -151,16 +148,14 @@ void format_progress(const ProgressState& state, int width, ProgressText& out) {
     line.name(state.input, from);
     line.ascii(": ");
   }
-  const LineBuilder before_counts = line;
+  const LineBuilder::Mark before_counts = line.mark();
   append_counts(line, state);
-  if (line.columns > limit) {
+  if (out.columns > limit) {
     // Not even the counts fit: the share goes first, then the line is cut (all ASCII by now).
-    line = before_counts;
+    line.back_to(before_counts);
     append_counts(line, state, false);
   }
-  out.size = line.size;
-  out.columns = line.columns;
-  if (out.columns > limit) out.size = out.columns = limit;
+  if (out.columns > limit) line.back_to({limit, limit});
 }
 
 std::string format_summary(std::string_view input, std::string_view output, std::uint64_t blocks,
@@ -205,7 +200,7 @@ void ProgressLine::block_done() {
   int width = platform::terminal_columns(platform::standard_error());
   if (width <= 0) width = DEFAULT_TERMINAL_COLUMNS;
   format_progress(state_, width, text_);
-  if (text_.size > 0) show_status_line(text_.view(), text_.columns);
+  if (!text_.text.empty()) show_status_line(text_.view(), text_.columns);
 }
 
 }  // namespace refcif

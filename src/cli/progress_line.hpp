@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_builder.hpp"
 #include "records/text_unit.hpp"
 
 namespace refcif {
@@ -26,10 +27,9 @@ inline constexpr int DEFAULT_TERMINAL_COLUMNS = 80;
 inline constexpr std::size_t PROGRESS_CAPACITY = 512;
 
 struct ProgressText {
-  char bytes[PROGRESS_CAPACITY];
-  std::size_t size = 0;
+  TextBuilder<PROGRESS_CAPACITY> text;
   std::size_t columns = 0;  // on the terminal
-  std::string_view view() const { return {bytes, size}; }
+  std::string_view view() const { return text.view(); }
 };
 
 // "refcif: [3/12] quartz.ref: 12160 blocks, 6%" in at most `width` - 3 columns: a name too long

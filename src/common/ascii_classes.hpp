@@ -22,6 +22,9 @@ constexpr bool is_control_byte(int c) {
 constexpr char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Whether `text` begins with `lower_prefix` (written in lower case), case aside.
 constexpr bool begins_with_ignoring_case(std::string_view text, std::string_view lower_prefix) {

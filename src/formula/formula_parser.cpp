@@ -47,11 +47,6 @@ float to_single(double value) {
   return static_cast<float>(value);
 }
 
-char to_upper(unsigned char c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-}
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 struct ScanState {
   // The number being read, right to left; it belongs to the symbol met next.
   float count_for_next_symbol = 1.0f;
@@ -180,7 +175,7 @@ Step scan_char(ScanState& s, unsigned char c) {
     s.number_chars_read = 0;
     s.chars_through_point = 0;
     ++s.symbol_letters;
-    const char letter = to_upper(c);
+    const char letter = ascii_upper(c);
     if (s.symbol_letters == 1) {
       s.symbol_buffer[0] = letter;
       s.symbol_buffer[1] = ' ';
@@ -267,7 +262,7 @@ FormulaStatus parse_formula(LineText& text, std::span<FormulaEntry, FORMULA_MAX_
     FormulaEntry& entry = entries[static_cast<std::size_t>(e)];
     entry.symbol.fill(' ');
     entry.symbol[0] = symbol[0];
-    entry.symbol[1] = to_lower(symbol[1]);
+    entry.symbol[1] = ascii_lower(symbol[1]);
     entry.count = s.counts[e];
   }
   return s.entry_count;

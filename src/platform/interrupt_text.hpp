@@ -3,10 +3,9 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
-#include <cstring>
 #include <string_view>
 
+#include "common/text_builder.hpp"
 #include "platform/platform.hpp"
 
 namespace refcif::platform {
@@ -22,22 +21,19 @@ class InterruptText {
       return;
     }
     const int next = index_.load() == 0 ? 1 : 0;
-    const std::size_t count =
-        bytes.size() < INTERRUPT_TEXT_CAPACITY ? bytes.size() : INTERRUPT_TEXT_CAPACITY;
-    std::memcpy(texts_[next], bytes.data(), count);
-    sizes_[next] = count;
+    texts_[next].clear();
+    texts_[next].append(bytes);
     index_.store(next);
   }
 
   // The text as the handler sees it now; safe in a signal handler.
   std::string_view current() const {
     const int index = index_.load();
-    return index < 0 ? std::string_view() : std::string_view(texts_[index], sizes_[index]);
+    return index < 0 ? std::string_view() : texts_[index].view();
   }
 
  private:
-  char texts_[2][INTERRUPT_TEXT_CAPACITY];
-  std::size_t sizes_[2] = {0, 0};
+  TextBuilder<INTERRUPT_TEXT_CAPACITY> texts_[2];
   std::atomic<int> index_{-1};  // -1: none
 };
 

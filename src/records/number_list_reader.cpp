@@ -29,6 +29,7 @@
 
 #include "common/ascii_classes.hpp"
 #include "common/number_text.hpp"
+#include "common/short_decimal.hpp"
 #include "records/input_location.hpp"
 
 namespace refcif {
@@ -56,13 +57,6 @@ bool ends_word(int c) {
 bool ends_number(int c) { return ends_word(c) || c == '*'; }
 
 enum class Conversion { done, bad_form, out_of_range };
-
-// Up to 15 digits (below 2^53) and powers of ten up to 10^22 are exact in a double.
-constexpr std::size_t EXACT_MAX_DIGITS = 15;
-constexpr std::int64_t EXACT_MAX_POWER = 22;
-constexpr double EXACT_POWERS_OF_TEN[EXACT_MAX_POWER + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // One number token, fed a character at a time. Characters that may not stand in a number are
 // refused at once; a misplaced character only marks the form as broken, so that a refused
@@ -214,13 +208,12 @@ Conversion NumberScan::convert(float& value) const {
   }
 
   double number = 0.0;
-  if (kept_ <= EXACT_MAX_DIGITS && power >= -EXACT_MAX_POWER && power <= EXACT_MAX_POWER) {
+  if (kept_ <= SHORT_DECIMAL_MAX_DIGITS && power >= -EXACT_MAX_POWER && power <= EXACT_MAX_POWER) {
     // The digits and the power of ten are both exact doubles, so one multiplication or division
     // rounds the value correctly: the double the general conversion below gives.
     std::uint64_t digits = 0;
-    for (std::size_t i = 0; i < kept_; ++i) digits = digits * 10 + (digits_[i] - '0');
-    const double whole = static_cast<double>(digits);
-    number = power < 0 ? whole / EXACT_POWERS_OF_TEN[-power] : whole * EXACT_POWERS_OF_TEN[power];
+    scan_digits(digits_, digits_ + kept_, digits);
+    number = exact_decimal_value(digits, static_cast<int>(power));
     if (negative) number = -number;
   } else {
     char text[1 + MAX_KEPT_DIGITS + 1 + 2 + 24];
@@ -265,18 +258,13 @@ static_assert(STOPPED != END_OF_RECORD && STOPPED != RecordReader::READ_FAILED);
 // "5.6402(3)" is shown whole.
 bool ends_item_text(int c) { return c < 0 || is_blank(c) || c == ',' || c == '/'; }
 
-void keep_byte(ItemText& text, int c) {
-  if (text.length < ItemText::CAPACITY) text.bytes[text.length] = static_cast<char>(c);
-  ++text.length;
-}
-
 // The first bytes of an item, and its length. A pair may go on over record ends: each shows
 // as one blank, whichever line end the file has.
 ItemText item_text(std::string_view bytes) {
   ItemText text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    keep_byte(text, bytes[i] == '\n' ? ' ' : bytes[i]);
+    text.add(bytes[i] == '\n' ? ' ' : bytes[i]);
   }
   return text;
 }
@@ -470,33 +458,15 @@ bool ListRead::read_plain_number(float& value) {
   bool held = false;
   const std::string_view rest = records_.held_text(RecordReader::BUFFER_SIZE, held);
   if (!held) return false;
-  std::size_t i = 0;
-  const bool negative = i < rest.size() && rest[i] == '-';
-  if (i < rest.size() && (rest[i] == '-' || rest[i] == '+')) ++i;
-  std::uint64_t digits = 0;
-  std::size_t count = 0;
-  std::size_t fraction = 0;
-  bool point = false;
-  for (; i < rest.size(); ++i) {
-    const char c = rest[i];
-    if (is_digit(c)) {
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      ++count;
-      if (point) ++fraction;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (count == 0 || count > EXACT_MAX_DIGITS) return false;
-  if (i < rest.size() && (!ends_number(static_cast<unsigned char>(rest[i])) || rest[i] == '*'))
+  const char* const end = rest.data() + rest.size();
+  const ShortDecimalScan decimal = scan_short_decimal(rest.data(), end, FractionScan::bytes);
+  if (!decimal.read) return false;
+  if (decimal.end != end &&
+      (!ends_number(static_cast<unsigned char>(*decimal.end)) || *decimal.end == '*'))
     return false;
-  // The value NumberScan::convert gives: digits and power of ten both exact, one division.
-  double number = static_cast<double>(digits) / EXACT_POWERS_OF_TEN[fraction];
-  if (negative) number = -number;
-  value = static_cast<float>(number);
-  records_.consume_held(i);
+  // The value NumberScan::convert gives: the double of the general conversion, then the float.
+  value = static_cast<float>(decimal.value);
+  records_.consume_held(static_cast<std::size_t>(decimal.end - rest.data()));
   return true;
 }
 
@@ -571,7 +541,7 @@ void ListRead::note_unread(ListOutcome& outcome) {
   // To the end of the record, without its trailing blanks.
   std::size_t shown = 0;
   for (c = records_.get(); c >= 0; c = records_.get()) {
-    keep_byte(outcome.unread_text, c);
+    outcome.unread_text.add(static_cast<char>(c));
     if (!is_blank(c)) shown = outcome.unread_text.length;
   }
   outcome.unread_text.length = shown;

@@ -2,12 +2,12 @@
 // needs to say where: the place of each target's item, the refused item, the values left unread.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "common/text_builder.hpp"
 #include "records/fatal_report.hpp"
 #include "records/input_location.hpp"
 #include "records/text_unit.hpp"
@@ -17,9 +17,14 @@ namespace refcif {
 // The first characters of an item as it stands in the input; `length` counts all of them.
 struct ItemText {
   static constexpr std::size_t CAPACITY = 40;
-  char bytes[CAPACITY] = {};
+  TextBuilder<CAPACITY> first;
   std::size_t length = 0;
-  std::string_view kept() const { return {bytes, std::min(length, CAPACITY)}; }
+
+  void add(char c) {
+    first.append(c);
+    ++length;
+  }
+  std::string_view kept() const { return first.view().substr(0, length); }
 };
 
 // How a list read dealt with a target.

@@ -2,14 +2,13 @@
 
 #include <charconv>
 
+#include "common/ascii_classes.hpp"
 #include "platform/platform.hpp"
 
 namespace refcif {
 namespace {
 
-bool is_letter_or_digit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_letter_or_digit(char c) { return is_letter(c) || is_digit(c); }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cassert>
-#include <charconv>
 #include <cstring>
 
 #include "cif/cif_block_writer.hpp"
@@ -11,48 +10,30 @@
 #include "rows/atom_line_scan.hpp"
 
 namespace refcif {
-namespace {
-
-struct NoteText {
-  AtomRowNote& note;
-  void add(std::string_view text) {
-    assert(note.length + text.size() <= sizeof note.text);
-    std::memcpy(note.text + note.length, text.data(), text.size());
-    note.length += text.size();
-  }
-  void add(std::uint64_t number) {
-    char digits[20] = {};
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  }
-};
-
-}  // namespace
 
 AtomRowNote describe(const AtomRowMend& mend) {
   AtomRowNote note;
-  NoteText text{note};
   const bool count_wrong = mend.field_count != ATOM_ROW_VALUES;
   if (count_wrong) {
-    text.add("atom line has ");
-    text.add(mend.field_count);
-    text.add(mend.field_count == 1 ? " field, not 8; " : " fields, not 8; ");
-    text.add(mend.field_count < ATOM_ROW_VALUES
-                 ? "'?' written for the missing"
-                 : "the fields after the eighth written as a comment");
+    note.append("atom line has ");
+    note.append(mend.field_count);
+    note.append(mend.field_count == 1 ? " field, not 8; " : " fields, not 8; ");
+    note.append(mend.field_count < ATOM_ROW_VALUES
+                    ? "'?' written for the missing"
+                    : "the fields after the eighth written as a comment");
   }
   if (mend.quoted_fields != 0) {
-    text.add(count_wrong ? "; " : "atom line ");
+    note.append(count_wrong ? "; " : "atom line ");
     const int quoted = std::popcount(mend.quoted_fields);
-    text.add(quoted == 1 ? "field " : "fields ");
+    note.append(quoted == 1 ? "field " : "fields ");
     int listed = 0;
     for (unsigned field = 0; field < ATOM_ROW_VALUES; ++field) {
       if ((mend.quoted_fields & (1u << field)) == 0) continue;
-      if (listed > 0) text.add(listed + 1 == quoted ? " and " : ", ");
-      text.add(field + 1);
+      if (listed > 0) note.append(listed + 1 == quoted ? " and " : ", ");
+      note.append(field + 1);
       ++listed;
     }
-    text.add(" cannot stand bare in a CIF loop; written quoted");
+    note.append(" cannot stand bare in a CIF loop; written quoted");
   }
   return note;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cif/bare_values.hpp"
+#include "common/text_builder.hpp"
 #include "rows/plain_row.hpp"
 
 namespace refcif {
@@ -24,11 +25,7 @@ struct AtomRowMend {
 
 // The warning text for a mended line, e.g. "atom line has 7 fields, not 8; '?' written for the
 // missing"; empty for a line written as it stands.
-struct AtomRowNote {
-  char text[256];
-  std::size_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
+using AtomRowNote = TextBuilder<256>;
 AtomRowNote describe(const AtomRowMend& mend);
 
 // Writes the row of one atom line taken in chunks split anywhere. The row is the line with these

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
+#include "common/ascii_classes.hpp"
 #include "rows/atom_row.hpp"
 
 namespace refcif {
@@ -11,8 +11,6 @@ namespace {
 
 constexpr double U_BELOW = 0.1;
 constexpr double B_ABOVE = 0.5;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skip_digits(std::string_view text, std::size_t i) {
   while (i < text.size() && is_digit(text[i])) ++i;
@@ -128,12 +126,11 @@ DisplacementTally tally_atom_lines(RecordReader& reader) {
   for (;;) {
     if (reader.begin_record() != RecordStart::record) return tally;
     // The eighth field, kept up to one byte more than a value may have: a longer one is no value.
-    char eighth[DISPLACEMENT_VALUE_MAX + 1];
-    std::size_t eighth_size = 0;
+    TextBuilder<DISPLACEMENT_VALUE_MAX + 1> eighth;
     std::size_t fields = 0;
     bool in_field = false;
     for (int c; (c = reader.get()) >= 0;) {
-      if (c == ' ' || c == '\t') {
+      if (is_blank_or_tab(c)) {
         in_field = false;
         continue;
       }
@@ -141,25 +138,21 @@ DisplacementTally tally_atom_lines(RecordReader& reader) {
         in_field = true;
         ++fields;
       }
-      if (fields == ATOM_ROW_VALUES && eighth_size < sizeof eighth) {
-        eighth[eighth_size++] = static_cast<char>(c);
-      }
+      if (fields == ATOM_ROW_VALUES) eighth.append(static_cast<char>(c));
     }
     if (fields == 0) return tally;  // the blank line that ends the block
-    tally.add(fields >= ATOM_ROW_VALUES ? std::string_view(eighth, eighth_size) : "");
+    tally.add(fields >= ATOM_ROW_VALUES ? eighth.view() : "");
   }
 }
 
 RowTail make_row_tail(std::string_view element, Displacement column, std::string_view eighth) {
   RowTail tail;
   element = element.empty() ? "?" : element.substr(0, 8);
-  std::memcpy(tail.text, element.data(), element.size());
-  tail.length = element.size();
-  if (column == Displacement::none) return tail;
-  const std::string_view value = displacement_value(eighth);
-  tail.text[tail.length++] = ' ';
-  std::memcpy(tail.text + tail.length, value.data(), value.size());
-  tail.length += value.size();
+  if (column == Displacement::none) {
+    tail.append(element);
+  } else {
+    tail.append_all(element, ' ', displacement_value(eighth));
+  }
   return tail;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/text_builder.hpp"
 #include "records/record_reader.hpp"
 
 namespace refcif {
@@ -54,11 +55,7 @@ DisplacementTally tally_atom_lines(RecordReader& reader);
 
 // The values that end an explicit row after its eighth: the element (or "?"), then with a column
 // one blank and its value. Fits AtomRowWriter::NINTH_VALUE_MAX.
-struct RowTail {
-  char text[8 + 1 + DISPLACEMENT_VALUE_MAX];
-  std::size_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
+using RowTail = TextBuilder<8 + 1 + DISPLACEMENT_VALUE_MAX>;
 RowTail make_row_tail(std::string_view element, Displacement column, std::string_view eighth);
 
 }  // namespace refcif

@@ -1,14 +1,13 @@
 #include "symmetry/atom_site.hpp"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "common/ascii_classes.hpp"
 #include "common/fast_paths.hpp"
+#include "common/short_decimal.hpp"
 
 namespace refcif {
 namespace {
@@ -72,136 +71,21 @@ bool read_general_number(std::string_view field, double& value) {
   return true;
 }
 
-constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-constexpr std::uint64_t POWERS_OF_TEN_INTEGER[] = {1,      10,      100,      1000,     10000,
-                                                   100000, 1000000, 10000000, 100000000};
-
-// The digits from `p` on (up to `end`), into `mantissa`, which wraps past 19 digits: a field of
-// that many goes to the general reading anyway. Returns where they end. The places are kept in
-// locals: a store through a char pointer could change a pointer held in memory, which would
-// make the compiler write it back at every byte.
-const char* scan_digits(const char* p, const char* end, std::uint64_t& mantissa) {
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-    if (digit > 9) break;
-    mantissa = mantissa * 10 + digit;
-  }
-  return p;
-}
-
-// The bytes of `values` (a word of eight bytes less '0' each, the first in the lowest byte) that
-// are no digit, as their high bits: such a byte has its value above 9, or wrapped below 0, so its
-// high bit is set in the value or in the value plus 0x76. A borrow or carry it makes only reaches
-// the bytes after it.
-std::uint64_t not_digit_bytes(std::uint64_t values) {
-  return (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
-}
-
-// The number that the first `digits` bytes of `values` (from 1 to 8, each a digit's value) spell.
-std::uint64_t leading_digits_value(std::uint64_t values, std::size_t digits) {
-  // The leading digits moved to the top, zeros before them, read as eight digits.
-  std::uint64_t number = values << (8 * (8 - digits));
-  number = number * 10 + (number >> 8);
-  // Pairs in the even bytes, then fours in the even 16-bit halves, then all eight.
-  number =
-      (((number & 0x00FF00FF00FF00FFull) * ((100ull << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFull;
-  number = (number * ((10000ull << 32) + 1)) >> 32;
-  return number & 0xFFFFFFFFull;
-}
-
-// The digits from `p` on, eight bytes at a time while eight are left on the line: each word's
-// leading digits are found and added in a few arithmetic steps, without a branch per digit.
-// Fractions have four or five digits, so most take one word. With read_short_decimal, 2 % fewer
-// instructions in a run with -x (bench/README.md, "What each fast path buys").
-const char* scan_digit_words(const char* p, const char* end, std::uint64_t& mantissa) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);  // the first digit in the lowest byte
-      const std::uint64_t values = word - 0x3030303030303030ull;
-      const std::uint64_t not_digits = not_digit_bytes(values);
-      const int digits = not_digits == 0 ? 8 : std::countr_zero(not_digits) / 8;
-      if (digits == 0) return p;
-      mantissa = mantissa * POWERS_OF_TEN_INTEGER[digits] +
-                 leading_digits_value(values, static_cast<std::size_t>(digits));
-      p += digits;
-      if (digits < 8) return p;
-    }
-  }
-  return p;
-}
-
-// The next field as a number. Most are a few digits with a point and nothing else: their
-// mantissa over a power of ten, both exact up to 15 digits, gives the correctly rounded value
-// in one division. Any other field goes to the general reading.
+// The next field as a number. Most are a few digits with a point and nothing else: a short
+// decimal (common/short_decimal.hpp), whose digits over a power of ten give the correctly rounded
+// value in one division; the fraction's digits are taken eight at a time on the fast paths. Any
+// other field goes to the general reading.
 [[gnu::always_inline]] inline bool read_number(Scan& scan, double& value) {
   scan.skip_separators();
   const char* const start = scan.p;
-  const char* const end = scan.end;
-  const char* p = start;
-  const bool negative = p != end && *p == '-';
-  if (p != end && (*p == '-' || *p == '+')) ++p;
-  std::uint64_t mantissa = 0;
-  const char* const whole_start = p;
-  p = scan_digits(p, end, mantissa);
-  std::ptrdiff_t digits = p - whole_start;
-  std::ptrdiff_t decimals = 0;
-  if (p != end && *p == '.') {
-    const char* const fraction_start = ++p;
-    if (fast_paths()) p = scan_digit_words(p, end, mantissa);
-    p = scan_digits(p, end, mantissa);
-    decimals = p - fraction_start;
-    digits += decimals;
-  }
-  scan.p = p;
-  if (digits > 0 && digits <= 15 && scan.at_field_end()) {
-    value = static_cast<double>(mantissa) / POWERS_OF_TEN[decimals];
-    if (negative) value = -value;
+  const ShortDecimalScan decimal =
+      scan_short_decimal(start, scan.end, fast_paths() ? FractionScan::words : FractionScan::bytes);
+  scan.p = decimal.end;
+  if (decimal.read && scan.at_field_end()) {
+    value = decimal.value;
     return true;
   }
   return read_general_number(scan.field_from(start), value);
-}
-
-// A field of `length` bytes from `p` read as read_number reads it, to the same double, when it is
-// a plain decimal of at most eight bytes with its sign: its bytes taken as one word, the point
-// taken out, the digits checked and added in a few arithmetic steps. False, with nothing read,
-// for any other field. The eight bytes from `p` must be readable.
-bool read_short_decimal(const char* p, std::size_t length, double& value) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return false;
-  } else {
-    if (length == 0 || length > 8) return false;
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);  // the first byte in the lowest
-    const bool negative = static_cast<char>(word) == '-';
-    if (negative || static_cast<char>(word) == '+') {
-      word >>= 8;
-      --length;
-    }
-    const auto below_byte = [](std::size_t bytes) {
-      return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
-    };
-    // The first point: a byte of the word with the point's bits taken away is zero there.
-    const std::uint64_t points = word ^ 0x2E2E2E2E2E2E2E2Eull;
-    const std::uint64_t zero_bytes =
-        (points - 0x0101010101010101ull) & ~points & 0x8080808080808080ull & below_byte(length);
-    std::size_t digits = length;
-    std::size_t decimals = 0;
-    if (zero_bytes != 0) {
-      const auto point = static_cast<std::size_t>(std::countr_zero(zero_bytes)) / 8;
-      const std::uint64_t before = below_byte(point);
-      word = (word & before) | ((word >> 8) & ~before);
-      digits = length - 1;
-      decimals = digits - point;
-    }
-    if (digits == 0) return false;
-    const std::uint64_t values = word - 0x3030303030303030ull;
-    if ((not_digit_bytes(values) & below_byte(digits)) != 0) return false;
-    value = static_cast<double>(leading_digits_value(values, digits)) / POWERS_OF_TEN[decimals];
-    if (negative) value = -value;
-    return true;
-  }
 }
 
 // A whole number from 1 on, of at most nine digits.
@@ -241,7 +125,7 @@ AtomSiteRead read_atom_site(const char* atom_line, std::size_t length, const std
   for (int i = 0; i < 3; ++i) {
     const char* const start = atom_line + starts[3 + i];
     if (fast_paths() &&
-        read_short_decimal(start, ends[3 + i] - starts[3 + i], site.position.x[i])) {
+        read_short_decimal_field(start, ends[3 + i] - starts[3 + i], site.position.x[i])) {
       continue;
     }
     Scan coordinate{start, end};

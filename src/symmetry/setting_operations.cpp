@@ -13,19 +13,6 @@ static_assert(gemmi::Op::DEN == TRANSLATION_DENOMINATOR);
 // The orbit's images take a translation as its twenty-fourths times this.
 constexpr double IMAGE_TRANSLATION_UNIT = 1.0 / TRANSLATION_DENOMINATOR;
 
-struct TextBuilder {
-  OperationText& text;
-  void add(char c) {
-    assert(text.length < OperationText::CAPACITY);
-    text.text[text.length++] = c;
-  }
-  void add_number(int n) {
-    assert(n > 0 && n < 100);
-    if (n >= 10) add(static_cast<char>('0' + n / 10));
-    add(static_cast<char>('0' + n % 10));
-  }
-};
-
 bool same_first_row(const SymmetryOperation& op, const SymmetryOperation& other) {
   return op.rotation[0][0] == other.rotation[0][0] && op.rotation[0][1] == other.rotation[0][1] &&
          op.rotation[0][2] == other.rotation[0][2] && op.translation[0] == other.translation[0];
@@ -115,19 +102,18 @@ OperationsLoad load_setting_operations(SpaceGroupSetting setting, SettingOperati
 // fraction in lowest terms.
 OperationText operation_text(const SymmetryOperation& op) {
   OperationText text;
-  TextBuilder out{text};
   for (int i = 0; i < 3; ++i) {
-    if (i > 0) out.add(',');
-    const std::uint8_t row_start = text.length;
+    if (i > 0) text.append(',');
+    const std::size_t row_start = text.size();
     for (int j = 0; j < 3; ++j) {
       const int entry = op.rotation[i][j];
       if (entry == 0) continue;
       if (entry < 0) {
-        out.add('-');
-      } else if (text.length > row_start) {
-        out.add('+');
+        text.append('-');
+      } else if (text.size() > row_start) {
+        text.append('+');
       }
-      out.add("xyz"[j]);
+      text.append("xyz"[j]);
     }
     int numerator = op.translation[i];
     if (numerator == 0) continue;
@@ -138,12 +124,8 @@ OperationText operation_text(const SymmetryOperation& op) {
         denominator /= factor;
       }
     }
-    out.add('+');
-    out.add_number(numerator);
-    if (denominator > 1) {
-      out.add('/');
-      out.add_number(denominator);
-    }
+    text.append_all('+', numerator);
+    if (denominator > 1) text.append_all('/', denominator);
   }
   return text;
 }

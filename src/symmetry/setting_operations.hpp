@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_builder.hpp"
 #include "symmetry/space_group_setting.hpp"
 
 namespace refcif {
@@ -50,12 +51,7 @@ struct OperationRow {
 };
 
 // "x,y,z", "-x+y+1/3,-x+2/3,-z+1/6": 22 characters at the longest.
-struct OperationText {
-  static constexpr std::size_t CAPACITY = 24;
-  char text[CAPACITY];
-  std::uint8_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
+using OperationText = TextBuilder<24>;
 
 struct SettingOperations {
   SpaceGroupSetting setting;

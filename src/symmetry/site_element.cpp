@@ -8,9 +8,6 @@
 namespace refcif {
 namespace {
 
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // The first `length` letters of the label in the table's spelling: upper case, blank-padded.
 struct Key {
   char first;
@@ -18,7 +15,7 @@ struct Key {
 };
 
 Key key_of(std::string_view letters, int length) {
-  return {to_upper(letters[0]), length == 2 ? to_upper(letters[1]) : ' '};
+  return {ascii_upper(letters[0]), length == 2 ? ascii_upper(letters[1]) : ' '};
 }
 
 std::uint16_t key_bits(char first, char second) {
@@ -27,10 +24,9 @@ std::uint16_t key_bits(char first, char second) {
 }
 
 ElementSymbol symbol_of(const Key& key, int length) {
-  ElementSymbol symbol;
-  symbol.text[0] = key.first;
-  if (length == 2) symbol.text[1] = to_lower(key.second);
-  symbol.length = static_cast<std::uint8_t>(length);
+  ElementSymbol symbol{};  // its second byte zeroed too, as it is copied whole
+  symbol.append(key.first);
+  if (length == 2) symbol.append(ascii_lower(key.second));
   return symbol;
 }
 
@@ -40,7 +36,8 @@ FormulaSymbols formula_symbols(std::span<const FormulaEntry> formula_elements) {
   assert(formula_elements.size() <= FORMULA_MAX_ENTRIES);
   FormulaSymbols symbols;
   for (const FormulaEntry& entry : formula_elements) {
-    symbols.keys[symbols.count++] = key_bits(to_upper(entry.symbol[0]), to_upper(entry.symbol[1]));
+    symbols.keys[symbols.count++] =
+        key_bits(ascii_upper(entry.symbol[0]), ascii_upper(entry.symbol[1]));
   }
   return symbols;
 }

@@ -7,16 +7,13 @@
 #include <span>
 #include <string_view>
 
+#include "common/text_builder.hpp"
 #include "formula/formula_parser.hpp"
 
 namespace refcif {
 
 // "O", "Fe": a capital, then a small letter when there is a second; length 0 for none.
-struct ElementSymbol {
-  char text[2] = {};
-  std::uint8_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
+using ElementSymbol = TextBuilder<2>;
 
 // The symbols of a block's formula as labels are compared with them: upper case, the second
 // character a blank for a one-letter symbol. Worked out once for all the block's atom lines.

@@ -29,8 +29,6 @@ SpaceGroupSetting setting_of(const SpaceGroup& group) {
 
 // gemmi reads a '_' inside a symbol as a blank, so this lookup does too.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '_'; }
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -40,20 +38,7 @@ std::string_view trim_blanks(std::string_view text) {
 
 // A symbol spelt afresh; a typed symbol is at most one line long, and every spelling made from
 // it stays below twice that.
-struct Spelling {
-  static constexpr std::size_t CAPACITY = 2 * LINE_LENGTH + 16;
-  char text[CAPACITY];
-  std::size_t length = 0;
-
-  void add(char c) {
-    assert(length < CAPACITY);
-    text[length++] = c;
-  }
-  void add(std::string_view part) {
-    for (char c : part) add(c);
-  }
-  std::string_view view() const { return {text, length}; }
-};
+using Spelling = TextBuilder<2 * LINE_LENGTH + 16>;
 
 // The parts of a symbol between blanks.
 struct Parts {
@@ -93,15 +78,16 @@ Spelling compact_rest(const Parts& rest, FullSymbol reading) {
   for (int i = 0; i < rest.count; ++i) {
     const bool shortened =
         reading == FullSymbol::short_all || (reading == FullSymbol::short_after_first && i > 0);
-    for (char c : shortened ? plane_only(rest.items[i]) : rest.items[i]) compact.add(to_lower(c));
+    for (char c : shortened ? plane_only(rest.items[i]) : rest.items[i])
+      compact.append(ascii_lower(c));
   }
   const std::string_view text = compact.view();
   if (text.size() >= 2 && std::string_view("mnad").find(text[0]) != std::string_view::npos &&
       text[1] == '3') {
     Spelling barred;
-    barred.add(text[0]);
-    barred.add('-');
-    barred.add(text.substr(1));
+    barred.append(text[0]);
+    barred.append('-');
+    barred.append(text.substr(1));
     return barred;
   }
   return compact;
@@ -142,29 +128,29 @@ void add_candidate(SettingCandidates& candidates, const SpaceGroup* group) {
 SettingCandidates settings_named(char lattice, std::string_view rest, char extension) {
   SettingCandidates candidates;
   Spelling name;
-  name.add(lattice);
-  name.add(rest);
+  name.append(lattice);
+  name.append(rest);
   if (extension != 0) {
-    name.add(':');
-    name.add(extension);
+    name.append(':');
+    name.append(extension);
     add_candidate(candidates, look_up(name.view()));
     return candidates;
   }
   add_candidate(candidates, look_up(name.view()));
   for (char choice : {'1', '2', 'H', 'R'}) {
     Spelling extended = name;
-    extended.add(':');
-    extended.add(choice);
+    extended.append(':');
+    extended.append(choice);
     add_candidate(candidates, look_up(extended.view()));
   }
   if (is_short_monoclinic(rest)) {
     constexpr std::string_view AXES[][2] = {{" ", " 1 1"}, {" 1 ", " 1"}, {" 1 1 ", ""}};
     for (const auto& axis : AXES) {
       Spelling full;
-      full.add(lattice);
-      full.add(axis[0]);
-      full.add(rest);
-      full.add(axis[1]);
+      full.append(lattice);
+      full.append(axis[0]);
+      full.append(rest);
+      full.append(axis[1]);
       add_candidate(candidates, look_up(full.view()));
     }
   }
@@ -179,16 +165,16 @@ SettingCandidates setting_of_hall(std::string_view symbol) {
   Spelling squeezed;
   for (std::size_t i = 0; i < symbol.size(); ++i) {
     if (!is_blank(symbol[i])) {
-      squeezed.add(to_lower(symbol[i]));
+      squeezed.append(ascii_lower(symbol[i]));
     } else if (!is_blank(symbol[i - 1])) {  // the symbol is trimmed: i > 0 here
-      squeezed.add(' ');
+      squeezed.append(' ');
     }
   }
   SettingCandidates candidates;
   for (const SpaceGroup& group : gemmi::spacegroup_tables::main) {
     const std::string_view hall = group.hall;
     if (std::equal(hall.begin(), hall.end(), squeezed.view().begin(), squeezed.view().end(),
-                   [](char x, char y) { return to_lower(x) == y; })) {
+                   [](char x, char y) { return ascii_lower(x) == y; })) {
       add_candidate(candidates, &group);
       break;
     }
@@ -207,13 +193,13 @@ SettingCandidates find_setting_candidates(std::string_view symbol) {
   if (const std::size_t colon = symbol.find(':'); colon != std::string_view::npos) {
     const std::string_view after = trim_blanks(symbol.substr(colon + 1));
     if (after.size() != 1) return {};
-    extension = to_upper(after[0]);
+    extension = ascii_upper(after[0]);
     body = trim_blanks(symbol.substr(0, colon));
     if (body.empty()) return {};
   }
 
   if (is_letter(body[0])) {
-    char lattice = to_upper(body[0]);
+    char lattice = ascii_upper(body[0]);
     // H is the R lattice on hexagonal axes.
     if (lattice == 'H') {
       if (extension != 0 && extension != 'H') return {};
@@ -240,12 +226,8 @@ SettingName setting_name(SpaceGroupSetting setting) {
   SettingName name;
   const std::string_view hm = group.hm;
   static_assert(sizeof(group.hm) + 2 <= SettingName::CAPACITY);
-  std::copy(hm.begin(), hm.end(), name.text);
-  name.length = static_cast<std::uint8_t>(hm.size());
-  if (group.ext != 0) {
-    name.text[name.length++] = ':';
-    name.text[name.length++] = group.ext;
-  }
+  name.append(hm);
+  if (group.ext != 0) name.append_all(':', group.ext);
   return name;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/text_builder.hpp"
+
 namespace refcif {
 
 // Three for a short monoclinic symbol (unique axes a, b and c); two for a group with two origin
@@ -44,12 +46,7 @@ struct SettingCandidates {
 SettingCandidates find_setting_candidates(std::string_view symbol);
 
 // gemmi's extended Hermann-Mauguin name: "F d -3 m:2", "P 1 1 21/m", "R -3 m:R".
-struct SettingName {
-  static constexpr std::size_t CAPACITY = 16;
-  char text[CAPACITY] = {};
-  std::uint8_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
+using SettingName = TextBuilder<16>;
 
 SettingName setting_name(SpaceGroupSetting setting);
 // The number in the International Tables, 1 to 230.

@@ -5,17 +5,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/text_builder.hpp"
 #include "symmetry/space_group_setting.hpp"
 
 namespace refcif {
 
-// Long enough for a whole label or symbol line in any of the texts below.
-struct WarningText {
-  static constexpr std::size_t CAPACITY = 256;
-  char text[CAPACITY];
-  std::size_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
+// Long enough for a whole label or symbol line in any of the texts below; a longer one is cut
+// at the capacity.
+using WarningText = TextBuilder<256>;
 
 // "Na1 has multiplicity 4, its position gives 8 under F m -3 m"
 WarningText site_mismatch_warning(std::string_view label, int multiplicity, int orbit_size,
