@@ -94,6 +94,19 @@ struct TextBuilder {
     return MOST_DIGITS;
   }
 
+  // The most bytes a piece of its type may take when that does not depend on its value: a
+  // text's size is its own, so it counts 0 here.
+  template <typename Piece>
+  static constexpr std::size_t fixed_most_bytes() {
+    if constexpr (std::is_same_v<Piece, std::string_view>) {
+      return 0;
+    } else if constexpr (std::is_same_v<Piece, char>) {
+      return 1;
+    } else {
+      return MOST_DIGITS;
+    }
+  }
+
   // Takes `bytes` from the room `left` when they fit in it (a sum of the sizes could wrap).
   static bool take_room(std::size_t& left, std::size_t bytes) {
     if (bytes > left) return false;
@@ -116,6 +129,12 @@ struct TextBuilder {
 
   template <typename... Pieces>
   [[gnu::flatten]] void append_pieces(Pieces... pieces) {
+    // Pieces whose characters and numbers alone may take more than the capacity never take the
+    // one check: left out at compile time, so that no copy past the storage is even compiled.
+    if constexpr ((fixed_most_bytes<Pieces>() + ... + 0) > N) {
+      append_each(pieces...);
+      return;
+    }
     std::size_t left = room();
     if ((take_room(left, most_bytes(pieces)) && ...)) {
       char* at = text + length;
