@@ -120,7 +120,8 @@ TEST(ShortDecimal, EveryReadingGivesTheFullConversionsDouble) {
       ASSERT_EQ(got.end, text.data() + text.size()) << text;
       expect_same_double(got.value, expected, text);
     }
-    char field[16];
+    // A sign, 15 digits and a point at the most, and a word of eight bytes read past them.
+    char field[32];
     std::memset(field, '9', sizeof field);  // the bytes after the field must not count
     std::memcpy(field, text.data(), text.size());
     double value = 0.0;
