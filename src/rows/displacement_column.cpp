@@ -4,6 +4,9 @@
 #include <charconv>
 
 #include "common/ascii_classes.hpp"
+#include "common/fast_paths.hpp"
+#include "common/short_decimal.hpp"
+#include "rows/atom_line_scan.hpp"
 #include "rows/atom_row.hpp"
 
 namespace refcif {
@@ -21,6 +24,13 @@ std::size_t skip_digits(std::string_view text, std::size_t i) {
 double number_value(std::string_view field) {
   const std::size_t open = field.find('(');
   if (open != field.npos) field = field.substr(0, open);
+  // A short decimal, as nearly every displacement is, takes one division: the full
+  // conversion's double (common/short_decimal.hpp), without its search for an exponent.
+  if (fast_paths()) {
+    const ShortDecimalScan scan =
+        scan_short_decimal(field.data(), field.data() + field.size(), FractionScan::bytes);
+    if (scan.read && scan.end == field.data() + field.size()) return scan.value;
+  }
   if (!field.empty() && field.front() == '+') field.remove_prefix(1);
   double value = 0;
   const auto read = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -121,9 +131,72 @@ Displacement DisplacementTally::decide() const {
   return Displacement::none;
 }
 
+namespace {
+
+// The longest line whose fields are found where the reader holds it.
+constexpr std::size_t HELD_LINE_MAX = 4096;
+
+// The eighth field of a line in place, cut as the byte-by-byte pass keeps it, and the count of
+// fields up to it (the line's, when it has fewer).
+struct EighthField {
+  std::size_t fields = 0;
+  std::string_view text;
+};
+EighthField eighth_field_in_place(std::string_view line) {
+  EighthField found;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_blank_or_tab(line[i])) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && !is_blank_or_tab(line[i])) ++i;
+    if (++found.fields == ATOM_ROW_VALUES) {
+      found.text = line.substr(start, std::min(i - start, DISPLACEMENT_VALUE_MAX + 1));
+      break;
+    }
+  }
+  return found;
+}
+
+// The short plain lines that lie one after another from the next record on, taken with their
+// eighth fields; false when the next record is no such line.
+bool tally_short_plain_lines(RecordReader& reader, DisplacementTally& tally) {
+  constexpr std::size_t RUN_LINES = 64;
+  const std::string_view ahead = reader.held_records_ahead();
+  if (ahead.empty()) return false;
+  ShortLineFields lines[RUN_LINES];
+  const ShortRows found = find_short_plain_lines(ahead.data(), ahead.size(),
+                                                 reader.held_after(ahead.data()), lines, RUN_LINES);
+  if (found.count == 0) return false;
+  for (std::size_t k = 0; k < found.count; ++k) {
+    const char* const text = ahead.data() + lines[k].start;
+    std::size_t eighth = lines[k].kept;
+    while (eighth > 0 && !is_blank_or_tab(text[eighth - 1])) --eighth;
+    tally.add({text + eighth, lines[k].kept - eighth});
+  }
+  reader.take_held_records(found.count, ahead.data() + found.last_start,
+                           ahead.data() + found.end - 1);
+  return true;
+}
+
+}  // namespace
+
 DisplacementTally tally_atom_lines(RecordReader& reader) {
   DisplacementTally tally;
   for (;;) {
+    // Most atom lines are short plain lines: found many at a time where the reader holds them,
+    // as their copy finds them, each with the end of its eighth field. With the two paths below
+    // and the short decimals of number_value, the pass takes 32.7 M instructions instead of
+    // 83.7 M, a quarter of a run with -x (bench/README.md, "What each fast path buys").
+    if (fast_paths() && tally_short_plain_lines(reader, tally)) continue;
+    // Another line the reader holds whole is looked at where it lies, a field at a time.
+    std::string_view line;
+    if (fast_paths() && reader.begin_held_record(HELD_LINE_MAX, line)) {
+      const EighthField eighth = eighth_field_in_place(line);
+      if (eighth.fields == 0) return tally;  // the blank line that ends the block
+      tally.add(eighth.fields >= ATOM_ROW_VALUES ? eighth.text : "");
+      continue;
+    }
     if (reader.begin_record() != RecordStart::record) return tally;
     // The eighth field, kept up to one byte more than a value may have: a longer one is no value.
     TextBuilder<DISPLACEMENT_VALUE_MAX + 1> eighth;
