@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cif/bare_values.hpp"
 #include "rows/plain_row.hpp"
 
 namespace refcif {
@@ -74,6 +75,13 @@ struct ShortLineFields {
 ShortRows find_short_plain_lines(const char* bytes, std::size_t size, std::size_t readable,
                                  ShortLineFields* lines, std::size_t capacity,
                                  ByteClassForm form = byte_class_form());
+// The eighth field of such a line, whose text begins at `text`: back from the end of the kept
+// line to the blank or tab before it.
+inline std::string_view short_line_eighth_field(const char* text, const ShortLineFields& line) {
+  std::size_t eighth = line.kept;
+  while (eighth > 0 && !is_field_separator(text[eighth - 1])) --eighth;
+  return {text + eighth, line.kept - eighth};
+}
 
 // The classes of 64 bytes as bit masks, bit i for byte i: separators (blank, tab), bytes that
 // are not plain (control characters but the tab, DEL, and every byte from 0x80 on), bytes no bare

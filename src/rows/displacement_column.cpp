@@ -5,6 +5,7 @@
 
 #include "common/ascii_classes.hpp"
 #include "common/fast_paths.hpp"
+#include "common/fixed_text.hpp"
 #include "common/short_decimal.hpp"
 #include "rows/atom_line_scan.hpp"
 #include "rows/atom_row.hpp"
@@ -136,28 +137,6 @@ namespace {
 // The longest line whose fields are found where the reader holds it.
 constexpr std::size_t HELD_LINE_MAX = 4096;
 
-// The eighth field of a line in place, cut as the byte-by-byte pass keeps it, and the count of
-// fields up to it (the line's, when it has fewer).
-struct EighthField {
-  std::size_t fields = 0;
-  std::string_view text;
-};
-EighthField eighth_field_in_place(std::string_view line) {
-  EighthField found;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_blank_or_tab(line[i])) ++i;
-    if (i == line.size()) break;
-    const std::size_t start = i;
-    while (i < line.size() && !is_blank_or_tab(line[i])) ++i;
-    if (++found.fields == ATOM_ROW_VALUES) {
-      found.text = line.substr(start, std::min(i - start, DISPLACEMENT_VALUE_MAX + 1));
-      break;
-    }
-  }
-  return found;
-}
-
 // The short plain lines that lie one after another from the next record on, taken with their
 // eighth fields; false when the next record is no such line.
 bool tally_short_plain_lines(RecordReader& reader, DisplacementTally& tally) {
@@ -169,10 +148,7 @@ bool tally_short_plain_lines(RecordReader& reader, DisplacementTally& tally) {
                                                  reader.held_after(ahead.data()), lines, RUN_LINES);
   if (found.count == 0) return false;
   for (std::size_t k = 0; k < found.count; ++k) {
-    const char* const text = ahead.data() + lines[k].start;
-    std::size_t eighth = lines[k].kept;
-    while (eighth > 0 && !is_blank_or_tab(text[eighth - 1])) --eighth;
-    tally.add({text + eighth, lines[k].kept - eighth});
+    tally.add(short_line_eighth_field(ahead.data() + lines[k].start, lines[k]));
   }
   reader.take_held_records(found.count, ahead.data() + found.last_start,
                            ahead.data() + found.end - 1);
@@ -192,9 +168,10 @@ DisplacementTally tally_atom_lines(RecordReader& reader) {
     // Another line the reader holds whole is looked at where it lies, a field at a time.
     std::string_view line;
     if (fast_paths() && reader.begin_held_record(HELD_LINE_MAX, line)) {
-      const EighthField eighth = eighth_field_in_place(line);
-      if (eighth.fields == 0) return tally;  // the blank line that ends the block
-      tally.add(eighth.fields >= ATOM_ROW_VALUES ? eighth.text : "");
+      if (is_blank_line(line)) return tally;  // the blank line that ends the block
+      // Whole, not cut as the pass below keeps it: a field longer than a value is no value
+      // either way.
+      tally.add(eighth_field(line, true));
       continue;
     }
     if (reader.begin_record() != RecordStart::record) return tally;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "cell/cell_volume.hpp"
-#include "cif/bare_values.hpp"
 #include "cif/cif_block_writer.hpp"
 #include "common/line_end.hpp"
 #include "formula/formula_parser.hpp"
@@ -42,11 +41,7 @@ struct SiteRowCheck final : RowCheck {
     const AtomSiteRead read =
         read_atom_site(text, fields.kept, fields.field_start, fields.field_end, site);
     const ElementSymbol element = symmetry.check_site(site, read, {line, LINE_START});
-    // The displacement is the line's eighth field: back from the end of the kept line to the
-    // blank or tab before it.
-    std::size_t eighth = fields.kept;
-    while (eighth > 0 && !is_field_separator(text[eighth - 1])) --eighth;
-    tail = make_row_tail(element.view(), column, {text + eighth, fields.kept - eighth});
+    tail = make_row_tail(element.view(), column, short_line_eighth_field(text, fields));
     return tail.view();
   }
 
