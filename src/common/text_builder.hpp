@@ -87,24 +87,12 @@ struct TextBuilder {
     return number;
   }
 
-  static std::size_t most_bytes(std::string_view part) { return part.size(); }
-  static std::size_t most_bytes(char) { return 1; }
+  // An empty text counts 0, so that a piece made empty gives what its type alone may take.
+  static constexpr std::size_t most_bytes(std::string_view part) { return part.size(); }
+  static constexpr std::size_t most_bytes(char) { return 1; }
   template <WholeNumber Number>
-  static std::size_t most_bytes(Number) {
+  static constexpr std::size_t most_bytes(Number) {
     return MOST_DIGITS;
-  }
-
-  // The most bytes a piece of its type may take when that does not depend on its value: a
-  // text's size is its own, so it counts 0 here.
-  template <typename Piece>
-  static constexpr std::size_t fixed_most_bytes() {
-    if constexpr (std::is_same_v<Piece, std::string_view>) {
-      return 0;
-    } else if constexpr (std::is_same_v<Piece, char>) {
-      return 1;
-    } else {
-      return MOST_DIGITS;
-    }
   }
 
   // Takes `bytes` from the room `left` when they fit in it (a sum of the sizes could wrap).
@@ -131,7 +119,7 @@ struct TextBuilder {
   [[gnu::flatten]] void append_pieces(Pieces... pieces) {
     // Pieces whose characters and numbers alone may take more than the capacity never take the
     // one check: left out at compile time, so that no copy past the storage is even compiled.
-    if constexpr ((fixed_most_bytes<Pieces>() + ... + 0) > N) {
+    if constexpr ((most_bytes(Pieces{}) + ... + 0) > N) {
       append_each(pieces...);
       return;
     }
