@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "common/ascii_classes.hpp"
+#include "cif/quote_style.hpp"
 #include "common/line_end.hpp"
 #include "common/text_builder.hpp"
 #include "common/utf8_cut.hpp"
@@ -50,13 +50,6 @@ void write_text_field_line(TextUnit& unit, std::string_view text) {
   RecordLine line;
   if (needs_shift(text)) line.text(" ");
   line.text(text).send(unit);
-}
-
-bool holds_closing_pair(std::string_view value, char delimiter) {
-  for (std::size_t i = 0; i + 1 < value.size(); ++i) {
-    if (value[i] == delimiter && is_blank_or_tab(value[i + 1])) return true;
-  }
-  return false;
 }
 
 // A field read full to its length may end in half a character that the cut left behind.
@@ -103,10 +96,6 @@ std::string_view written_text(std::string_view piece, TextReading reading, TextC
   return {out, length};
 }
 
-std::string_view delimiter_for(QuoteStyle style) {
-  return style == QuoteStyle::double_quotes ? "\"" : "'";
-}
-
 // The lines that --explicit adds to every block are short and fixed in form: each is put
 // together whole and sent as one record, with the line end (CR LF) the formatted records get.
 constexpr std::size_t SHORT_LINE_ROOM = 128;
@@ -134,12 +123,6 @@ void send_fixed_line(TextUnit& unit, const char (&line)[N]) {
 }
 
 }  // namespace
-
-QuoteStyle quote_style(std::string_view value) {
-  if (!holds_closing_pair(value, '\'')) return QuoteStyle::apostrophes;
-  if (!holds_closing_pair(value, '"')) return QuoteStyle::double_quotes;
-  return QuoteStyle::text_field;
-}
 
 void CifBlockWriter::write_data_line(std::string_view label) {
   RecordLine().text("data_").text(label).send(unit);

@@ -34,5 +34,10 @@ constexpr bool begins_with_ignoring_case(std::string_view text, std::string_view
   }
   return true;
 }
+// Whether `text` ends with `lower_suffix` (written in lower case), case aside.
+constexpr bool ends_with_ignoring_case(std::string_view text, std::string_view lower_suffix) {
+  return text.size() >= lower_suffix.size() &&
+         begins_with_ignoring_case(text.substr(text.size() - lower_suffix.size()), lower_suffix);
+}
 
 }  // namespace refcif

@@ -1,5 +1,8 @@
-// The line end of every output record, on files and on the console: a carriage return and a line
-// feed. Input records end at a line feed, a carriage return before it dropped (record_reader).
+// The line end of the records of the text units: a carriage return and a line feed, on every
+// record of the .cif and .err files and of the console output but a prompt, which has none. The
+// lines the program writes outside the units end in a line feed alone: the reports, warnings,
+// progress and summary lines on the standard error, the -t table, and the text of -h and -V.
+// Input records end at a line feed, a carriage return before it dropped (record_reader).
 #pragma once
 
 #include <cstddef>

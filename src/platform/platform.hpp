@@ -63,8 +63,9 @@ bool directory_exists(const std::string& path);
 bool make_directory(const std::string& path);
 // Removes a file; false when the system refuses.
 bool remove_file(const std::string& path);
-// The names of the entries of a directory whose names end in `suffix` (".cif"), those of
-// directories left out; empty when it cannot be listed.
+// The names of the entries of a directory whose names end in `suffix` (".cif", in lower case:
+// on Windows a name ends in it case aside), those of directories left out; empty when it cannot
+// be listed.
 std::vector<std::string> directory_files(const std::string& path, std::string_view suffix);
 // The characters that separate the components of a path: "/" here, "\\/:" on Windows.
 std::string_view path_separators();

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii_classes.hpp"
+#include "common/text_builder.hpp"
 #include "platform/interrupt_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/platform_utf16.hpp"
@@ -366,7 +368,11 @@ std::string failure_reason() {
                         text[length - 1] == ' ' || text[length - 1] == '.')) {
     --length;
   }
-  if (length == 0) return "system error " + std::to_string(last_failure);
+  if (length == 0) {
+    TextBuilder<32> reason;  // "system error " and a DWORD's ten digits at most
+    reason.append_all("system error ", last_failure);
+    return std::string(reason.view());
+  }
   return std::string(text, length);
 }
 
@@ -407,13 +413,8 @@ std::vector<std::string> directory_files(const std::string& path, std::string_vi
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
     std::string name = to_utf8(reinterpret_cast<const char16_t*>(found.cFileName));
     // Names are compared without regard to case on Windows, as the system does.
-    if (name.size() <= suffix.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-      const char c = name[name.size() - suffix.size() + i];
-      same = same && (c == suffix[i] || (c >= 'A' && c <= 'Z' && c - 'A' + 'a' == suffix[i]));
-    }
-    if (same) names.push_back(std::move(name));
+    if (name.size() <= suffix.size() || !ends_with_ignoring_case(name, suffix)) continue;
+    names.push_back(std::move(name));
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;

@@ -42,6 +42,9 @@ constexpr std::uint64_t POWERS_OF_TEN[QUICK_MAX_DECIMALS + 1] = {
 
 // The field from the rounded magnitude `scaled` (the value times 10^decimals); the layout of the
 // digits is the general path's: no integer digit below 1, and a leading zero only where it fits.
+// This layout and that of edit_fixed_by_conversion, the plain twin, are each other's oracle: the
+// tests compare the two fields over many values in every layout up to F14.11
+// (IntegerPathMatchesTheGeneralConversion), so a change to one is a change to the other.
 void place_scaled(std::uint64_t scaled, bool negative, int width, int decimals, char* field) {
   const std::uint64_t whole = scaled / POWERS_OF_TEN[decimals];
   std::uint64_t fraction = scaled % POWERS_OF_TEN[decimals];
@@ -144,6 +147,8 @@ void edit_fixed_by_conversion(float value, int width, int decimals, char* field)
   const bool negative =
       std::signbit(value) && std::any_of(start, end, [](char c) { return c >= '1' && c <= '9'; });
 
+  // The layout of the digits, as place_scaled lays out those of the integer path: the two are
+  // each other's oracle in the tests, so a change to one is a change to the other.
   const long long integer_digits = point - integer;
   long long length = (negative ? 1 : 0) + integer_digits + 1 + decimals;
   if (length > width) {

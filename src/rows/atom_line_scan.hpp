@@ -96,14 +96,4 @@ struct ByteMasks {
 };
 ByteMasks classify_64_bytes(const char* bytes, ByteClassForm form = byte_class_form());
 
-// The classes of a run of short lines, as the AVX2 form finds them: a byte is in a class when
-// the entries for both of its halves (RUN_CLASSES_LOW[byte & 15], RUN_CLASSES_HIGH[byte >> 4])
-// have the class's bit. RUN_SPOILING bits: the byte spoils a line (not plain, or an underscore,
-// which every reserved word holds); RUN_NOT_FIRST bits: no bare value begins with it. The
-// tables are checked against the bare-value rule (BARE_BYTE_CLASSES) where they stand.
-inline constexpr unsigned char RUN_SPOILING = 0x07;
-inline constexpr unsigned char RUN_NOT_FIRST = 0x38;
-extern const unsigned char RUN_CLASSES_LOW[16];
-extern const unsigned char RUN_CLASSES_HIGH[16];
-
 }  // namespace refcif

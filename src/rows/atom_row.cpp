@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "cif/cif_block_writer.hpp"
+#include "cif/quote_style.hpp"
 #include "common/ascii_classes.hpp"
 #include "common/fixed_text.hpp"
 #include "rows/atom_line_scan.hpp"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cell/cell_volume.hpp"
 #include "records/text_unit.hpp"
 #include "support/scratch_files.hpp"
 
@@ -47,7 +46,7 @@ TEST_F(CifBlockWriterTest, RockSaltBlockByteForByte) {
   writer_.write_title_section(fixed<2000>("NaCl rock salt"));
   writer_.write_formula_sum(fixed<80>("Na Cl"));
   writer_.write_cell_lines(cell);
-  writer_.write_volume_line(cell_volume(cell));
+  writer_.write_volume_line(179.42523f);  // 5.6402 cubed: the writer takes the volume as given
   writer_.write_symmetry_line(fixed<80>("F m -3 m"));
   writer_.write_atom_loop_header();
   EXPECT_EQ(written(), records({
@@ -167,14 +166,6 @@ TEST_F(CifBlockWriterTest, QuotedLinesAreNeverCut) {
     for (const std::string& line : c.lines) expected += records({line});
   }
   EXPECT_EQ(written(), expected);
-}
-
-TEST(QuoteStyle, ChoosesTheFirstDelimiterThatCannotCloseEarly) {
-  EXPECT_EQ(quote_style(""), QuoteStyle::apostrophes);
-  EXPECT_EQ(quote_style("'P 1'"), QuoteStyle::apostrophes);
-  EXPECT_EQ(quote_style("' "), QuoteStyle::double_quotes);
-  EXPECT_EQ(quote_style("\" ' "), QuoteStyle::text_field);
-  EXPECT_EQ(quote_style("\"\t'\t"), QuoteStyle::text_field);
 }
 
 TEST_F(CifBlockWriterTest, CellLinesKeepTheirLengths) {

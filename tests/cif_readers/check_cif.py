@@ -13,6 +13,7 @@ reader that cannot be imported fails the run.
 
 import argparse
 import contextlib
+import functools
 import importlib.metadata
 import io
 import math
@@ -34,6 +35,9 @@ try:
 except ImportError as error:
     sys.exit(f"FAIL: a CIF reader is missing ({error}); install python3-gemmi and python3-pycifrw "
              f"and run this with /usr/bin/python3 (this is {sys.executable})")
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from mutations import check_mutations  # noqa: E402  (the loop every check's self-test runs)
 
 TITLE_WIDTH = 2000
 LINE_WIDTH = 80
@@ -771,35 +775,34 @@ MUTATIONS = [
 ]
 
 
+def noticed_by(readers, ref, label, options, broken):
+    """Whether every one of `readers` finds a fault in the broken output, and the first found."""
+    problems = check_pair(ref, broken, label, options)
+    missed = [reader for reader in readers
+              if not any(p.startswith(f"{label}: {reader}") for p in problems)]
+    if missed:
+        return False, f"not noticed with {' and '.join(missed)}"
+    return True, problems[0].split(": ", 1)[1]
+
+
 def self_test(cases_dir):
     failed = 0
     with tempfile.TemporaryDirectory(prefix="refcif-cif-") as work:
+        mutations = []
         for case, what, old, new, *readers in MUTATIONS:
             readers = readers[0] if readers else [reader for reader, _ in READERS]
             _, files = case_outputs(Path(cases_dir) / case, work)
             options = case_options(Path(cases_dir) / case)
             cif_name = next(path for path in sorted(files) if path.suffix == ".cif")
             ref, cif = files[input_of(cif_name, files)[0]], files[cif_name]
-            original = cif.read_bytes().decode("utf-8")
             if check_pair(ref, cif, None, options):
                 print(f"FAIL {case}: the unchanged output does not pass")
                 failed += 1
                 continue
-            if old not in original:
-                print(f"FAIL {case}: {old!r} is not in its output")
-                failed += 1
-                continue
-            broken = Path(work) / "broken.cif"
-            broken.write_bytes(original.replace(old, new, 1).encode("utf-8"))
             label = f"{case} with {what}"
-            problems = check_pair(ref, broken, label, options)
-            missed = [reader for reader in readers
-                      if not any(p.startswith(f"{label}: {reader}") for p in problems)]
-            if missed:
-                print(f"FAIL {label}: not noticed with {' and '.join(missed)}")
-                failed += 1
-            else:
-                print(f"ok   {label}: {problems[0].split(': ', 1)[1]}")
+            mutations.append((label, cif.read_bytes().decode("utf-8"), old, new,
+                              functools.partial(noticed_by, readers, ref, label, options)))
+        failed += check_mutations(mutations, work)
     return failed
 
 

@@ -28,6 +28,7 @@ The formula is normalised on the bytes as read. An atom line, whole, is read the
 
 import argparse
 import codecs
+import functools
 import re
 import shutil
 import subprocess
@@ -42,6 +43,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import check_cif as base  # noqa: E402  (the readers and the cell reading are shared)
 import generate_hostile  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from mutations import check_mutations  # noqa: E402  (the loop every check's self-test runs)
 
 TITLE_WIDTH = 2000
 LINE_WIDTH = 80
@@ -528,20 +531,17 @@ def self_test():
             print(f"  {line}")
         failed += 1
     original = cif.read_bytes().decode("utf-8")
+
+    def found_as(what, kind, broken):
+        problems = check_pair(ref, broken, False, what)
+        if problems.kinds[kind] == 0:
+            return False, f"not found as '{kind}' (found {dict(problems.kinds)})"
+        return True, kind
+
     with tempfile.TemporaryDirectory(prefix="refcif-hostile-") as work:
-        broken = Path(work) / "broken.cif"
-        for what, old, new, kind in MUTATIONS:
-            if old not in original:
-                print(f"FAIL {what}: {old!r} is not in the fixture output")
-                failed += 1
-                continue
-            broken.write_bytes(original.replace(old, new, 1).encode("utf-8"))
-            problems = check_pair(ref, broken, False, what)
-            if problems.kinds[kind] == 0:
-                print(f"FAIL {what}: not found as '{kind}' (found {dict(problems.kinds)})")
-                failed += 1
-            else:
-                print(f"ok   {what}: {kind}")
+        failed += check_mutations(
+            [(what, original, old, new, functools.partial(found_as, what, kind))
+             for what, old, new, kind in MUTATIONS], work)
     # The generator: the same seed gives the same bytes, and every kind is written.
     first, kinds = generate_hostile.generate(7, 1200, 8)
     again, _ = generate_hostile.generate(7, 1200, 8)

@@ -46,6 +46,8 @@ except ImportError as error:
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from check_cif import read_ref  # noqa: E402  (the .ref reader the CIF check uses)
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from mutations import check_mutations  # noqa: E402  (the loop every check's self-test runs)
 
 SAME_SITE = 0.05          # in the cell's length unit
 READERS = ("gemmi", "ASE", "pymatgen")
@@ -394,19 +396,13 @@ def self_test(refcif, ref):
         if any(r.problems for r in check_pair(ref_copy, explicit)):
             print("FAIL the unchanged output does not pass")
             return 1
-        for what, old, new in MUTATIONS:
-            if old not in original:
-                print(f"FAIL {what}: {old[:40]!r} is not in the output")
-                failed += 1
-                continue
-            broken = Path(work) / "broken.cif"
-            broken.write_bytes(original.replace(old, new, 1).encode("utf-8"))
+
+        def noticed(broken):
             problems = [p for r in check_pair(ref_copy, broken) for p in r.problems]
-            if problems:
-                print(f"ok   {what}: {problems[0]}")
-            else:
-                print(f"FAIL {what}: not noticed")
-                failed += 1
+            return (True, problems[0]) if problems else (False, "not noticed")
+
+        failed += check_mutations([(what, original, old, new, noticed)
+                                   for what, old, new in MUTATIONS], work)
     return failed
 
 

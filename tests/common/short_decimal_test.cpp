@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/seeded_random.hpp"
+
 namespace refcif {
 namespace {
 
@@ -96,21 +98,17 @@ TEST(ShortDecimal, ScanTakesTheFormAndItsValue) {
 // Random short decimals of 1 to 15 digits, the point anywhere or nowhere, with either sign: the
 // scan on both fraction reads and the word read of a field agree with the full conversion.
 TEST(ShortDecimal, EveryReadingGivesTheFullConversionsDouble) {
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  const auto next = [&state](std::uint64_t bound) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return (state >> 33) % bound;
-  };
+  test_support::SeededRandom random(0x2545F4914F6CDD1Dull);
   for (int round = 0; round < 200000; ++round) {
     std::string text;
-    const std::uint64_t sign = next(3);
+    const std::uint64_t sign = random.below(3);
     if (sign == 1) text += '-';
     if (sign == 2) text += '+';
-    const std::uint64_t digits = 1 + next(SHORT_DECIMAL_MAX_DIGITS);
-    const std::uint64_t point = next(digits + 2);  // digits + 1: none
+    const std::uint64_t digits = 1 + random.below(SHORT_DECIMAL_MAX_DIGITS);
+    const std::uint64_t point = random.below(digits + 2);  // digits + 1: none
     for (std::uint64_t d = 0; d < digits; ++d) {
       if (d == point) text += '.';
-      text += static_cast<char>('0' + next(10));
+      text += static_cast<char>('0' + random.below(10));
     }
     if (point == digits) text += '.';
     const double expected = full_conversion(text);

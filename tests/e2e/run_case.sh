@@ -57,6 +57,16 @@ if [ -f "$case_dir/user" ]; then
   chown -R "$uid" "$run_dir"
   chmod 755 "$work"
   run_as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+  # The user runs a copy of the program (or of the script that stands for it) here, where every
+  # user may read and run it: the checkout may lie in a folder that only root may enter.
+  mkdir "$work/program"
+  cp "$refcif" "$work/program/"
+  refcif="$work/program/$(basename "$refcif")"
+  chmod 755 "$work/program" "$refcif"
+  if ! "${run_as[@]}" test -r "$refcif" -a -x "$refcif"; then
+    echo "FAIL $name: user $uid cannot run $refcif: TMPDIR must be a folder every user may enter"
+    exit 1
+  fi
 fi
 if [ -f "$case_dir/setup" ]; then
   (cd "$run_dir" && bash "$case_dir/setup") || { echo "FAIL $name: setup failed"; exit 1; }

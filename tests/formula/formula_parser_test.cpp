@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/seeded_random.hpp"
+
 namespace refcif {
 namespace {
 
@@ -268,18 +270,12 @@ TEST(ParseFormula, NormalisesAllEightyPositions) {
 // in range, and its normalised text must be a fixed point that parses to the same result.
 TEST(ParseFormula, AnyEightyBytesGiveAStatusAndAStableText) {
   const std::string alphabet = "  CcHhOoNnFfEeAaUuZz0123456789..()";
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  test_support::SeededRandom random(0x9E3779B97F4A7C15ull);
   for (int round = 0; round < 20000; ++round) {
     LineText text;
-    const std::size_t length = next() % (LINE_LENGTH + 1);
+    const std::size_t length = random.below(LINE_LENGTH + 1);
     for (std::size_t i = 0; i < length; ++i) {
-      const std::uint64_t r = next();
+      const std::uint32_t r = random.bits();
       text[i] = (r & 15) == 0 ? static_cast<char>(r >> 8) : alphabet[(r >> 8) % alphabet.size()];
     }
     Entries entries;

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "support/line_ends.hpp"
 #include "support/scratch_files.hpp"
+#include "support/seeded_random.hpp"
 
 namespace refcif {
 namespace {
@@ -21,15 +23,6 @@ constexpr float bits(std::uint32_t pattern) { return std::bit_cast<float>(patter
 // Marks a target expected to keep the value it had before the read.
 constexpr float KEPT = -12345.0f;
 constexpr float INITIAL[6] = {-1001.0f, -1002.0f, -1003.0f, -1004.0f, -1005.0f, -1006.0f};
-
-std::string with_crlf(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // Each test reads its input through unit 25 over the bytes in memory.
 class ReadList : public testing::Test {
@@ -143,7 +136,7 @@ TEST_F(ReadList, ValuesWithBothLineEnds) {
   };
   for (const ValuesCase& c : cases) {
     for (const bool crlf : {false, true}) {
-      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
       const Outcome got = read_six(input);
       EXPECT_FALSE(got.ended) << "input '" << c.input << "': " << got.report;
       expect_values(got.values, c.expected, input);
@@ -190,24 +183,20 @@ TEST_F(ReadList, RoundsThroughDoubleToSingle) {
 // decimal text, correctly rounded to double and then to single, gives. Random numbers of 1 to 17
 // digits (the quick path takes up to 15), the point anywhere, with and without an exponent.
 TEST_F(ReadList, ShortNumbersRoundAsTheirDecimalTextDoes) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  const auto next = [&state](std::uint64_t bound) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return (state >> 33) % bound;
-  };
+  test_support::SeededRandom random(0x9E3779B97F4A7C15ull);
   for (int round = 0; round < 4000; ++round) {
     std::string line;
     std::string texts[6];
     for (std::string& text : texts) {
-      if (next(2) == 0) text += '-';
-      const std::uint64_t digits = 1 + next(17);
-      const std::uint64_t point = next(digits + 1);
+      if (random.below(2) == 0) text += '-';
+      const std::uint64_t digits = 1 + random.below(17);
+      const std::uint64_t point = random.below(digits + 1);
       for (std::uint64_t d = 0; d < digits; ++d) {
         if (d == point) text += '.';
-        text += static_cast<char>('0' + next(10));
+        text += static_cast<char>('0' + random.below(10));
       }
-      if (next(3) == 0)
-        text += "e" + std::to_string(static_cast<int>(next(51)) - 30);  // stays in range
+      if (random.below(3) == 0)
+        text += "e" + std::to_string(static_cast<int>(random.below(51)) - 30);  // stays in range
       line += text + " ";
     }
     const Outcome got = read_six(line + "\n");
@@ -344,7 +333,7 @@ TEST_F(ReadList, NextReadBeginsAfterTheRecordOfTheLastValue) {
   };
   for (const NextRecordCase& c : cases) {
     for (const bool crlf : {false, true}) {
-      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
       TextUnit& unit = open(input);
       float values[6] = {};
       read_list(unit, values);
@@ -416,7 +405,7 @@ TEST_F(ReadList, TargetsSayWhereTheirItemsBegin) {
   };
   for (const TargetCase& c : cases) {
     for (const bool crlf : {false, true}) {
-      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
       ListTarget targets[6];
       const ListOutcome outcome = read_list(open(input), targets, OnFailure::return_status);
       EXPECT_EQ(outcome.failure, ListFailure::none) << input;
@@ -460,7 +449,7 @@ TEST_F(ReadList, ValuesLeftUnreadOnTheLastLine) {
   };
   for (const UnreadCase& c : cases) {
     for (const bool crlf : {false, true}) {
-      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
       ListTarget targets[6];
       const ListOutcome outcome = read_list(open(input), targets, OnFailure::return_status);
       EXPECT_EQ(outcome.unread.line, c.column == 0 ? 0u : 1u) << "'" << input << "'";
@@ -496,7 +485,7 @@ TEST_F(ReadList, FailuresReturnedWithTheirPlace) {
   };
   for (const ReturnedCase& c : cases) {
     for (const bool crlf : {false, true}) {
-      const std::string input = crlf ? with_crlf(c.input) : std::string(c.input);
+      const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
       ListTarget targets[6];
       targets[0].value = -1.0f;
       TextUnit& unit = open(input);

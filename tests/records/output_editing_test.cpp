@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/seeded_random.hpp"
+
 namespace refcif {
 namespace {
 
@@ -68,17 +70,13 @@ void expect_fixed(const FixedCase (&cases)[N]) {
 // near the decimal ties of two and three places, and exact binary ties, in every field up to
 // F14.11 and both signs.
 TEST(EditFixed, IntegerPathMatchesTheGeneralConversion) {
-  std::uint32_t state = 12345;
-  const auto random = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return state;
-  };
+  test_support::SeededRandom random(12345);
   std::vector<float> values;
-  for (int i = 0; i < 20000; ++i) values.push_back(bits(random()));
+  for (int i = 0; i < 20000; ++i) values.push_back(bits(random.bits()));
   for (int i = 0; i < 20000; ++i) {
     // Random magnitudes below 2^25, where the integer path ends.
-    values.push_back(
-        std::ldexp(static_cast<float>(random() >> 8), static_cast<int>(random() % 50) - 48));
+    values.push_back(std::ldexp(static_cast<float>(random.bits() >> 8),
+                                static_cast<int>(random.below(50)) - 48));
   }
   for (int k = 0; k < 20000; ++k) {
     values.push_back(static_cast<float>(k) / 200.0f);  // x.xx5 and its neighbours

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "support/line_ends.hpp"
 #include "support/scratch_files.hpp"
 
 namespace refcif {
@@ -351,12 +352,7 @@ TEST_F(RecordReaderTest, LinesAndColumns) {
   };
   for (const LineCase& c : cases) {
     for (const bool crlf : {false, true}) {
-      std::string bytes = c.bytes;
-      if (crlf) {
-        for (std::size_t at = bytes.find('\n'); at != std::string::npos;
-             at = bytes.find('\n', at + 2))
-          bytes.insert(at, 1, '\r');
-      }
+      const std::string bytes = crlf ? test_support::with_crlf(c.bytes) : std::string(c.bytes);
       RecordReader memory(bytes);
       for (RecordReader* reader : {&memory, &open(bytes)}) {
         std::uint64_t line = 0;

@@ -11,6 +11,7 @@
 
 #include "common/fast_paths.hpp"
 #include "rows/atom_row.hpp"
+#include "rows/run_byte_classes.hpp"
 
 namespace refcif {
 namespace {

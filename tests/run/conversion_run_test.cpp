@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/memory_files.hpp"
+#include "support/line_ends.hpp"
 #include "support/scratch_files.hpp"
 
 namespace refcif {
@@ -15,15 +16,6 @@ namespace {
 
 // A good block, which gives no line on the error stream wherever it stands.
 constexpr std::string_view GOOD = "Good block\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\n";
-
-std::string with_crlf(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 struct Converted {
   std::uint32_t status;
@@ -109,7 +101,7 @@ void expect_runs(const std::vector<Case>& cases) {
     std::string expected;
     for (const std::string& line : c.errors) expected += line + "\n";
     for (const bool crlf : {false, true}) {
-      const Converted run = convert(crlf ? with_crlf(c.input) : c.input);
+      const Converted run = convert(crlf ? test_support::with_crlf(c.input) : c.input);
       EXPECT_EQ(run.errors, expected) << c.name << (crlf ? " (CR LF)" : "");
       EXPECT_EQ(run.status, c.status) << c.name << (crlf ? " (CR LF)" : "");
     }
