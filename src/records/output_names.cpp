@@ -25,6 +25,14 @@ std::string output_base(std::string_view base, std::string_view folder) {
   return joined;
 }
 
+OutputFiles output_files(std::string_view base, std::string_view folder, bool split) {
+  OutputFiles files;
+  files.cif = output_base(base, folder);
+  files.err = files.cif + ".err";
+  if (!split) files.cif += ".cif";
+  return files;
+}
+
 std::string sanitized(std::string_view text, std::string_view kept, std::size_t limit) {
   std::string out;
   for (const char c : text) {

@@ -15,6 +15,14 @@ std::string_view last_path_component(std::string_view path);
 // The base of the output files: `base` itself, or with a folder its last component in that folder.
 std::string output_base(std::string_view base, std::string_view folder);
 
+// The two outputs of the input with the base name `base`: BASE.cif (with -s, `split`, the folder
+// BASE of the block files) and BASE.err, in the folder of -o when `folder` is not empty.
+struct OutputFiles {
+  std::string cif;
+  std::string err;
+};
+OutputFiles output_files(std::string_view base, std::string_view folder, bool split);
+
 // `text` with each byte outside the letters, digits and `kept` as "_", cut to `limit` bytes.
 std::string sanitized(std::string_view text, std::string_view kept, std::size_t limit);
 
