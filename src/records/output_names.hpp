@@ -34,8 +34,10 @@ inline constexpr std::size_t UNIQUE_BASE_LIMIT = 40;
 std::string unique_name_base(std::string_view base);
 
 // With -s: the file of the block at `place` (from 1) in `folder`: "000001-TITLE.cif", the place
-// in six digits at least, TITLE the title's ASCII letters, digits, "-" and "." with every other
-// run of bytes as one "_" (none at either end), at most 40 bytes, "untitled" when nothing is left.
+// in six digits at least, TITLE the title's ASCII letters, digits, "-" and "." and its Latin
+// letters beyond ASCII folded to ASCII (latin_letters.hpp), with every other run of characters as
+// one "_" (none at either end); at most 40 bytes, cut at a "_" rather than inside a word;
+// "untitled" when nothing is left.
 inline constexpr std::size_t SPLIT_TITLE_LIMIT = 40;
 std::string split_file_name(std::string_view folder, std::int64_t place, std::string_view title);
 

@@ -248,10 +248,10 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
     const std::int64_t place = block_number_ - BLOCK_NUMBER_BASE;
+    std::string block_file;  // with -s, for the table too
     if (split_) {
-      connect(output_,
-              split_file_name(output_name_, place, {block_.title.data(), block_.title_length}),
-              ConnectMode::write);
+      block_file = split_file_name(output_name_, place, {block_.title.data(), block_.title_length});
+      connect(output_, block_file, ConnectMode::write);
     }
     writer.write_data_line(block_label_.trimmed());
     check_text(writer.write_title_section(block_.title, block_.title_length, block_.title_reading),
@@ -378,6 +378,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       const std::uint64_t last = line_reached(input_.reader).line;
       row.atom_lines = last - space_group_line - (outcome == LineOutcome::blank ? 1 : 0);
       row.warnings = messages_.warnings() - warnings_before;
+      row.file = block_file;
       row.outcome = !volume            ? BlockOutcome::no_real_volume
                     : row.warnings > 0 ? BlockOutcome::with_warnings
                                        : BlockOutcome::converted;
