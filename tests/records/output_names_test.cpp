@@ -24,7 +24,9 @@ TEST(OutputNames, SplitFilesAreNamedByPlaceAndTitle) {
       // other characters (Greek, the times sign) are a run like any other.
       {6, "\xC3\x85kermanite", "out/000006-Akermanite.cif"},
       {6, "\xC5kermanite", "out/000006-Akermanite.cif"},
-      {6, "Gro\xC3\x9F\xC3\xBClar \xC5\x92uvre \xC5\x81\xC3\xB3" "d\xC5\xBA",
+      {6,
+       "Gro\xC3\x9F\xC3\xBClar \xC5\x92uvre \xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
        "out/000006-Grossular_OEuvre_Lodz.cif"},
       {6, "Gro\xDF\xFClar \x8Cuvre \x8A\x9E", "out/000006-Grossular_OEuvre_Sz.cif"},
       {6, "\xC3\x86gir\xC3\xAEne \xC3\x97 2", "out/000006-AEgirine_2.cif"},
