@@ -263,7 +263,7 @@ std::string usage_text() {
       "  0  converted, or skipped with -n\n"
       "  1  an existing .cif was not replaced, or a NAME was not converted since its outputs\n"
       "     would replace those an earlier NAME wrote\n"
-      "  2  a usage error on the command line\n"
+      "  2  a usage error on the command line or in REFCIF_OPTIONS, or a missing -o DIR\n"
       "  3  converted, with warnings: an atom line mended into a row; text re-encoded (not\n"
       "     UTF-8, a control character, a character without a CIF code); a cell certainly\n"
       "     wrong, with no real volume, with a number kept from an earlier block or too\n"

@@ -29,6 +29,8 @@ TEST(OutputNames, SplitFilesAreNamedByPlaceAndTitle) {
        "d\xC5\xBA",
        "out/000006-Grossular_OEuvre_Lodz.cif"},
       {6, "Gro\xDF\xFClar \x8Cuvre \x8A\x9E", "out/000006-Grossular_OEuvre_Sz.cif"},
+      // A title that is not UTF-8 as a whole is Windows-1252 throughout, as its line was read.
+      {6, "Caf\xE9 \xC3\xA9t\xE9", "out/000006-Cafe_A_te.cif"},
       {6, "\xC3\x86gir\xC3\xAEne \xC3\x97 2", "out/000006-AEgirine_2.cif"},
       {7, "\xCE\xB1\xCE\xB2 / \xCE\xB3", "out/000007-untitled.cif"},
       // Forty bytes at most, cut at a "_" and never inside a word, unless one word is longer.
