@@ -1,6 +1,10 @@
 #include "cli/command_line.hpp"
 
 #include <algorithm>
+#include <bitset>
+#include <iterator>
+
+#include "common/ascii_classes.hpp"
 
 namespace refcif {
 namespace {
@@ -33,7 +37,7 @@ constexpr OptionRow OPTIONS[] = {
      "also write the symmetry operations, the setting and each atom's element,\n"
      "so that every reader rebuilds the same crystal"},
     {'\0', "displacement", nullptr, CommandAction::convert, nullptr,
-     "with -x, the displacement column is U or B in every block\n"
+     "with -x, the displacement column is U or B (u, b) in every block\n"
      "(else each block decides by the median of its values)",
      "U|B"},
     {'s', "split", &CommandLine::split, CommandAction::convert, nullptr,
@@ -81,8 +85,10 @@ std::string spelled(const OptionRow& row) {
 // The value of an option that takes one; false when it is not one the option takes.
 bool apply_value(const OptionRow& row, std::string_view value, CommandLine& command) {
   if (row.long_name == "displacement") {
-    if (value != "U" && value != "B") return false;
-    command.displacement = value.front();
+    if (value.size() != 1) return false;
+    const char letter = ascii_upper(value.front());
+    if (letter != 'U' && letter != 'B') return false;
+    command.displacement = letter;
     return true;
   }
   if (value.empty()) return false;
@@ -94,12 +100,24 @@ bool apply_value(const OptionRow& row, std::string_view value, CommandLine& comm
   return true;
 }
 
-void apply(const OptionRow& row, CommandLine& command) {
+// The switches given in one parse, by their row: of two that exclude each other, one given here
+// overrides the other's coming from before (the environment's); both given here conflict.
+using GivenSwitches = std::bitset<std::size(OPTIONS)>;
+
+void apply(const OptionRow& row, CommandLine& command, GivenSwitches& given) {
   if (row.sets != nullptr) {
     command.*row.sets = true;
+    given.set(static_cast<std::size_t>(&row - OPTIONS));
   } else {
     command.action = row.action;
   }
+}
+
+bool was_given(bool CommandLine::*sets, const GivenSwitches& given) {
+  for (std::size_t i = 0; i < std::size(OPTIONS); ++i) {
+    if (OPTIONS[i].sets == sets) return given.test(i);
+  }
+  return false;
 }
 
 // The byte at `i` of a bundle and the continuation bytes of its UTF-8 character, so that a
@@ -112,8 +130,9 @@ std::string_view character_at(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-CommandLine parse_command_line(std::span<const char* const> arguments) {
-  CommandLine command;
+CommandLine parse_command_line(std::span<const char* const> arguments, const CommandLine& before) {
+  CommandLine command = before;
+  GivenSwitches given;
   bool options_done = false;
   const auto fail = [&](std::string message) {
     command.action = CommandAction::usage_error;
@@ -150,7 +169,7 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
                       std::string(row->value_name) + ", not '" + std::string(value) + "'");
         }
       } else {
-        apply(*row, command);
+        apply(*row, command, given);
       }
     } else {
       // A bundle of short options: -yq is -y -q. An option with a value takes the rest of the
@@ -161,7 +180,7 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
           return fail("refcif: unknown option '-" + std::string(character_at(argument, k)) + "'");
         }
         if (row->value_name.empty()) {
-          apply(*row, command);
+          apply(*row, command, given);
           continue;
         }
         std::string_view value = argument.substr(k + 1);
@@ -180,14 +199,21 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
       }
     }
   }
-  if (command.action == CommandAction::convert) {
-    for (const OptionRow& row : OPTIONS) {
-      if (row.sets == nullptr || row.excludes == nullptr) continue;
-      if (command.*row.sets && command.*row.excludes) {
-        const OptionRow* other = find_switch(row.excludes);
-        return fail("refcif: " + spelled(row) + " and " + (other ? spelled(*other) : "?") +
-                    " exclude each other");
-      }
+  for (const OptionRow& row : OPTIONS) {
+    if (row.sets == nullptr || row.excludes == nullptr || !(command.*row.sets) ||
+        !(command.*row.excludes)) {
+      continue;
+    }
+    const bool this_given = was_given(row.sets, given);
+    const bool other_given = was_given(row.excludes, given);
+    if (this_given && !other_given) {
+      command.*row.excludes = false;
+    } else if (other_given && !this_given) {
+      command.*row.sets = false;
+    } else if (command.action == CommandAction::convert) {
+      const OptionRow* other = find_switch(row.excludes);
+      return fail("refcif: " + spelled(row) + " and " + (other ? spelled(*other) : "?") +
+                  " exclude each other");
     }
   }
   return command;
@@ -235,8 +261,9 @@ std::string usage_text() {
       "\n"
       "Exit status:\n"
       "  0  converted, or skipped with -n\n"
-      "  1  an existing .cif was not replaced\n"
-      "  2  a usage error on the command line\n"
+      "  1  an existing .cif was not replaced, or a NAME was not converted since its outputs\n"
+      "     would replace those an earlier NAME wrote\n"
+      "  2  a usage error on the command line or in REFCIF_OPTIONS, or a missing -o DIR\n"
       "  3  converted, with warnings: an atom line mended into a row; text re-encoded (not\n"
       "     UTF-8, a control character, a character without a CIF code); a cell certainly\n"
       "     wrong, with no real volume, with a number kept from an earlier block or too\n"
@@ -247,7 +274,8 @@ std::string usage_text() {
       "With several NAMEs, the status is that of the first NAME that failed (3 is no failure).\n"
       "\n"
       "REFCIF_OPTIONS, when set, holds options (split at blanks) that are taken before those\n"
-      "of the command line, in the dialogue too.\n"
+      "of the command line, in the dialogue too; the command line's win (-y there, -n here\n"
+      "is -n).\n"
       "\n"
       "The full manual: man refcif\n";
   return text;

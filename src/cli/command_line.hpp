@@ -31,8 +31,11 @@ struct CommandLine {
 };
 
 // Options may stand anywhere; short ones may be bundled (-yq). After "--" every argument is a
-// NAME, and so is a lone "-".
-CommandLine parse_command_line(std::span<const char* const> arguments);
+// NAME, and so is a lone "-". The options apply over those of `before` (the environment's): a
+// value given here replaces its value there, and of -y and -n the one given here counts; given
+// both here, they are a usage error.
+CommandLine parse_command_line(std::span<const char* const> arguments,
+                               const CommandLine& before = {});
 
 // The text of --help, made from the option table.
 std::string usage_text();

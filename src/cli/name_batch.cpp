@@ -2,9 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/progress_line.hpp"
+#include "platform/platform.hpp"
 #include "records/error_stream.hpp"
+#include "records/output_names.hpp"
 #include "run/conversion_run.hpp"
 #include "run/typed_names.hpp"
 
@@ -12,7 +16,8 @@ namespace refcif {
 namespace {
 
 // The progress line of a quiet run on a terminal (drawn when `enabled`), with the input's place
-// among the NAMEs, while the run converts its blocks.
+// among the NAMEs, while the run converts its blocks. A run that begins converting has connected
+// and emptied its outputs.
 class ProgressObserver final : public RunObserver {
  public:
   ProgressObserver(bool enabled, std::size_t place, std::size_t count) : enabled_(enabled) {
@@ -26,12 +31,45 @@ class ProgressObserver final : public RunObserver {
   void block_done() override {
     if (line_) line_->block_done();
   }
+  bool outputs_written() const { return line_.has_value(); }
 
  private:
   bool enabled_;
   ProgressState state_;
   std::optional<ProgressLine> line_;
 };
+
+// A file as the units open it, made full, so that two spellings of one file compare equal.
+std::string full_file_name(std::string_view name) {
+  return platform::full_path(without_surrounding_blanks(name));
+}
+
+// The outputs that the NAMEs of the batch have written so far, so that no later NAME replaces
+// them: the same NAME twice, two inputs of one base name with -o, a/x and a/x.ref.
+class WrittenOutputs {
+ public:
+  struct Output {
+    std::string path;   // full
+    std::string input;  // full: the input whose run wrote it
+  };
+  void add(const std::string& path, const std::string& input) { outputs_.push_back({path, input}); }
+  const Output* find(const std::string& path) const {
+    for (const Output& output : outputs_) {
+      if (output.path == path) return &output;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<Output> outputs_;
+};
+
+// The status of a batch after a run: the first NAME that failed gives it; converted with
+// warnings is no failure, but it outlasts the clean runs after it.
+std::uint32_t batch_status(std::uint32_t so_far, std::uint32_t run) {
+  if (so_far == RUN_OK || (so_far == RUN_WITH_WARNINGS && run != RUN_OK)) return run;
+  return so_far;
+}
 
 // The summary line takes the place of the progress line of a run that converted its input.
 void finish_line(const ConversionRun& run, bool progress) {
@@ -50,11 +88,18 @@ std::uint32_t run_names(const CommandLine& command, RunRequest& request, bool pr
 
 }  // namespace
 
-std::string_view base_name_of(std::string_view name) {
-  return input_base_name(without_quotes(name), true);
-}
-
 std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals) {
+  // The folder of -o is looked at before anything is read or written, the dialogue's prompt too.
+  if (!command.output_dir.empty() && !platform::directory_exists(std::string(command.output_dir))) {
+    const bool there = platform::path_exists(std::string(command.output_dir));
+    write_error_line("refcif: -o " + std::string(command.output_dir) +
+                     (there ? ": not a folder" : ": no such folder"));
+    return USAGE_ERROR_STATUS;
+  }
+  // A note, not a warning: the CIF is that of the run without the option, and so is the status.
+  if (command.displacement != '\0' && !command.explicit_symmetry) {
+    write_error_line("refcif: note: --displacement has no effect without -x (--explicit)");
+  }
   RunRequest request;
   request.quiet = command.quiet;
   request.keep_going = command.keep_going;
@@ -78,7 +123,7 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
 
   // The table of blocks is one file for all the NAMEs, opened before the first is converted.
   TextUnit table_unit{TABLE_UNIT};
-  BlockTable table{table_unit};
+  BlockTable table{table_unit, command.split};
   if (!command.table.empty()) {
     try {
       connect(table_unit, command.table, ConnectMode::write);
@@ -109,17 +154,30 @@ std::uint32_t run_names(const CommandLine& command, RunRequest& request, bool pr
     return status;
   }
   std::uint32_t status = RUN_OK;
+  WrittenOutputs written;
   for (std::size_t i = 0; i < command.names.size(); ++i) {
-    request.base_name = base_name_of(command.names[i]);
-    request.input_suffix = input_suffix(without_quotes(command.names[i]), *request.base_name);
+    const std::string typed = typed_name(command.names[i]);
+    const std::string_view base = input_base_name(typed, true);
+    request.base_name = base;
+    request.input_suffix = input_suffix(typed, base);
+    const std::string input = full_file_name(std::string(base).append(request.input_suffix));
+    const OutputFiles files = output_files(base, command.output_dir, command.split);
+    const std::string outputs[] = {full_file_name(files.cif), full_file_name(files.err)};
+    const WrittenOutputs::Output* earlier = written.find(outputs[0]);
+    if (earlier == nullptr) earlier = written.find(outputs[1]);
+    if (earlier != nullptr) {
+      write_error_line("refcif: " + input + ": not converted: its output " + earlier->path +
+                       " would replace the one written for " + earlier->input);
+      status = batch_status(status, RUN_NOT_REPLACED);
+      continue;
+    }
     ProgressObserver observer(progress, i + 1, command.names.size());
     request.observer = &observer;
     // Each name is a run of its own, with its own units and block numbers.
     const auto run = std::make_unique<ConversionRun>();
-    const std::uint32_t run_status = run->run(request);
-    // Converted with warnings is no failure: a later name that failed gives the status.
-    if (status == RUN_OK || (status == RUN_WITH_WARNINGS && run_status != RUN_OK)) {
-      status = run_status;
+    status = batch_status(status, run->run(request));
+    if (observer.outputs_written()) {
+      for (const std::string& output : outputs) written.add(output, input);
     }
     finish_line(*run, progress);
     // Nobody can answer the next question: stopping a long batch takes one end of input.

@@ -16,13 +16,13 @@ struct Terminals {
   bool errors = false;
 };
 
-// A NAME is a base name, or the path of the input itself ending in ".ref" (in any case when
-// that file exists), with or without one pair of double quotes around it.
-std::string_view base_name_of(std::string_view name);
-
 // Runs the conversions and returns the process status: the status of the first NAME whose run
-// failed, else 3 when a run had warnings, else 0. When the console input ends at a question, the
-// remaining NAMEs are not converted.
+// failed, else 3 when a run had warnings, else 0. A NAME is a base name, or the path of the input
+// itself ending in ".ref" (in any case when that file exists), as typed_name reads it. A NAME
+// whose .cif (or folder of -s) or .err would replace one that an earlier NAME wrote is not
+// converted: a line names both inputs, and the NAME fails with status 1. When the console input
+// ends at a question, the remaining NAMEs are not converted. A folder of -o that is missing is a
+// usage error before anything else.
 std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals);
 
 }  // namespace refcif

@@ -26,7 +26,7 @@ CommandLine parse_with_environment(std::span<const char* const> arguments, const
     own.error += in_variable;
     return own;
   }
-  // A "--" would make NAMEs of the command line's options.
+  // "--" says that NAMEs follow, which the variable may not hold: refused with none after it too.
   std::string_view not_option;
   for (std::size_t i = 1; i < all.size() && not_option.empty(); ++i) {
     if (std::string_view(all[i]) == "--") not_option = all[i];
@@ -38,8 +38,8 @@ CommandLine parse_with_environment(std::span<const char* const> arguments, const
                 " holds options only, the NAMEs go on the command line";
     return own;
   }
-  for (std::size_t i = 1; i < arguments.size(); ++i) all.push_back(arguments[i]);
-  return parse_command_line(all);
+  // The command line's own options win over the variable's.
+  return parse_command_line(arguments, own);
 }
 
 }  // namespace refcif

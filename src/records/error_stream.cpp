@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ascii_classes.hpp"
 #include "platform/platform.hpp"
 #include "records/memory_files.hpp"
 
@@ -55,7 +56,30 @@ void forget_status_line() {
 
 }  // namespace
 
+// A name that holds a control byte (an escape pasted into it) would otherwise drive the terminal,
+// or a line feed in it break the report in two.
+std::string escape_control_bytes(std::string_view text) {
+  constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_control_byte(byte)) {
+      out += "\\x";
+      out += HEX[byte >> 4];
+      out += HEX[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void write_error_line(std::string_view text) {
+  std::string shown;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return is_control_byte(c); })) {
+    shown = escape_control_bytes(text);
+    text = shown;
+  }
   char clear[CLEARING_CAPACITY];
   const std::size_t prefix = status.shown ? clearing(clear) : 0;
   char line[512];

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace refcif {
 
-// Writes the text and a line feed in one write, over the status line when one is shown.
+// Writes the text and a line feed in one write, over the status line when one is shown. A control
+// byte of the text (of a name in a report) is shown as \xNN, so a line is always one line of
+// plain text.
 void write_error_line(std::string_view text);
+
+// `text` with each control byte as \xNN, as write_error_line shows it: for a name on the status
+// line.
+std::string escape_control_bytes(std::string_view text);
 
 // Draws the status line in place of the one shown before: a carriage return, the text, and an
 // erase to the end of the line (blanks over the rest of the line before, on a terminal that

@@ -11,9 +11,12 @@
 namespace refcif {
 namespace {
 
+// One word each, as scripts and data frames name their columns.
 constexpr std::string_view HEADER =
-    "position\ttitle line\tblock\ttitle\tformula\tformula parsed\ta\tb\tc\talpha\tbeta\tgamma\t"
-    "volume\tspace group\tsetting\tsetting number\tatom lines\twarnings\tstatus\tinput\n";
+    "position\ttitle_line\tblock\ttitle\tformula\tformula_parsed\ta\tb\tc\talpha\tbeta\tgamma\t"
+    "volume\tspace_group\tsetting\tsetting_number\tatom_lines\twarnings\tstatus\tinput";
+// With -s, after the input.
+constexpr std::string_view FILE_HEADER = "\tfile";
 
 std::string_view outcome_text(BlockOutcome outcome) {
   switch (outcome) {
@@ -33,11 +36,19 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-void BlockTable::write_header() { send_record(unit_, HEADER.data(), HEADER.size()); }
+void BlockTable::write_header() {
+  row_.assign(HEADER);
+  if (with_files_) row_ += FILE_HEADER;
+  row_ += '\n';
+  send_record(unit_, row_.data(), row_.size());
+}
+
+void BlockTable::last_field(std::string_view text) {
+  for (const char c : text) row_ += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+}
 
 void BlockTable::field(std::string_view text) {
-  // A tab or line end inside a field would end it, or the row: each becomes a blank.
-  for (const char c : text) row_ += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+  last_field(text);
   row_ += '\t';
 }
 
@@ -124,7 +135,11 @@ void BlockTable::write_row(const BlockRow& row) {
   row_ += '\t';
   field(outcome_text(row.outcome));
   // The last field ends the row.
-  for (const char c : row.input) row_ += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+  last_field(row.input);
+  if (with_files_) {
+    row_ += '\t';
+    last_field(row.file);
+  }
   row_ += '\n';
   send_record(unit_, row_.data(), row_.size());
 }

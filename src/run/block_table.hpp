@@ -46,21 +46,28 @@ struct BlockRow {
   std::uint64_t warnings = 0;
   BlockOutcome outcome = BlockOutcome::converted;
   std::string_view input;  // the input's name as given
+  std::string_view file;   // with -s, the block's file (FOLDER/000001-TITLE.cif); empty for none
 };
 
+// The header names the columns in single words (title_line, space_group ...); with -s
+// (`with_files`) a last column names each block's file.
 class BlockTable {
  public:
-  explicit BlockTable(TextUnit& unit) : unit_(unit) {}
+  explicit BlockTable(TextUnit& unit, bool with_files = false)
+      : unit_(unit), with_files_(with_files) {}
   void write_header();
   // One record, with one write of its own, as every record of a file.
   void write_row(const BlockRow& row);
 
  private:
   void field(std::string_view text);
+  // A tab or line end inside a field would end it, or the row: each becomes a blank.
+  void last_field(std::string_view text);
   void text_field(const InputText& text, std::size_t max_characters);
   void number_field(float value, int width, int decimals);
 
   TextUnit& unit_;
+  bool with_files_;
   std::string row_;  // reused from row to row
 };
 

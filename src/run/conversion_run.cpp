@@ -127,6 +127,7 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
 }
 
 bool ConversionRun::set_up(const RunRequest& request) {
+  std::string typed;
   std::string_view base;
   std::string_view suffix = request.input_suffix;
   if (request.base_name) {
@@ -150,20 +151,26 @@ bool ConversionRun::set_up(const RunRequest& request) {
       return true;
     }
     // A name typed in quotes, or as the input's own name, means the input all the same.
-    const std::string_view typed = without_quotes(without_surrounding_blanks(base_name_.trimmed()));
+    typed = typed_name(without_surrounding_blanks(base_name_.trimmed()));
     base = input_base_name(typed, false);
     suffix = input_suffix(typed, base);
   }
   input_name_.assign(base).append(suffix);
-  const std::string out = output_base(base, request.output_dir);
-  output_name_.assign(out).append(".cif");
-  diagnostics_name_.assign(out).append(".err");
-  if (request.unique_names) name_base_ = unique_name_base(base);
   // With -s the output is the folder, asked about as the file would be; each block's file is
   // connected as the block begins.
-  if (request.split) output_name_ = out;
+  OutputFiles outputs = output_files(base, request.output_dir, request.split);
+  output_name_ = std::move(outputs.cif);
+  diagnostics_name_ = std::move(outputs.err);
+  if (request.unique_names) name_base_ = unique_name_base(base);
 
-  connect(input_, input_name_, ConnectMode::read);
+  try {
+    connect(input_, input_name_, ConnectMode::read);
+  } catch (const RunEnd&) {
+    // "x.ref" typed for a file that is not there was looked for as x.ref.ref: say both.
+    const std::string line = missing_input_line(base, suffix, input_.path);
+    if (!line.empty()) write_error_line(line);
+    throw;
+  }
   if (file_exists(output_name_) && !may_replace_output(request)) return false;
   split_ = request.split;
   // Both outputs are open before either is emptied: a failed open leaves the other as it was.
@@ -241,10 +248,10 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
     // The data line waits for a title, so that an input ending in blank lines leaves no empty
     // data block behind.
     const std::int64_t place = block_number_ - BLOCK_NUMBER_BASE;
+    std::string block_file;  // with -s, for the table too
     if (split_) {
-      connect(output_,
-              split_file_name(output_name_, place, {block_.title.data(), block_.title_length}),
-              ConnectMode::write);
+      block_file = split_file_name(output_name_, place, {block_.title.data(), block_.title_length});
+      connect(output_, block_file, ConnectMode::write);
     }
     writer.write_data_line(block_label_.trimmed());
     check_text(writer.write_title_section(block_.title, block_.title_length, block_.title_reading),
@@ -371,6 +378,7 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
       const std::uint64_t last = line_reached(input_.reader).line;
       row.atom_lines = last - space_group_line - (outcome == LineOutcome::blank ? 1 : 0);
       row.warnings = messages_.warnings() - warnings_before;
+      row.file = block_file;
       row.outcome = !volume            ? BlockOutcome::no_real_volume
                     : row.warnings > 0 ? BlockOutcome::with_warnings
                                        : BlockOutcome::converted;

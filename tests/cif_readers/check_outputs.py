@@ -44,6 +44,8 @@ except ImportError as error:
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from check_cif import read_ref  # noqa: E402
 from check_structures import expand, judge, read_all, ref_sites, INTENDED  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "records"))
+import derive_latin_letters  # noqa: E402  (the split names' letters, from the Unicode database)
 
 NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?(\(\d+\))?$")
 B_PER_U = 8 * math.pi ** 2
@@ -171,7 +173,20 @@ def check_displacement(binary, refs, work, given=None):
 
 
 def split_name(place, title):
-    part = re.sub(r"[^A-Za-z0-9.\-]+", "_", title.decode("latin-1")).strip("_")[:40].rstrip("_")
+    """The block's file: the title read as its line is (UTF-8, else Windows-1252), its Latin
+    letters folded to ASCII as the Unicode database has them, other runs as one "_", cut at a "_"
+    within 40 characters (a longer first word at 40)."""
+    try:
+        text = title.decode("utf-8")
+    except UnicodeDecodeError:
+        text = title.decode("cp1252", "replace")
+    text = "".join(c if c.isascii() else (derive_latin_letters.folded(ord(c))
+                                          if 0xC0 <= ord(c) <= 0x17F else "") or "\0"
+                   for c in text)
+    part = re.sub(r"[^A-Za-z0-9.\-]+", "_", text).strip("_")
+    if len(part) > 40:
+        gap = 40 if part[40] == "_" else part.rfind("_", 0, 40)
+        part = part[:gap if gap > 0 else 40]
     return f"{place:06d}-{part or 'untitled'}.cif"
 
 

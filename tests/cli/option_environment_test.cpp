@@ -49,8 +49,18 @@ TEST(OptionEnvironment, WordsOfTheVariableComeBeforeTheArguments) {
        CommandAction::usage_error,
        "",
        "refcif: option '-o' needs a value (DIR) (in REFCIF_OPTIONS)"},
-      // A conflict between the two is the command line's.
-      {"-y", {"-n", "a"}, CommandAction::usage_error, "", "refcif: -y and -n exclude each other"},
+      // A conflict inside the variable is its own; "--" alone, with nothing after it, too.
+      {"-yn",
+       {"a"},
+       CommandAction::usage_error,
+       "",
+       "refcif: -y and -n exclude each other (in REFCIF_OPTIONS)"},
+      {"--",
+       {"a"},
+       CommandAction::usage_error,
+       "",
+       "refcif: '--' is no option: REFCIF_OPTIONS holds options only, the NAMEs go on the "
+       "command line"},
   };
   for (const EnvironmentCase& c : cases) {
     std::vector<const char*> argv{"refcif"};
@@ -70,6 +80,45 @@ TEST(OptionEnvironment, WordsOfTheVariableComeBeforeTheArguments) {
     }
     EXPECT_EQ(names, c.names) << label;
   }
+}
+
+// As for LESS or GZIP: the command line comes later, and of -y and -n its own counts.
+TEST(OptionEnvironment, TheCommandLineWinsOverTheVariable) {
+  const struct {
+    const char* value;
+    std::initializer_list<const char*> arguments;
+    const char* overwrite;  // "y", "n" or ""; nullptr: a usage error
+  } cases[] = {
+      {"-n", {"-y", "a"}, "y"},
+      {"-y", {"-n", "a"}, "n"},
+      {"-qy", {"a", "--no-clobber"}, "n"},
+      {"--no-clobber -x", {"-ky", "a"}, "y"},
+      {"-y", {"a"}, "y"},
+      {"-n", {"-q", "a"}, "n"},
+      {"-y", {"-y", "a"}, "y"},
+      {"-n", {"-y", "-n", "a"}, nullptr},
+      {"", {"-yn", "a"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"refcif"};
+    argv.insert(argv.end(), c.arguments);
+    std::string words;
+    const CommandLine command = parse_with_environment(argv, c.value, words);
+    if (c.overwrite == nullptr) {
+      EXPECT_EQ(command.error, "refcif: -y and -n exclude each other") << c.value;
+      continue;
+    }
+    ASSERT_EQ(command.action, CommandAction::convert) << c.value << ": " << command.error;
+    EXPECT_EQ(std::string(command.yes ? "y" : "") + (command.no_clobber ? "n" : ""), c.overwrite)
+        << c.value;
+  }
+  // A value of the command line replaces the variable's.
+  std::string words;
+  const std::vector<const char*> argv{"refcif", "-o", "here", "--displacement=u", "a"};
+  const CommandLine command = parse_with_environment(argv, "-x -o there --displacement=B", words);
+  EXPECT_EQ(command.output_dir, "here");
+  EXPECT_EQ(command.displacement, 'U');
+  EXPECT_TRUE(command.explicit_symmetry);
 }
 
 TEST(OptionEnvironment, OptionsOfBothAreTaken) {

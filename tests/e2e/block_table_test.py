@@ -11,9 +11,9 @@ import subprocess
 import sys
 import tempfile
 
-HEADER = ['position', 'title line', 'block', 'title', 'formula', 'formula parsed', 'a', 'b', 'c',
-          'alpha', 'beta', 'gamma', 'volume', 'space group', 'setting', 'setting number',
-          'atom lines', 'warnings', 'status', 'input']
+HEADER = ['position', 'title_line', 'block', 'title', 'formula', 'formula_parsed', 'a', 'b', 'c',
+          'alpha', 'beta', 'gamma', 'volume', 'space_group', 'setting', 'setting_number',
+          'atom_lines', 'warnings', 'status', 'input']
 
 LONG_TITLE = 'é' * 250
 BLOCKS = [
@@ -94,6 +94,21 @@ def main():
                 problems.append(f'row {number} has {len(got)} columns')
         if len(rows) != len(expected) + 1:
             problems.append(f'{len(rows) - 1} rows, not {len(expected)}')
+
+        # With -s a last column names each block's file, none for the refused block.
+        subprocess.run([refcif, '-ykxs', '--table=split.tsv', 'x'], cwd=directory,
+                       capture_output=True, stdin=subprocess.DEVNULL)
+        with open(os.path.join(directory, 'split.tsv'), newline='', encoding='utf-8') as f:
+            split_rows = list(csv.reader(f, delimiter='\t', quoting=csv.QUOTE_NONE))
+        if split_rows[0] != HEADER + ['file']:
+            problems.append(f'header with -s {split_rows[0]}')
+        block_files = sorted(os.listdir(os.path.join(directory, 'x')))
+        named = [row[-1] for row in split_rows[1:]]
+        converted = named[:2] + named[3:]
+        if named[2] != '' or sorted(f'x/{name}' for name in block_files) != sorted(converted):
+            problems.append(f'files named {named}, in the folder {block_files}')
+        if [row[:-1] for row in split_rows[1:]] != rows[1:len(BLOCKS) + 1]:
+            problems.append('the rows with -s differ from those without it but for the file')
 
         # A table that cannot be opened: its report, and no NAME converted.
         os.mkdir(os.path.join(directory, 'folder.tsv'))

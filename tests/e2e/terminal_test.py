@@ -239,6 +239,24 @@ def keep_going_summary():
     return dict(files={'typo.ref': typo}, args=['-ykq', 'typo'], check=check)
 
 
+def loud_runs(dialogue):
+    """Without -q the formula echo is on the terminal, and neither a progress nor a summary line
+    is drawn, in a batch or in the dialogue."""
+    echo = b' Chemical formula::\r\r\nCl   1.00 Na   1.00\r\r\n'
+    expected = NAME_PROMPT + b'a\r\n' + echo if dialogue else echo * 2
+
+    def check(status, output, directory):
+        problems = [] if status == 0 else [f'status {status}']
+        if output != expected:
+            problems.append(f'output {output!r}, not {expected!r}')
+        return problems
+
+    if dialogue:
+        return dict(files={'a.ref': block(0)}, args=[], script=[((NAME_PROMPT, 1), b'a\n')],
+                    check=check)
+    return dict(files={'a.ref': block(0), 'b.ref': block(1)}, args=['-y', 'a', 'b'], check=check)
+
+
 def console_end_at_name():
     def check(status, output, directory):
         expected = NAME_PROMPT + b'\r\r\n' + CONSOLE_END + b'\r\n'
@@ -260,6 +278,8 @@ CASES = {
     'Ctrl-D at the question of the dialogue': console_end_in_dialogue(),
     'Ctrl-D at the name prompt': console_end_at_name(),
     'summary of a run that gave up a block': keep_going_summary(),
+    'no summary line without -q, in a batch': loud_runs(False),
+    'no summary line without -q, in the dialogue': loud_runs(True),
 }
 
 

@@ -46,6 +46,25 @@ TEST(ErrorStream, AReportLineOfAnyLengthKeepsItsLineEnd) {
   }
 }
 
+// A name in a report may hold any byte: an escape sequence or a line end in it would reach the
+// terminal. Tabs and bytes beyond ASCII stay as they are; the long way escapes as the short one.
+TEST(ErrorStream, ControlBytesOfALineAreShownEscaped) {
+  const std::string tail(600, 'z');
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"refcif: \x1b[31mred.ref", "refcif: \\x1b[31mred.ref"},
+      {"a\nb\rc\x7f\x01", "a\\x0ab\\x0dc\\x7f\\x01"},
+      {std::string("nul\0", 4), "nul\\x00"},
+      {"tab\tand \xC3\x85", "tab\tand \xC3\x85"},
+      {"\x1b" + tail, "\\x1b" + tail},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(written_to_stderr([&] { write_error_line(c.text); }), c.shown + "\n") << c.shown;
+  }
+}
+
 TEST(ErrorStream, AReportTakesThePlaceOfTheStatusLine) {
   const std::string long_report(600, 'r');
   struct Case {

@@ -16,14 +16,29 @@ TEST(TypedNames, TheFirstCharacterThatIsNotABlankDecidesTheAnswer) {
   }
 }
 
-TEST(TypedNames, OnePairOfQuotesAroundTheWholeNameIsRemoved) {
-  EXPECT_EQ(without_quotes("\"C:\\data\\a\""), "C:\\data\\a");
-  EXPECT_EQ(without_quotes("\"\"a\"\""), "\"a\"");
-  EXPECT_EQ(without_quotes("\"\""), "");
-  EXPECT_EQ(without_quotes("\"a"), "\"a");
-  EXPECT_EQ(without_quotes("a\""), "a\"");
-  EXPECT_EQ(without_quotes("\""), "\"");
-  EXPECT_EQ(without_quotes("a\"b\""), "a\"b\"");
+// As a dropped file is typed: in double quotes (a Windows console), in single quotes or with its
+// blanks escaped (Linux terminals).
+TEST(TypedNames, ADroppedFileIsReadAsItsName) {
+  const struct {
+    const char* typed;
+    const char* name;
+  } cases[] = {
+      {"\"C:\\data\\a b\"", "C:\\data\\a b"},
+      {"'/data/My Data/a.ref'", "/data/My Data/a.ref"},
+      {"/data/My\\ Data/a\\ b.ref", "/data/My Data/a b.ref"},
+      // One pair only, of the same kind, around the whole name.
+      {"\"\"a\"\"", "\"a\""},
+      {"''", ""},
+      {"\"", "\""},
+      {"'a\"", "'a\""},
+      {"a'", "a'"},
+      {"a\"b\"", "a\"b\""},
+      // In quotes, or before anything but a blank, a backslash is the name's own.
+      {"'a\\ b'", "a\\ b"},
+      {"C:\\data\\x", "C:\\data\\x"},
+      {"a\\", "a\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typed_name(c.typed), c.name) << c.typed;
 }
 
 TEST(TypedNames, TheInputsExtensionInAnyCaseWhenTheFileExists) {
@@ -48,6 +63,24 @@ TEST(TypedNames, TheInputsExtensionInAnyCaseWhenTheFileExists) {
   // The extension alone is no name.
   EXPECT_EQ(input_base_name(".ref", true), ".ref");
   EXPECT_EQ(input_base_name("x.rex", true), "x.rex");
+}
+
+// "x.ref" that is no file is looked for as x.ref.ref; the line after the report says both.
+TEST(TypedNames, AMissingInputTypedWithItsExtensionNamesBothTries) {
+  const test_support::ScratchDir scratch;
+  const std::string gone = scratch.file("gone.REF");
+  EXPECT_EQ(missing_input_line(gone, ".ref", gone + ".ref"),
+            "refcif: neither " + gone + " nor " + gone + ".ref exists");
+  // A base without the extension, or one of the two files there after all: no line.
+  const std::string plain = scratch.file("plain");
+  EXPECT_EQ(missing_input_line(plain, ".ref", plain + ".ref"), "");
+  const std::string there = scratch.file("there.ref");
+  test_support::write_file(there, "x");
+  EXPECT_EQ(missing_input_line(there, ".ref", there + ".ref"), "");
+  const std::string inner = scratch.file("inner.ref");
+  test_support::write_file(inner + ".ref", "x");
+  EXPECT_EQ(missing_input_line(inner, ".ref", inner + ".ref"), "");
+  EXPECT_EQ(missing_input_line(".ref", ".ref", scratch.file(".ref.ref")), "");
 }
 
 }  // namespace
