@@ -90,6 +90,13 @@ void append_shown(std::string& line, std::string_view name) {
   }
 }
 
+// A count in decimal, after the names of any length that a summary holds.
+void append_count(std::string& line, std::uint64_t count) {
+  TextBuilder<20> digits;  // the digits of the largest 64-bit number
+  digits.append(count);
+  line += digits.view();
+}
+
 void append_counts(LineBuilder& line, const ProgressState& state, bool with_percent = true) {
   line.ascii(state.blocks);
   line.ascii(state.blocks == 1 ? " block" : " blocks");
@@ -128,18 +135,24 @@ void format_progress(const ProgressState& state, int width, ProgressText& out) {
   append_counts(line, state);
   const std::size_t fixed_columns = out.columns + 2;  // and ": " after the name
   const std::size_t name_columns = shown_columns(state.input);
+  // The rest of the line is ASCII, a byte a column; the name shows a byte for each of its own
+  // ('?' for each byte replaced), and a character of several bytes takes fewer columns than
+  // bytes: on a terminal wide enough, the text's capacity is the limit the name meets first.
+  const std::size_t name_bytes = state.input.size();
 
   out.text.clear();
   out.columns = 0;
   append_place(line, state);
-  if (fixed_columns + name_columns <= limit) {
+  if (fixed_columns + name_columns <= limit && fixed_columns + name_bytes <= PROGRESS_CAPACITY) {
     line.name(state.input, 0);
     line.ascii(": ");
   } else if (fixed_columns + ELLIPSIS.size() + 2 <= limit) {
-    // The end of the name is kept: it names the file, the front only its folder.
+    // The end of the name is kept: it names the file, the front only its folder. It loses whole
+    // characters until it fits in both columns and bytes.
     const std::size_t room = limit - fixed_columns - ELLIPSIS.size();
+    const std::size_t byte_room = PROGRESS_CAPACITY - fixed_columns - ELLIPSIS.size();
     std::size_t from = 0;
-    for (std::size_t left = name_columns; left > room;) {
+    for (std::size_t left = name_columns; left > room || name_bytes - from > byte_room;) {
       const Shown s = shown_at(state.input, from);
       left -= s.columns;
       from += s.bytes;
@@ -163,18 +176,18 @@ std::string format_summary(std::string_view input, std::string_view output, std:
   std::string line = "refcif: ";
   append_shown(line, input);
   line += ": ";
-  line += std::to_string(blocks);
+  append_count(line, blocks);
   line += blocks == 1 ? " block" : " blocks";
   if (refused > 0) {
     line += ", ";
-    line += std::to_string(refused);
+    append_count(line, refused);
     line += " refused";
   }
   line += " -> ";
   append_shown(line, output);
   if (warnings > 0) {
     line += ", ";
-    line += std::to_string(warnings);
+    append_count(line, warnings);
     line += warnings == 1 ? " warning" : " warnings";
   }
   return line;

@@ -32,9 +32,10 @@ struct ProgressText {
   std::string_view view() const { return text.view(); }
 };
 
-// "refcif: [3/12] quartz.ref: 12160 blocks, 6%" in at most `width` - 3 columns: a name too long
-// loses its front to "...", and is left out when even that does not fit, then the share goes,
-// then the line is cut. Control characters and bytes that are not UTF-8 show as '?'; a character
+// "refcif: [3/12] quartz.ref: 12160 blocks, 6%" in at most `width` - 3 columns and
+// PROGRESS_CAPACITY bytes: a name too long for either loses its front to "...", whole characters
+// at a time, and is left out when even that does not fit, then the share goes, then the line is
+// cut. Control characters and bytes that are not UTF-8 show as '?'; a character
 // of several bytes counts two columns, as the widest do.
 void format_progress(const ProgressState& state, int width, ProgressText& out);
 

@@ -583,6 +583,12 @@ EXCLUDED_CASES = {
     # Windows-1252 and control characters, re-encoded: check_hostile.py models them.
     "text_encodings": "its texts are in Windows-1252 and hold control characters",
     "ascii_codes": "its output is in CIF codes, which check_hostile.py models",
+    # Sized for the room that -B collects in, not for a reader: rows of one form, many times over
+    # (explicit_coordinates_of_every_shape gives the readers the coordinates of the second), and
+    # fields of Windows-1252 bytes, re-encoded.
+    "buffered_short_rows_fill_the_room": "40,000 rows of one form, which other cases hold",
+    "explicit_buffered_rows_at_the_end_of_the_room": "110,000 rows of one form, as other cases",
+    "buffered_largest_records": "its atom lines are in Windows-1252, re-encoded and quoted",
 }
 
 # Outputs that do not sit next to an input of the same name: (case, input, output).

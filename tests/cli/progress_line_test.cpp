@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+
+#include "common/utf8_text.hpp"
 
 namespace refcif {
 namespace {
@@ -73,6 +76,65 @@ TEST(ProgressLine, LeavesTheLastColumnsFree) {
       const std::size_t last_lead = line.find_last_of("\xE6");
       if (last_lead != std::string_view::npos) {
         EXPECT_LE(last_lead + 3, line.size()) << width;
+      }
+    }
+  }
+}
+
+std::string repeated(std::string_view character, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += character;
+  return text;
+}
+
+// On a terminal wider than the text's capacity, a name of characters of several bytes meets the
+// byte limit before the column limit: the name loses whole characters at its front, so that the
+// counts stay, whether the cut falls between two characters or inside one.
+TEST(ProgressLine, ANameOfManyByteCharactersFitsTheByteLimitWhole) {
+  constexpr std::string_view EURO = "\xE2\x82\xAC";        // 3 bytes, 2 columns
+  constexpr std::string_view GOTHIC = "\xF0\x90\x8D\x88";  // U+10348, 4 bytes, 2 columns
+  // "refcif: " and ": 1234 blocks, 5%" take 25 bytes, "..." 3: 484 bytes are left for the
+  // name, a third of a euro sign more than 161 of them; ": 12345 blocks, 5%" leaves 483 bytes,
+  // three quarters of a character more than 120 of U+10348.
+  const std::string euros = repeated(EURO, 200);
+  const std::string gothic = repeated(GOTHIC, 150);
+  const std::string fitting = repeated(EURO, 162);
+  const std::string cut_euros = "refcif: ..." + repeated(EURO, 161) + ": 1234 blocks, 5%";
+  const std::string cut_gothic = "refcif: ..." + repeated(GOTHIC, 120) + ": 12345 blocks, 5%";
+  const std::string whole = "refcif: " + fitting + ": 1234 blocks, 5%";
+  const ProgressCase cases[] = {
+      {{euros, 1, 1, 1234, 5}, 1000, cut_euros},
+      {{gothic, 1, 1, 12345, 5}, 1000, cut_gothic},
+      {{fitting, 1, 1, 1234, 5}, 1000, whole},  // a name that fits in bytes stays whole
+  };
+  for (const ProgressCase& c : cases) {
+    EXPECT_EQ(progress(c.state, c.width), c.expected) << c.state.input.size() << " bytes";
+  }
+
+  // Every cut through a character of either kind, at widths on both sides of the limit.
+  for (const std::string_view character : {EURO, GOTHIC}) {
+    const std::string name = "data/" + repeated(character, 300);
+    for (const std::uint64_t blocks : {12u, 123u, 1234u, 12345u, 123456u, 1234567u}) {
+      for (const int width : {400, 515, 516, 700, 1000}) {
+        ProgressText text;
+        format_progress({name, 2, 12, blocks, 50}, width, text);
+        const std::string_view line = text.view();
+        const std::string counts = ": " + std::to_string(blocks) + " blocks, 50%";
+        EXPECT_LE(line.size(), PROGRESS_CAPACITY) << width;
+        EXPECT_LE(text.columns + 3, static_cast<std::size_t>(width)) << width;
+        EXPECT_TRUE(line.starts_with("refcif: [2/12] ...")) << width;
+        EXPECT_TRUE(line.ends_with(counts)) << blocks << " blocks at " << width;
+        // The end of the name, of whole characters only.
+        for (std::size_t i = 0; i < line.size();) {
+          const auto byte = static_cast<unsigned char>(line[i]);
+          const std::size_t length = byte < 0x80 ? 1 : well_formed_length(line.substr(i));
+          ASSERT_GT(length, 0u) << "a character cut at byte " << i << " at " << width;
+          i += length;
+        }
+        std::string_view shown = line.substr(std::string_view("refcif: [2/12] ...").size());
+        shown.remove_suffix(std::min(shown.size(), counts.size()));
+        EXPECT_EQ(shown, repeated(character, shown.size() / character.size())) << width;
+        EXPECT_GT(line.size() + character.size(), PROGRESS_CAPACITY) << "room left at " << width;
       }
     }
   }

@@ -129,7 +129,8 @@ TEST(ShortDecimal, EveryReadingGivesTheFullConversionsDouble) {
 }
 
 // The word read takes fields of up to eight bytes with nothing but the form in them, and declines
-// every other field, which then takes the general reading.
+// every other field, which then takes the general reading. The bytes after a field in its word,
+// digits or points ("10" before " 0.5"), are none of it.
 TEST(ShortDecimal, FieldReadDeclinesAllButAShortDecimal) {
   const struct {
     std::string_view field;
@@ -142,18 +143,21 @@ TEST(ShortDecimal, FieldReadDeclinesAllButAShortDecimal) {
       {"0.123456", true}, {"0.1234567", false}, {"1.2.3", false},   {"1e5", false},
       {"1.5x", false},    {"--1", false},       {"1-", false},      {"0.5(3)", false},
       {"1 2", false},     {"\xB0", false},      {"/", false},       {":", false},
+      {"10", true},       {"1234567", true},
   };
-  for (const auto& c : cases) {
-    char field[16];
-    std::memset(field, '5', sizeof field);
-    std::memcpy(field, c.field.data(), c.field.size());
-    double value = -1.0;
-    EXPECT_EQ(read_short_decimal_field(field, c.field.size(), value), c.read)
-        << "'" << c.field << "'";
-    if (c.read) {
-      expect_same_double(value, full_conversion(c.field), c.field);
-    } else {
-      EXPECT_EQ(value, -1.0) << "'" << c.field << "': nothing read";
+  for (const char after : {'5', '.'}) {
+    for (const auto& c : cases) {
+      char field[16];
+      std::memset(field, after, sizeof field);
+      std::memcpy(field, c.field.data(), c.field.size());
+      double value = -1.0;
+      EXPECT_EQ(read_short_decimal_field(field, c.field.size(), value), c.read)
+          << "'" << c.field << "' before '" << after << "'";
+      if (c.read) {
+        expect_same_double(value, full_conversion(c.field), c.field);
+      } else {
+        EXPECT_EQ(value, -1.0) << "'" << c.field << "': nothing read";
+      }
     }
   }
 }

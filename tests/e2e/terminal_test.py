@@ -3,7 +3,9 @@
 summary line of a quiet run, their fit to the terminal's width, TERM=dumb, Ctrl-C during a run and
 Ctrl-D at an overwrite question. Each case is one row of CASES; every check names its case.
 
-    terminal_test.py REFCIF
+    terminal_test.py REFCIF INTERRUPT_IN_WRITE
+
+INTERRUPT_IN_WRITE is the library that the cases of an interrupt inside a write preload.
 """
 import fcntl
 import os
@@ -189,6 +191,30 @@ def interrupted(term):
                 script=[((b'blocks', 1), b'\x03')], check=check)
 
 
+def interrupted_inside_the_write(term):
+    """SIGINT raised by the preloaded write() as soon as the first progress line has gone out:
+    the handler must already hold the text that clears that line."""
+    def check(status, output, directory):
+        problems = []
+        if status != -signal.SIGINT:
+            problems.append(f'status {status}, not the end by SIGINT')
+        drawn = re.fullmatch(rb'\r(refcif: x\.ref: 64 blocks, \d+%)(.*)', output, re.S)
+        if not drawn:
+            return problems + [f'not the first progress line alone: {output!r}']
+        text, after = drawn.groups()
+        # No echo of the interrupt: the terminal did not send it.
+        if term == 'dumb':
+            clearing = b'\r' + b' ' * (len(text) + 2) + b'\r'
+        else:
+            clearing = ERASE + b'\r' + ERASE
+        if after != clearing:
+            problems.append(f'{after!r} after the line, not {clearing!r}')
+        return problems
+
+    return dict(files={'x.ref': blocks(20000)}, args=['-q', 'x'], env={'TERM': term},
+                interrupt_in_write=True, check=check)
+
+
 def console_end_in_batch():
     files = {'a.ref': block(0), 'a.cif': b'old a\n', 'b.ref': block(1), 'b.cif': b'old b\n',
              'c.ref': block(2)}
@@ -274,6 +300,9 @@ CASES = {
     'quiet run, errors to a file': quiet_run_with_errors_to_a_file(),
     'Ctrl-C during a run': interrupted('xterm'),
     'Ctrl-C during a run, TERM=dumb': interrupted('dumb'),
+    'SIGINT inside the write of the first progress line': interrupted_inside_the_write('xterm'),
+    'SIGINT inside the write of the first progress line, TERM=dumb':
+        interrupted_inside_the_write('dumb'),
     'Ctrl-D at the second question of a batch': console_end_in_batch(),
     'Ctrl-D at the question of the dialogue': console_end_in_dialogue(),
     'Ctrl-D at the name prompt': console_end_at_name(),
@@ -285,6 +314,7 @@ CASES = {
 
 def main():
     refcif = os.path.realpath(sys.argv[1])
+    interrupt_in_write = os.path.realpath(sys.argv[2])
     failed = 0
     for name, case in CASES.items():
         with tempfile.TemporaryDirectory(prefix='refcif-terminal.') as directory:
@@ -295,6 +325,8 @@ def main():
             env = {k: v for k, v in os.environ.items() if not k.startswith('FORT')}
             env.pop('TERM', None)
             env.update(case.get('env', {}))
+            if case.get('interrupt_in_write'):
+                env['LD_PRELOAD'] = interrupt_in_write
             status, output = run(refcif, directory, case['args'], env, case.get('columns', 80),
                                  case.get('streams', {}), case.get('script', []),
                                  case.get('fifo'))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -65,6 +66,59 @@ TEST_F(RecordSinkTest, CollectedRecordsComeAsSentAtTheirWrite) {
   rows_written(unit, 3, 4);
   close(unit);
   EXPECT_EQ(read_file(scratch_.file("out")), sent + "r1\r\nr2\r\nr3\r\n");
+}
+
+// The room handed out for records made in place ends at the collected bytes' last byte: rows as
+// many as still fit, a record that just fits without a write first, and none for a record longer
+// than all of it, which is then sent as it stands.
+TEST_F(RecordSinkTest, RoomEndsAtTheLastCollectedByte) {
+  collect_file_records(true);
+  TextUnit unit(27);
+  connect(unit, scratch_.file("out"), ConnectMode::write);
+  EXPECT_EQ(record_room(unit, COLLECTED_BYTES + 1), nullptr);
+  constexpr std::size_t ROW = 82;
+  constexpr std::size_t ROWS = 64;
+  const std::size_t lefts[] = {0,
+                               1,
+                               ROW - 1,
+                               ROW,
+                               ROW + 1,
+                               2 * ROW,
+                               ROW * ROWS - 1,
+                               ROW * ROWS,
+                               ROW * ROWS + 1,
+                               COLLECTED_BYTES};
+  std::size_t sent = 0;
+  for (const std::size_t left : lefts) {
+    write_collected_records_or_report();
+    const std::string filler(COLLECTED_BYTES - left, 'f');
+    send(unit, filler);
+    sent += filler.size();
+    const std::size_t written_before = read_file(scratch_.file("out")).size();
+    char* room = nullptr;
+    const std::size_t rows = rows_room(unit, ROW, ROWS, room);
+    // Too little left for one row: what was collected is written, and the room is all free.
+    EXPECT_EQ(rows, left < ROW ? ROWS : std::min(ROWS, left / ROW)) << left << " bytes left";
+    EXPECT_EQ(read_file(scratch_.file("out")).size() > written_before, left < ROW) << left;
+    std::memset(room, 'r', rows * ROW);
+    rows_written(unit, rows, ROW);
+    sent += rows * ROW;
+    if (left >= ROW) {
+      // Up to the last byte: a record as long as what is left has its room where it stands.
+      const std::size_t rest = left - rows * ROW;
+      const std::size_t written = read_file(scratch_.file("out")).size();
+      if (rest > 0) {
+        char* const last = record_room(unit, rest);
+        ASSERT_NE(last, nullptr);
+        std::memset(last, 'l', rest);
+        record_written(unit, rest);
+        sent += rest;
+      }
+      EXPECT_EQ(read_file(scratch_.file("out")).size(), written) << left << ": written early";
+    }
+  }
+  close(unit);
+  EXPECT_EQ(read_file(scratch_.file("out")).size(), sent);
 }
 
 TEST_F(RecordSinkTest, AReportFindsTheCollectedRecordsInTheirFiles) {
