@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "cif/atom_loop.hpp"
+#include "cif/cell_items.hpp"
 #include "common/ascii_classes.hpp"
 #include "common/line_end.hpp"
 #include "common/text_builder.hpp"
@@ -22,24 +24,11 @@ namespace {
 using namespace layout;
 
 // The block's own records are plain runs of fields, put together with RecordLine; each carries
-// its layout in a comment: (A, F9.4) for a cell length, (A, F7.3) for an angle, (A, F12.2) and
-// (A, A12) for the volume, (A4) for a quoted line (tag, delimiter, value, delimiter), (A, A)
+// its layout in a comment, or in its table (cell_items.hpp for the cell and volume lines): (A4)
+// for a quoted line (tag, delimiter, value, delimiter), (A, A)
 // for the data line, (80A1) and (" ", 80A1) for a title line, (" ", A) for a shifted line.
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
-
-// The records of the atom loop's header, line ends included, each sent as it stands.
-constexpr std::string_view ATOM_LOOP_HEADER[] = {
-    "loop_\r\n",
-    "_atom_site_label\r\n",
-    "_atom_site_symmetry_multiplicity\r\n",
-    "_atom_site_Wyckoff_symbol\r\n",
-    "_atom_site_fract_x\r\n",
-    "_atom_site_fract_y\r\n",
-    "_atom_site_fract_z\r\n",
-    "_atom_site_occupancy\r\n",
-    "_atom_site_Uiso_or_Biso\r\n",
-};
 
 void write_line(TextUnit& unit, std::string_view text) { send_line(unit, text); }
 
@@ -183,23 +172,21 @@ DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, Text
 }
 
 void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
-  // (A, F9.4) for the lengths, (A, F7.3) for the angles.
-  RecordLine().text("_cell_length_a       ").fixed(cell.a, 9, 4).send(unit);
-  RecordLine().text("_cell_length_b       ").fixed(cell.b, 9, 4).send(unit);
-  RecordLine().text("_cell_length_c       ").fixed(cell.c, 9, 4).send(unit);
-  RecordLine().text("_cell_angle_alpha    ").fixed(cell.alpha, 7, 3).send(unit);
-  RecordLine().text("_cell_angle_beta     ").fixed(cell.beta, 7, 3).send(unit);
-  RecordLine().text("_cell_angle_gamma    ").fixed(cell.gamma, 7, 3).send(unit);
+  for (const CellLine& line : CELL_LINES) {
+    RecordLine()
+        .text(line.item.tag_text)
+        .fixed(cell.*line.value, line.item.width, line.item.decimals)
+        .send(unit);
+  }
 }
 
 void CifBlockWriter::write_volume_line(std::optional<float> volume) {
-  // (A, F12.2), or (A, A12) for the unknown value.
   RecordLine line;
-  line.text("_cell_volume     ");
+  line.text(VOLUME_ITEM.tag_text);
   if (volume) {
-    line.fixed(*volume, 12, 2);
+    line.fixed(*volume, VOLUME_ITEM.width, VOLUME_ITEM.decimals);
   } else {
-    line.text("?", 12);
+    line.text("?", VOLUME_ITEM.width);
   }
   line.send(unit);
 }
@@ -228,7 +215,10 @@ void CifBlockWriter::write_comment_line(std::string_view text) {
 }
 
 void CifBlockWriter::write_atom_loop_header() {
-  for (std::string_view record : ATOM_LOOP_HEADER) send_record(unit, record.data(), record.size());
+  send_record(unit, ATOM_LOOP_START.data(), ATOM_LOOP_START.size());
+  for (const std::string_view record : ATOM_SITE_COLUMNS) {
+    send_record(unit, record.data(), record.size());
+  }
 }
 
 DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& value,
