@@ -15,6 +15,7 @@
 #include "common/utf8_text.hpp"
 #include "records/format_control.hpp"
 #include "records/layout_check.hpp"
+#include "records/output_editing.hpp"
 #include "records/record_format.hpp"
 #include "records/record_line.hpp"
 
@@ -249,11 +250,12 @@ void CifBlockWriter::write_setting_name_line(std::string_view setting_name) {
 
 void CifBlockWriter::write_int_tables_number_line(int number) {
   constexpr std::string_view tag = "_symmetry_Int_Tables_number";
-  // The tables number their groups 1 to 230. As I4 writes it: right-justified in four columns.
+  // The tables number their groups 1 to 230: (A, I4).
   assert(number >= 1 && number <= 230);
-  char digits[4] = {' ', ' ', ' ', ' '};
-  for (int i = 3; number > 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
-  send_short_line(unit, tag, std::string_view(digits, sizeof digits));
+  constexpr int WIDTH = 4;
+  char field[WIDTH];
+  edit_integer(number, WIDTH, field);
+  send_short_line(unit, tag, std::string_view(field, WIDTH));
 }
 
 void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {
