@@ -74,16 +74,17 @@ std::string_view InputMessages::located(InputLocation where, std::string_view wh
 
 void InputMessages::warn(InputLocation where, std::string_view text, std::string_view label) {
   // Most atom lines of a file may warn: the line is put together in storage of its own, and only
-  // a line that might not fit in it (a long path or label) takes the general way, to the same
+  // a line that does not fit in it (a long path or label) takes the general way, to the same
   // bytes.
   TextBuilder<480> line;
-  // The fixed texts, the separators and two whole numbers of up to 20 digits each.
-  constexpr std::size_t FIXED =
-      sizeof "refcif: " + sizeof ": warning: " + sizeof " (data_" + 4 + 2 * 20;
-  if (input_.path.size() + text.size() + label.size() + FIXED <= line.CAPACITY) {
-    line.append_all("refcif: ", std::string_view(input_.path), ':', where.line);
-    if (where.column > 0) line.append_all(':', where.column);
-    line.append_all(": warning: ", text, " (data_", label, ')');
+  const std::string_view path = input_.path;
+  if (where.column > 0) {
+    line.append_all("refcif: ", path, ':', where.line, ':', where.column, ": warning: ", text,
+                    " (data_", label, ')');
+  } else {
+    line.append_all("refcif: ", path, ':', where.line, ": warning: ", text, " (data_", label, ')');
+  }
+  if (line.room() > 0) {
     write_error_line(line.view());
   } else {
     begin_line(where);
