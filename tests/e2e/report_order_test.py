@@ -84,12 +84,15 @@ def check_report_order(found, detail, ending, last, going_on=False):
     return problems
 
 
-def traced(refcif, folder, args, prefix=(), **popen):
+def traced(refcif, folder, args, prefix=(), env=None, **popen):
     trace = os.path.join(folder, 'trace')
+    # A sanitizer build's leak check cannot run under ptrace; the other tests run it.
+    env = dict(env or os.environ)
+    env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
     command = ['strace', '-f', '-q', '-y', '-s', '256', '-e', 'trace=write', '-o', trace,
                *prefix, refcif, '-B', '-y', '-q', *args, 'x']
     return trace, subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, **popen)
+                                   stdout=subprocess.DEVNULL, env=env, **popen)
 
 
 def ending_case(refcif, folder, data, detail, ending, args=(), prefix=(), going_on=False):
