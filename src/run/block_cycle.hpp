@@ -1,19 +1,17 @@
-// The block cycle: each block of the input in turn, through named steps. Its head (title,
-// formula, cell, space group) is read into a plain struct and written as it is read; its atom
-// lines stream through the one row form; --explicit is one object the steps call at fixed
-// points; and at its end the block gets its row in the table of blocks.
+// The block cycle: each block of the input in turn, through named steps. Its head is read into
+// a plain struct (block_head.hpp) and written as it is read; its atom lines stream through the one
+// row form; --explicit is one object the steps call at fixed points.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "cif/cif_block_writer.hpp"
 #include "common/line_text.hpp"
-#include "formula/formula_parser.hpp"
-#include "records/fatal_report.hpp"
+#include "records/exit_status.hpp"
 #include "records/text_unit.hpp"
 #include "rows/atom_line_copy.hpp"
+#include "run/block_head.hpp"
 #include "run/block_label.hpp"
 #include "run/block_table.hpp"
 #include "run/explicit_checks.hpp"
@@ -24,21 +22,6 @@
 #include "run/text_checks.hpp"
 
 namespace refcif {
-
-// What the steps learn of a block before its atom lines: for its checks, its end and its row in
-// the table. Reused from block to block; the cell keeps what a block's cell line leaves out.
-struct BlockHead {
-  RefBlock block;
-  CellNumbers cell_numbers;  // where each cell number stands in the input and how it was given
-  FormulaEntry entries[FORMULA_MAX_ENTRIES];
-  FormulaStatus formula_status = FORMULA_EMPTY;
-  std::optional<float> volume;  // none for a cell without a real volume
-  std::int64_t number = 0;      // BLOCK_NUMBER_BASE + its place in the file
-  BlockLabel label;
-  std::uint64_t title_line = 0;
-  std::uint64_t space_group_line = 0;
-  std::uint64_t warnings_before = 0;  // the run's count when the block began
-};
 
 // What a run gives its block cycle besides the request.
 struct CycleStart {
@@ -90,8 +73,7 @@ class BlockCycle final : CopiedRows {
   TextChecks texts_{messages_};
   ExplicitChecks explicit_{messages_};
 
-  // The run's, set as it begins.
-  const RunRequest* request_ = nullptr;
+  const RunRequest* request_ = nullptr;  // the run's, as are start_ and summary_
   CycleStart start_;
   RunSummary* summary_ = nullptr;
   std::uint32_t first_failure_ = RUN_OK;
