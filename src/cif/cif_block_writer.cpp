@@ -6,13 +6,17 @@
 #include <span>
 #include <string>
 
+#include "cif/atom_loop.hpp"
+#include "cif/cell_items.hpp"
 #include "cif/quote_style.hpp"
+#include "common/ascii_classes.hpp"
 #include "common/line_end.hpp"
 #include "common/text_builder.hpp"
 #include "common/utf8_cut.hpp"
 #include "common/utf8_text.hpp"
 #include "records/format_control.hpp"
 #include "records/layout_check.hpp"
+#include "records/output_editing.hpp"
 #include "records/record_format.hpp"
 #include "records/record_line.hpp"
 
@@ -22,24 +26,11 @@ namespace {
 using namespace layout;
 
 // The block's own records are plain runs of fields, put together with RecordLine; each carries
-// its layout in a comment: (A, F9.4) for a cell length, (A, F7.3) for an angle, (A, F12.2) and
-// (A, A12) for the volume, (A4) for a quoted line (tag, delimiter, value, delimiter), (A, A)
+// its layout in a comment, or in its table (cell_items.hpp for the cell and volume lines): (A4)
+// for a quoted line (tag, delimiter, value, delimiter), (A, A)
 // for the data line, (80A1) and (" ", 80A1) for a title line, (" ", A) for a shifted line.
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
-
-// The records of the atom loop's header, line ends included, each sent as it stands.
-constexpr std::string_view ATOM_LOOP_HEADER[] = {
-    "loop_\r\n",
-    "_atom_site_label\r\n",
-    "_atom_site_symmetry_multiplicity\r\n",
-    "_atom_site_Wyckoff_symbol\r\n",
-    "_atom_site_fract_x\r\n",
-    "_atom_site_fract_y\r\n",
-    "_atom_site_fract_z\r\n",
-    "_atom_site_occupancy\r\n",
-    "_atom_site_Uiso_or_Biso\r\n",
-};
 
 void write_line(TextUnit& unit, std::string_view text) { send_line(unit, text); }
 
@@ -166,23 +157,21 @@ DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, Text
 }
 
 void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
-  // (A, F9.4) for the lengths, (A, F7.3) for the angles.
-  RecordLine().text("_cell_length_a       ").fixed(cell.a, 9, 4).send(unit);
-  RecordLine().text("_cell_length_b       ").fixed(cell.b, 9, 4).send(unit);
-  RecordLine().text("_cell_length_c       ").fixed(cell.c, 9, 4).send(unit);
-  RecordLine().text("_cell_angle_alpha    ").fixed(cell.alpha, 7, 3).send(unit);
-  RecordLine().text("_cell_angle_beta     ").fixed(cell.beta, 7, 3).send(unit);
-  RecordLine().text("_cell_angle_gamma    ").fixed(cell.gamma, 7, 3).send(unit);
+  for (const CellLine& line : CELL_LINES) {
+    RecordLine()
+        .text(line.item.tag_text)
+        .fixed(cell.*line.value, line.item.width, line.item.decimals)
+        .send(unit);
+  }
 }
 
 void CifBlockWriter::write_volume_line(std::optional<float> volume) {
-  // (A, F12.2), or (A, A12) for the unknown value.
   RecordLine line;
-  line.text("_cell_volume     ");
+  line.text(VOLUME_ITEM.tag_text);
   if (volume) {
-    line.fixed(*volume, 12, 2);
+    line.fixed(*volume, VOLUME_ITEM.width, VOLUME_ITEM.decimals);
   } else {
-    line.text("?", 12);
+    line.text("?", VOLUME_ITEM.width);
   }
   line.send(unit);
 }
@@ -211,7 +200,10 @@ void CifBlockWriter::write_comment_line(std::string_view text) {
 }
 
 void CifBlockWriter::write_atom_loop_header() {
-  for (std::string_view record : ATOM_LOOP_HEADER) send_record(unit, record.data(), record.size());
+  send_record(unit, ATOM_LOOP_START.data(), ATOM_LOOP_START.size());
+  for (const std::string_view record : ATOM_SITE_COLUMNS) {
+    send_record(unit, record.data(), record.size());
+  }
 }
 
 DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& value,
@@ -242,11 +234,12 @@ void CifBlockWriter::write_setting_name_line(std::string_view setting_name) {
 
 void CifBlockWriter::write_int_tables_number_line(int number) {
   constexpr std::string_view tag = "_symmetry_Int_Tables_number";
-  // The tables number their groups 1 to 230. As I4 writes it: right-justified in four columns.
+  // The tables number their groups 1 to 230: (A, I4).
   assert(number >= 1 && number <= 230);
-  char digits[4] = {' ', ' ', ' ', ' '};
-  for (int i = 3; number > 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
-  send_short_line(unit, tag, std::string_view(digits, sizeof digits));
+  constexpr int WIDTH = 4;
+  char field[WIDTH];
+  edit_integer(number, WIDTH, field);
+  send_short_line(unit, tag, std::string_view(field, WIDTH));
 }
 
 void CifBlockWriter::write_hall_symbol_line(std::string_view hall_symbol) {

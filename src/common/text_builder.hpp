@@ -56,6 +56,14 @@ struct TextBuilder {
     const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     return append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
+  // `count` copies of `c` (blanks over a line), cut like a text.
+  bool append_copies(char c, std::size_t count) {
+    const bool fits = count <= room();
+    const std::size_t n = fits ? count : room();
+    std::memset(text + length, c, n);
+    length = static_cast<Length>(length + n);
+    return fits;
+  }
   // All of `part`, or nothing when it does not fit (a character of several bytes is never split).
   bool append_whole(std::string_view part) {
     if (part.size() > room()) return false;

@@ -1,10 +1,10 @@
 #include "records/error_stream.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "common/ascii_classes.hpp"
+#include "common/text_builder.hpp"
 #include "platform/platform.hpp"
 #include "records/memory_files.hpp"
 
@@ -13,10 +13,13 @@ namespace {
 
 // The longest status text drawn; a wider terminal gets a line shorter than its width.
 constexpr std::size_t STATUS_CAPACITY = 512;
-constexpr char ERASE_LINE[] = "\r\033[K";
+constexpr std::string_view ERASE_LINE = "\r\033[K";
 // The terminal echoes an interrupt as "^C" behind the text.
 constexpr std::size_t INTERRUPT_ECHO_COLUMNS = 2;
-constexpr std::size_t CLEARING_CAPACITY = STATUS_CAPACITY + INTERRUPT_ECHO_COLUMNS + 2;
+// The bytes that clear the shown status line and leave the cursor at its start.
+using Clearing = TextBuilder<STATUS_CAPACITY + INTERRUPT_ECHO_COLUMNS + 2>;
+// A report line short enough to be put together here; a longer one takes a std::string.
+using ErrorLine = TextBuilder<512>;
 
 struct StatusLine {
   bool shown = false;
@@ -36,17 +39,17 @@ void write_error(std::string_view bytes) {
 // Asked at every use: cheap, and a line is never drawn more than a few times a second.
 bool terminal_erases() { return platform::terminal_erases_lines(platform::standard_error()); }
 
-// The bytes that clear the shown status line and leave the cursor at its start: the erase
-// sequence, or blanks over the text and `extra` columns behind it between two carriage returns.
-std::size_t clearing(char* out, std::size_t extra = 0) {
+// The erase sequence, or blanks over the text and `extra` columns behind it between two
+// carriage returns.
+void make_clearing(Clearing& out, std::size_t extra = 0) {
+  out.clear();
   if (terminal_erases()) {
-    std::memcpy(out, ERASE_LINE, sizeof ERASE_LINE - 1);
-    return sizeof ERASE_LINE - 1;
+    out.append(ERASE_LINE);
+    return;
   }
-  out[0] = '\r';
-  std::memset(out + 1, ' ', status.columns + extra);
-  out[1 + status.columns + extra] = '\r';
-  return status.columns + extra + 2;
+  out.append('\r');
+  out.append_copies(' ', status.columns + extra);
+  out.append('\r');
 }
 
 void forget_status_line() {
@@ -80,17 +83,15 @@ void write_error_line(std::string_view text) {
     shown = escape_control_bytes(text);
     text = shown;
   }
-  char clear[CLEARING_CAPACITY];
-  const std::size_t prefix = status.shown ? clearing(clear) : 0;
-  char line[512];
-  if (prefix + text.size() < sizeof line) {
-    std::memcpy(line, clear, prefix);
-    std::memcpy(line + prefix, text.data(), text.size());
-    line[prefix + text.size()] = '\n';
-    write_error({line, prefix + text.size() + 1});
+  Clearing clear;
+  if (status.shown) make_clearing(clear);
+  if (clear.size() + text.size() < ErrorLine::CAPACITY) {
+    ErrorLine line;
+    line.append_all(clear.view(), text, '\n');
+    write_error(line.view());
   } else {
     // A long line (a deep path in a report) is still one write.
-    std::string joined(clear, prefix);
+    std::string joined(clear.view());
     joined.append(text).push_back('\n');
     write_error(joined);
   }
@@ -100,34 +101,34 @@ void write_error_line(std::string_view text) {
 void show_status_line(std::string_view text, std::size_t columns) {
   text = text.substr(0, std::min(text.size(), STATUS_CAPACITY));
   columns = std::min(columns, STATUS_CAPACITY);
-  char line[1 + 2 * STATUS_CAPACITY];
-  line[0] = '\r';
-  std::memcpy(line + 1, text.data(), text.size());
-  std::size_t size = 1 + text.size();
+  TextBuilder<1 + 2 * STATUS_CAPACITY> line;
+  line.append('\r');
+  line.append(text);
   if (terminal_erases()) {
-    std::memcpy(line + size, ERASE_LINE + 1, sizeof ERASE_LINE - 2);
-    size += sizeof ERASE_LINE - 2;
+    line.append(ERASE_LINE.substr(1));
   } else if (status.shown && status.columns > columns) {
     // Blanks over what the longer line before leaves to the right.
-    std::memset(line + size, ' ', status.columns - columns);
-    size += status.columns - columns;
+    line.append_copies(' ', status.columns - columns);
   }
   // The interrupt handler's text first: a Ctrl-C right after the write must clear this line.
   const bool was_shown = status.shown;
   const std::size_t columns_before = status.columns;
   status.columns = std::max(columns, was_shown ? columns_before : 0);
-  char clear[CLEARING_CAPACITY];
-  platform::set_interrupt_text({clear, clearing(clear, INTERRUPT_ECHO_COLUMNS)});
-  write_error({line, size});
+  Clearing clear;
+  make_clearing(clear, INTERRUPT_ECHO_COLUMNS);
+  platform::set_interrupt_text(clear.view());
+  write_error(line.view());
   status.shown = true;
   status.columns = columns;
-  platform::set_interrupt_text({clear, clearing(clear, INTERRUPT_ECHO_COLUMNS)});
+  make_clearing(clear, INTERRUPT_ECHO_COLUMNS);
+  platform::set_interrupt_text(clear.view());
 }
 
 void clear_status_line() {
   if (!status.shown) return;
-  char clear[CLEARING_CAPACITY];
-  write_error({clear, clearing(clear)});
+  Clearing clear;
+  make_clearing(clear);
+  write_error(clear.view());
   forget_status_line();
 }
 

@@ -1,8 +1,9 @@
 #include "records/fatal_report.hpp"
 
-#include <charconv>
 #include <string>
 
+#include "common/append_number.hpp"
+#include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "records/record_sink.hpp"
 
@@ -23,34 +24,44 @@ std::string_view io_error_text(IoError error) {
   return "unknown error";
 }
 
-void write_report_line(IoError error, const UnitName& unit) {
+namespace {
+
+void write_report_lines(IoError error, const UnitName& unit, std::string_view detail_line) {
   std::string line = "refcif: severe (";
-  char digits[16];
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(error)).ptr);
+  append_integer(line, static_cast<int>(error));
   line += "): ";
   line += io_error_text(error);
   line += ", unit ";
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, unit.number).ptr);
+  append_integer(line, unit.number);
   line += ", file ";
   line += unit.path;
   write_error_line(line);
+  if (!detail_line.empty()) write_error_line(detail_line);
 }
 
-void end_run(IoError error) { throw RunEnd{fatal_status(error)}; }
+}  // namespace
+
+void end_with_report(IoError error, const UnitName& unit, std::string_view detail_line) {
+  write_collected_records();
+  write_report_lines(error, unit, detail_line);
+  throw RunEnd{fatal_status(error)};
+}
+
+void report_and_go_on(IoError error, const UnitName& unit, std::string_view detail_line) {
+  if (const UnitName* refused = write_collected_records())
+    fatal_report(IoError::write_failure, *refused, platform::failure_reason());
+  write_report_lines(error, unit, detail_line);
+}
 
 void fatal_report(IoError error, const UnitName& unit, std::string_view reason) {
-  // Every record collected before the report is in its file when the report is read. A refusal
-  // here is not reported: this report ends the run.
-  write_collected_records();
-  write_report_line(error, unit);
+  std::string line;
   if (unit.kind == UnitKind::file && !reason.empty()) {
-    std::string line = "refcif: ";
+    line = "refcif: ";
     line += unit.path;
     line += ": ";
     line += reason;
-    write_error_line(line);
   }
-  end_run(error);
+  end_with_report(error, unit, line);
 }
 
 void report_no_real_volume(std::string_view label) {

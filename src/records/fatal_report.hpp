@@ -1,8 +1,11 @@
-// The one way a run ends early: a report line on the error stream, then the RunEnd exception,
-// which only the top of a run catches (ConversionRun::run, and the test and fuzz harnesses) to
-// close the units and return the status. Nothing else in the program throws. The square-root
-// report, which does not end the run, is written here too, so that every report text of the
-// program stands in one file.
+// The one way to a report about a failure, and so the one way a run ends early: what the units
+// collected, then the report line and the line that says where or why, then the RunEnd
+// exception. RunEnd is caught where a run, or a unit outside any run, is handled as a whole:
+// ConversionRun::run, which closes the units and returns the status; the batch of NAMEs for the
+// table of blocks, which no run owns; TextUnit's destructor, whose close has no run left to end;
+// and the test and fuzz harnesses. Nothing else in the program throws. The square-root report,
+// which does not end the run, is written here too, so that every report text of the program
+// stands in one file.
 #pragma once
 
 #include <cstdint>
@@ -41,15 +44,20 @@ struct RunEnd {
   std::uint32_t status;
 };
 
-// Writes "refcif: severe (N): <message>, unit U, file F" to the error stream.
-void write_report_line(IoError error, const UnitName& unit);
+// The one function that every report ending a run goes through, in this order: what the units
+// collected is written (record_sink.hpp), so that each record made before the report is in its
+// file when the report is read (a refusal there is not reported: this report ends the run); the
+// report line, "refcif: severe (N): <message>, unit U, file F"; `detail_line` on a line of its
+// own unless it is empty (where in the input, or why the system refused); then RunEnd.
+[[noreturn]] void end_with_report(IoError error, const UnitName& unit,
+                                  std::string_view detail_line);
 
-// Ends the run with the status of the report just written: throws RunEnd.
-[[noreturn]] void end_run(IoError error);
+// The same report about a block that the run goes on after (a refused cell number with -k): a
+// refused write of what was collected is then the report that ends the run, in its place.
+void report_and_go_on(IoError error, const UnitName& unit, std::string_view detail_line);
 
-// What the units collected is written first (record_sink.hpp); then the report line; then, for a
-// file whose system call failed, the system's reason on a line of its own ("refcif: F: No space
-// left on device"); then the end of the run.
+// end_with_report with the system's reason for a file whose system call failed as its detail
+// ("refcif: F: No space left on device"); none for the console or an empty reason.
 [[noreturn]] void fatal_report(IoError error, const UnitName& unit, std::string_view reason = {});
 
 // Writes "refcif: sqrt: domain error (6201): cell of data_<label> has no real volume", the label

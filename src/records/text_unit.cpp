@@ -1,8 +1,8 @@
 #include "records/text_unit.hpp"
 
-#include <charconv>
 #include <string>
 
+#include "common/append_number.hpp"
 #include "records/error_stream.hpp"
 #include "records/memory_files.hpp"
 
@@ -135,9 +135,8 @@ void empty_file(TextUnit& unit) {
 }
 
 std::string default_file_name(int unit_number) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, unit_number).ptr;
-  const std::string number(digits, end);
+  std::string number;
+  append_integer(number, unit_number);
   const std::string variable = "FORT" + number;
   if (const char* value = platform::environment(variable.c_str())) return value;
   return "fort." + number;
@@ -177,6 +176,10 @@ void send_record_to_unready_unit(TextUnit& unit, const char* bytes, std::size_t 
 
 void report_write_failure(const TextUnit& unit) {
   fatal_report(IoError::write_failure, unit, platform::failure_reason());
+}
+
+void report_read_failure(const TextUnit& unit) {
+  fatal_report(IoError::read_failure, unit, platform::failure_reason());
 }
 
 RecordReader* input_records(TextUnit& unit, OnFailure on_failure) {

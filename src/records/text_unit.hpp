@@ -76,6 +76,8 @@ void close(TextUnit& unit);
 void send_record_to_unready_unit(TextUnit& unit, const char* bytes, std::size_t count);
 // Ends the run with the report for a write the system refused.
 [[noreturn]] void report_write_failure(const TextUnit& unit);
+// The same for a read or a seek of the input that the system refused.
+[[noreturn]] void report_read_failure(const TextUnit& unit);
 
 // Sends one complete record (its line end included) through the unit's sink: written at once in
 // one call, or collected (see record_sink.hpp). A unit not yet connected is connected to its

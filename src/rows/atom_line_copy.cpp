@@ -36,6 +36,24 @@ LineOutcome AtomLineCopier::begin(RecordReader& reader) {
   }
 }
 
+LineOutcome AtomLineCopier::copy_rows(RecordReader& reader, TextUnit& output, TextCoding coding,
+                                      RowCheck* check, CopiedRows& copied) {
+  LineOutcome outcome = LineOutcome::text;
+  while (outcome == LineOutcome::text) {
+    if (check == nullptr) {
+      // Most lines: copied as they stand, one after the other, with nothing to check.
+      outcome = copy_plain_rows(reader, output);
+      if (outcome != LineOutcome::text) break;
+    }
+    const AtomLineResult result = copy(reader, output, coding, check);
+    copied.row_copied(result);
+    if (result.failed) return LineOutcome::end_of_input;
+    if (check != nullptr) copy_checked_rows(reader, output, *check);
+    outcome = begin(reader);
+  }
+  return outcome;
+}
+
 LineOutcome AtomLineCopier::copy_plain_rows(RecordReader& reader, TextUnit& output) {
   LineOutcome outcome = LineOutcome::text;
   if (!fast_paths()) return outcome;
@@ -127,9 +145,10 @@ void AtomLineCopier::take(std::string_view chunk, TextUnit& output) {
 }
 
 AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, TextCoding coding,
-                                    std::string_view ninth_value) {
+                                    RowCheck* check) {
   AtomLineResult result;
-  rows_.set_ninth_value(ninth_value);
+  rows_.set_ninth_value(check != nullptr ? check->ninth_value(line_, whole_, reader.line())
+                                         : std::string_view());
   std::string_view line = line_;
   plain_copied_ = plain_row_begun();
   if (plain_copied_) {

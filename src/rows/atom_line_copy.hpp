@@ -24,16 +24,29 @@ struct AtomLineResult {
   bool failed = false;  // the system refused a read inside the line; the row was still ended
 };
 
-// What the copy of a run of short plain lines with a ninth value asks of its caller for each
-// line: the value (with --explicit the element, once the symmetry check has seen the site).
-// `text` is the line, `fields` where its fields stand, `line` its number in the input.
+// What the copy of rows with a ninth value (with --explicit, the element, once the symmetry check
+// has seen the site) asks of its caller for each line: the value. The one place that makes it
+// takes the line either way the copy reads it: the line begun, from its start (its first chunk,
+// the whole line when `whole`), or a line of a run of short plain lines, whose text begins at
+// `text` and whose fields stand at `fields`. `line` is the line's number in the input.
 class RowCheck {
  public:
+  virtual std::string_view ninth_value(std::string_view start, bool whole, std::uint64_t line) = 0;
   virtual std::string_view ninth_value(const char* text, const ShortLineFields& fields,
                                        std::uint64_t line) = 0;
 
  protected:
   ~RowCheck() = default;
+};
+
+// What the caller is told of each line whose row is made one at a time, for its warnings; the
+// lines the fast paths take many at a time are plain, with nothing to tell.
+class CopiedRows {
+ public:
+  virtual void row_copied(const AtomLineResult& copied) = 0;
+
+ protected:
+  ~CopiedRows() = default;
 };
 
 // The buffers of the copy, kept by the run (about 200 KiB, on the heap with it). Which way a
@@ -46,15 +59,19 @@ class AtomLineCopier {
   // Begins the next line of the input: its end, a blank line (blanks and tabs, consumed), or a
   // line of text whose first chunk is held for `copy`.
   LineOutcome begin(RecordReader& reader);
-  // The start of the line begun, as read: its first chunk.
-  std::string_view first_chunk() const { return line_; }
-  // Whether that chunk is the whole line.
-  bool whole_line_begun() const { return whole_; }
+  // Writes the rows of the line begun and of every atom line after it, up to the blank line
+  // (consumed) or the end of the input that ends the block, which it returns; a read refused
+  // inside a line ends the input there. With a `check`, each row ends with its ninth value.
+  // `copied` hears of each line copied one at a time, right after its row is written.
+  LineOutcome copy_rows(RecordReader& reader, TextUnit& output, TextCoding coding, RowCheck* check,
+                        CopiedRows& copied);
+
+ private:
   // Writes the row of the line begun, with its line end: in one write when the line fits in one
-  // chunk, else one write per chunk or so, the line end with the last. A ninth value (the
-  // element of an explicit output) ends the row after its eighth value.
+  // chunk, else one write per chunk or so, the line end with the last. With a `check`, its ninth
+  // value ends the row after its eighth value.
   AtomLineResult copy(RecordReader& reader, TextUnit& output, TextCoding coding,
-                      std::string_view ninth_value = {});
+                      RowCheck* check = nullptr);
   // Whether the line begun is of the commonest kind: held whole, plain, of eight fields that
   // stand bare. Such a line's row is the line blank-filled to 80 columns, with nothing to warn of.
   bool plain_row_begun() const {
@@ -70,8 +87,6 @@ class AtomLineCopier {
   // buffer. 16 % fewer instructions in a run with -x (bench/README.md, "What each fast path
   // buys").
   void copy_checked_rows(RecordReader& reader, TextUnit& output, RowCheck& check);
-
- private:
   // Writes the rows of the plain lines after the line begun for as long as each lies in the
   // reader's buffer within 64 bytes with its line end, as most lines do, found by one pass over
   // many lines (make_short_plain_rows); the last of them is then the line begun and written.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cif/atom_loop.hpp"
 #include "common/line_end.hpp"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -15,7 +16,8 @@
 
 namespace refcif {
 
-inline constexpr std::size_t ATOM_ROW_VALUES = 8;
+// A value for each column of the loop's header.
+inline constexpr std::size_t ATOM_ROW_VALUES = ATOM_SITE_VALUES;
 inline constexpr std::size_t ATOM_ROW_MIN_LENGTH = 80;
 
 // Blanks the bytes of an 80-byte row from `from` on; the bytes before stay as they are. Put in

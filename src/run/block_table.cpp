@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cif/cell_items.hpp"
+#include "common/append_number.hpp"
 #include "records/output_editing.hpp"
-#include "run/cell_fields.hpp"
 #include "run/formula_echo.hpp"
-#include "run/input_messages.hpp"
 
 namespace refcif {
 namespace {
@@ -79,10 +79,10 @@ void BlockTable::text_field(const InputText& text, std::size_t max_characters) {
   row_ += '\t';
 }
 
-void BlockTable::number_field(float value, int width, int decimals) {
+void BlockTable::number_field(float value, const CellItem& item) {
   char text[CELL_FIELD_MAX_WIDTH];
-  edit_fixed(value, width, decimals, text);
-  field(trimmed({text, static_cast<std::size_t>(width)}));
+  edit_fixed(value, item.width, item.decimals, text);
+  field(trimmed({text, static_cast<std::size_t>(item.width)}));
 }
 
 void BlockTable::write_row(const BlockRow& row) {
@@ -112,13 +112,9 @@ void BlockTable::write_row(const BlockRow& row) {
     field("not parsed");
   }
   if (row.cell != nullptr) {
-    const float values[6] = {row.cell->a,     row.cell->b,    row.cell->c,
-                             row.cell->alpha, row.cell->beta, row.cell->gamma};
-    for (int i = 0; i < 6; ++i) {
-      number_field(values[i], CELL_FIELDS[i].width, CELL_FIELDS[i].decimals);
-    }
+    for (const CellLine& line : CELL_LINES) number_field(row.cell->*line.value, line.item);
     if (row.volume) {
-      number_field(*row.volume, VOLUME_FIELD.width, VOLUME_FIELD.decimals);
+      number_field(*row.volume, VOLUME_ITEM);
     } else {
       field("?");
     }

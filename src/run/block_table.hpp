@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cif/cell_items.hpp"
 #include "common/text_decoder.hpp"
 #include "common/unit_cell.hpp"
 #include "formula/formula_parser.hpp"
@@ -64,7 +65,8 @@ class BlockTable {
   // A tab or line end inside a field would end it, or the row: each becomes a blank.
   void last_field(std::string_view text);
   void text_field(const InputText& text, std::size_t max_characters);
-  void number_field(float value, int width, int decimals);
+  // A number as its cell line in the CIF shows it, without the blanks before it.
+  void number_field(float value, const CellItem& item);
 
   TextUnit& unit_;
   bool with_files_;

@@ -1,11 +1,10 @@
 #include "run/input_messages.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "cell/cell_checks.hpp"
 #include "common/ascii_classes.hpp"
-#include "common/text_cursor.hpp"
+#include "common/text_builder.hpp"
 #include "common/utf8_cut.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
@@ -45,11 +44,6 @@ void append_shown(std::string& out, std::string_view text, std::size_t length, c
   out += quote;
 }
 
-void append_number(std::string& out, float value) {
-  char digits[32];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 void InputMessages::begin_line(InputLocation where) {
   line_ = "refcif: ";
   line_ += input_.path;
@@ -62,8 +56,8 @@ void InputMessages::begin_line(InputLocation where) {
   line_ += ": ";
 }
 
-void InputMessages::locate(InputLocation where, std::string_view what, InputPlace place,
-                           const BlockInFile& block) {
+std::string_view InputMessages::located(InputLocation where, std::string_view what,
+                                        InputPlace place, const BlockInFile& block) {
   begin_line(where);
   line_ += what;
   line_ += ' ';
@@ -75,22 +69,23 @@ void InputMessages::locate(InputLocation where, std::string_view what, InputPlac
   line_ += ", ";
   append_shown(line_, block.title, block.title.size(), '"');
   line_ += ')';
-  write_error_line(line_);
+  return line_;
 }
 
 void InputMessages::warn(InputLocation where, std::string_view text, std::string_view label) {
-  // Most atom lines of a file may warn: the line is put together in a fixed buffer, and only a
-  // line that might not fit in it (a long path or label) takes the general way, to the same bytes.
-  char line[480];
-  constexpr std::size_t FIXED =
-      sizeof "refcif: " + sizeof ": warning: " + sizeof " (data_" + 4 + 2 * CURSOR_NUMBER_ROOM;
-  if (const std::size_t most = input_.path.size() + text.size() + label.size() + FIXED;
-      most <= sizeof line) {
-    TextCursor out{line};
-    out << "refcif: " << std::string_view(input_.path) << ':' << where.line;
-    if (where.column > 0) out << ':' << where.column;
-    out << ": warning: " << text << " (data_" << label << ')';
-    write_error_line({line, static_cast<std::size_t>(out.at - line)});
+  // Most atom lines of a file may warn: the line is put together in storage of its own, and only
+  // a line that does not fit in it (a long path or label) takes the general way, to the same
+  // bytes.
+  TextBuilder<480> line;
+  const std::string_view path = input_.path;
+  if (where.column > 0) {
+    line.append_all("refcif: ", path, ':', where.line, ':', where.column, ": warning: ", text,
+                    " (data_", label, ')');
+  } else {
+    line.append_all("refcif: ", path, ':', where.line, ": warning: ", text, " (data_", label, ')');
+  }
+  if (line.room() > 0) {
+    write_error_line(line.view());
   } else {
     begin_line(where);
     line_ += "warning: ";
@@ -114,31 +109,24 @@ void InputMessages::failed_blocks(std::uint64_t failed, std::uint64_t blocks) {
   write_error_line(line_);
 }
 
-void InputMessages::line_not_read(ReadStatus status, InputLocation reached, InputPlace place,
-                                  const BlockInFile& block) {
-  if (status == ReadStatus::end_of_file) {
-    locate(reached, "the file ends", place, block);
-    return;
-  }
+std::string_view InputMessages::line_not_read(ReadStatus status, InputLocation reached,
+                                              InputPlace place, const BlockInFile& block) {
+  if (status == ReadStatus::end_of_file) return located(reached, "the file ends", place, block);
   text_ = "the read was refused (" + last_failure_reason() + "),";
-  locate(reached, text_, place, block);
+  return located(reached, text_, place, block);
 }
 
-void InputMessages::cell_not_read(const ListOutcome& read, const BlockInFile& block) {
-  text_.clear();
+std::string_view InputMessages::cell_not_read(const ListOutcome& read, const BlockInFile& block) {
   switch (read.failure) {
     case ListFailure::end_of_file:
-      line_not_read(ReadStatus::end_of_file, read.where, InputPlace::cell_numbers, block);
-      return;
+      return line_not_read(ReadStatus::end_of_file, read.where, InputPlace::cell_numbers, block);
     case ListFailure::read_refused:
-      line_not_read(ReadStatus::failed, read.where, InputPlace::cell_numbers, block);
-      return;
-    default:
-      text_ = cell_refusal(read);
-      text_ += ',';
-      break;
+      return line_not_read(ReadStatus::failed, read.where, InputPlace::cell_numbers, block);
+    default: break;
   }
-  locate(read.where, text_, InputPlace::cell_numbers, block);
+  text_ = cell_refusal(read);
+  text_ += ',';
+  return located(read.where, text_, InputPlace::cell_numbers, block);
 }
 
 std::string InputMessages::cell_refusal(const ListOutcome& read) {
@@ -199,7 +187,7 @@ void InputMessages::check_volume(const std::optional<float>& volume, const UnitC
   text_ += " and ";
   append_number(text_, cell.gamma);
   text_ += " give no real volume,";
-  locate(cell_begins, text_, InputPlace::cell_numbers, block);
+  write_error_line(located(cell_begins, text_, InputPlace::cell_numbers, block));
   ++warnings_;
 }
 

@@ -3,12 +3,12 @@
 // input, and warnings, which the run counts (converted with a warning is status 3).
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/append_number.hpp"
 #include "common/unit_cell.hpp"
 #include "records/input_location.hpp"
 #include "records/number_list_reader.hpp"
@@ -34,12 +34,13 @@ class InputMessages final : public WarningSink {
  public:
   explicit InputMessages(const TextUnit& input) : input_(input) {}
 
-  // After report 24 or 39 for a line that could not be read: where the file ended, or the line
-  // the reading had reached.
-  void line_not_read(ReadStatus status, InputLocation reached, InputPlace place,
-                     const BlockInFile& block);
-  // After report 59, 64, 24 or 39 in the cell numbers.
-  void cell_not_read(const ListOutcome& read, const BlockInFile& block);
+  // The location line of report 24 or 39 for a line that could not be read: where the file ended,
+  // or the line the reading had reached. Put together, not written: it follows the report
+  // (fatal_report.hpp). Valid until the next message.
+  std::string_view line_not_read(ReadStatus status, InputLocation reached, InputPlace place,
+                                 const BlockInFile& block);
+  // The same after report 59, 64, 24 or 39 in the cell numbers.
+  std::string_view cell_not_read(const ListOutcome& read, const BlockInFile& block);
   // What a refused cell number was, as the location line says it: "'4.l23' is not a number".
   // Only for a refused item, not the end of the file or a refused read.
   static std::string cell_refusal(const ListOutcome& read);
@@ -56,9 +57,10 @@ class InputMessages final : public WarningSink {
   void failed_blocks(std::uint64_t failed, std::uint64_t blocks);
 
   // "refcif: FILE:LINE:COLUMN: WHAT PLACE of block N (data_L, "TITLE")", without ":COLUMN"
-  // where `where` has none. WHAT ends with its own comma when it needs one.
-  void locate(InputLocation where, std::string_view what, InputPlace place,
-              const BlockInFile& block);
+  // where `where` has none. WHAT ends with its own comma when it needs one. Valid until the next
+  // message.
+  std::string_view located(InputLocation where, std::string_view what, InputPlace place,
+                           const BlockInFile& block);
   // "refcif: FILE:LINE:COLUMN: warning: TEXT (data_L)"; every warning of the run goes here.
   void warn(InputLocation where, std::string_view text, std::string_view label) override;
 
@@ -77,14 +79,5 @@ class InputMessages final : public WarningSink {
 // inside a UTF-8 character) with "..." when `length`, the text's full length, is more, and
 // control bytes written as \xNN.
 void append_shown(std::string& out, std::string_view text, std::size_t length, char quote = '\'');
-
-// A float in the fewest digits that read back as it: 200, -90, 5.6402, 1e-05.
-void append_number(std::string& out, float value);
-// An integer in decimal digits.
-template <typename Number>
-void append_integer(std::string& out, Number value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 }  // namespace refcif

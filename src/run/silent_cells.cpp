@@ -2,27 +2,28 @@
 
 #include <string>
 
+#include "cif/cell_items.hpp"
+#include "common/append_number.hpp"
 #include "records/output_editing.hpp"
 #include "run/block_label.hpp"
-#include "run/cell_fields.hpp"
 
 namespace refcif {
 namespace {
 
 // Whether the edit writes the value as a field of asterisks.
-bool starred(float value, const CellField& field) {
+bool starred(float value, const CellItem& item) {
   char text[CELL_FIELD_MAX_WIDTH];
-  edit_fixed(value, field.width, field.decimals, text);
+  edit_fixed(value, item.width, item.decimals, text);
   return text[0] == '*';
 }
 
-void warn_starred(float value, const CellField& field, InputLocation where, InputMessages& messages,
+void warn_starred(float value, const CellItem& item, InputLocation where, InputMessages& messages,
                   std::string_view label) {
-  std::string text(field.tag);
+  std::string text(item.tag());
   text += ' ';
   append_number(text, value);
   text += " does not fit its field of ";
-  text += std::to_string(field.width);
+  append_integer(text, item.width);
   text += " characters; written as asterisks";
   messages.warn(where, text, label);
 }
@@ -42,7 +43,7 @@ void warn_kept_cell_numbers(const CellNumbers& numbers, const CellSources& sourc
     text += " is not given: ";
     append_number(text, target.value);
     text += " is written, as in block ";
-    text += std::to_string(source - BLOCK_NUMBER_BASE);
+    append_integer(text, source - BLOCK_NUMBER_BASE);
     text += ", data_";
     text += source_label.trimmed();
     messages.warn(target.item, text, label);
@@ -59,14 +60,14 @@ void note_given_cell_numbers(const CellNumbers& numbers, std::int64_t block_numb
 void warn_starred_cell_fields(const UnitCell& cell, const std::optional<float>& volume,
                               const CellNumbers& numbers, InputMessages& messages,
                               std::string_view label) {
-  const float values[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
   for (int i = 0; i < 6; ++i) {
-    if (starred(values[i], CELL_FIELDS[i])) {
-      warn_starred(values[i], CELL_FIELDS[i], numbers.targets[i].item, messages, label);
+    const CellLine& line = CELL_LINES[i];
+    if (starred(cell.*line.value, line.item)) {
+      warn_starred(cell.*line.value, line.item, numbers.targets[i].item, messages, label);
     }
   }
-  if (volume && starred(*volume, VOLUME_FIELD)) {
-    warn_starred(*volume, VOLUME_FIELD, numbers.targets[0].item, messages, label);
+  if (volume && starred(*volume, VOLUME_ITEM)) {
+    warn_starred(*volume, VOLUME_ITEM, numbers.targets[0].item, messages, label);
   }
 }
 

@@ -43,6 +43,7 @@ TEST(TextBuilder, CutsAtItsCapacity) {
   EXPECT_FALSE(g.text.append('x'));
   EXPECT_FALSE(g.text.append(12345));
   EXPECT_FALSE(g.text.append(std::string(100, 'y')));
+  EXPECT_FALSE(g.text.append_copies(' ', 100));
   EXPECT_EQ(g.text.view(), "abcdefgh");
   EXPECT_EQ(std::string(g.guard, sizeof g.guard), guard);
 
@@ -50,6 +51,12 @@ TEST(TextBuilder, CutsAtItsCapacity) {
   digits.append("abcde");
   EXPECT_FALSE(digits.append(-98765));
   EXPECT_EQ(digits.view(), "abcde-98");
+
+  TextBuilder<8> blanks;
+  EXPECT_TRUE(blanks.append_copies(' ', 3));
+  EXPECT_TRUE(blanks.append_copies('-', 0));
+  EXPECT_FALSE(blanks.append_copies('.', 6));
+  EXPECT_EQ(blanks.view(), "   .....");
 
   TextBuilder<1> one;
   EXPECT_TRUE(one.append('a'));

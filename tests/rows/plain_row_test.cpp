@@ -53,9 +53,14 @@ std::string general_row(std::string_view line, std::string_view ninth) {
 }
 
 struct FixedNinth final : RowCheck {
+  std::string_view ninth_value(std::string_view, bool, std::uint64_t) override { return "Na"; }
   std::string_view ninth_value(const char*, const ShortLineFields&, std::uint64_t) override {
     return "Na";
   }
+};
+
+struct NothingToSay final : CopiedRows {
+  void row_copied(const AtomLineResult&) override {}
 };
 
 // The rows of every atom line of `input` as the run copies them, with or without a ninth value.
@@ -66,15 +71,9 @@ std::string copied_rows(const std::string& input, std::string_view ninth) {
   connect(out, scratch.file("out.cif"), ConnectMode::write);
   const auto copier = std::make_unique<AtomLineCopier>();
   FixedNinth check;
-  LineOutcome outcome = copier->begin(in.reader);
-  while (outcome == LineOutcome::text) {
-    if (ninth.empty()) {
-      outcome = copier->copy_plain_rows(in.reader, out);
-      if (outcome != LineOutcome::text) break;
-    }
-    copier->copy(in.reader, out, TextCoding::utf8, ninth);
-    if (!ninth.empty()) copier->copy_checked_rows(in.reader, out, check);
-    outcome = copier->begin(in.reader);
+  NothingToSay copied;
+  if (copier->begin(in.reader) == LineOutcome::text) {
+    copier->copy_rows(in.reader, out, TextCoding::utf8, ninth.empty() ? nullptr : &check, copied);
   }
   close(out);
   return test_support::read_file(scratch.file("out.cif"));

@@ -34,39 +34,26 @@ TEST(InputMessages, TextsAsShown) {
   }
 }
 
-TEST(InputMessages, NumbersInTheirShortestForm) {
-  struct Case {
-    float value;
-    std::string_view shown;
-  };
-  const Case cases[] = {{200.0f, "200"},     {-90.0f, "-90"},  {0.0f, "0"},
-                        {5.6402f, "5.6402"}, {1e-5f, "1e-05"}, {-0.0f, "-0"}};
-  for (const Case& c : cases) {
-    std::string out;
-    append_number(out, c.value);
-    EXPECT_EQ(out, c.shown);
-  }
-}
-
 TEST(InputMessages, LinesAndTheirCount) {
   TextUnit input(25, "", "/data/x.ref");
   InputMessages messages(input);
   const UnitCell flat{1, 1, 1, 10, 10, 90};
+  // The location lines are put together for the report to write after its own line.
+  EXPECT_EQ(messages.line_not_read(ReadStatus::end_of_file, {12, 0}, InputPlace::formula_line,
+                                   {12, "new7000012", "Zinc"}),
+            "refcif: /data/x.ref:12: the file ends at the formula line of block 12 "
+            "(data_new7000012, \"Zinc\")");
+  EXPECT_EQ(messages.located({3, 22}, "'9O' is not a number,", InputPlace::cell_numbers,
+                             {3, "new7000003", ""}),
+            "refcif: /data/x.ref:3:22: '9O' is not a number, in the cell numbers of block 3 "
+            "(data_new7000003, \"\")");
   testing::internal::CaptureStderr();
-  messages.line_not_read(ReadStatus::end_of_file, {12, 0}, InputPlace::formula_line,
-                         {12, "new7000012", "Zinc"});
-  messages.locate({3, 22}, "'9O' is not a number,", InputPlace::cell_numbers,
-                  {3, "new7000003", ""});
   messages.warn({4, 1}, "cell length a = 0 is not above 0", "new7000004");
   messages.check_volume(std::nullopt, flat, {5, 2}, {5, "new7000005", "Flat"});
   messages.check_volume(0.004f, flat, {6, 1}, {6, "new7000006", "Tiny"});
   messages.check_volume(0.006f, flat, {7, 1}, {7, "new7000007", "Small"});
   messages.failed_blocks(2, 7);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "refcif: /data/x.ref:12: the file ends at the formula line of block 12 "
-            "(data_new7000012, \"Zinc\")\n"
-            "refcif: /data/x.ref:3:22: '9O' is not a number, in the cell numbers of block 3 "
-            "(data_new7000003, \"\")\n"
             "refcif: /data/x.ref:4:1: warning: cell length a = 0 is not above 0 (data_new7000004)\n"
             "refcif: sqrt: domain error (6201): cell of data_new7000005 has no real volume\n"
             "refcif: /data/x.ref:5:2: the angles 10, 10 and 90 give no real volume, in the cell "

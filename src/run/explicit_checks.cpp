@@ -1,0 +1,103 @@
+#include "run/explicit_checks.hpp"
+
+#include <string>
+
+#include "records/record_line.hpp"
+#include "symmetry/atom_site.hpp"
+
+namespace refcif {
+namespace {
+
+// A warning about an atom line or the space-group line points at the line's first column.
+constexpr std::uint64_t LINE_START = 1;
+
+}  // namespace
+
+void ExplicitChecks::start_run(bool on, char displacement, bool input_rereadable) {
+  on_ = on;
+  displacement_ = displacement;
+  input_rereadable_ = input_rereadable;
+}
+
+void ExplicitChecks::begin_block(const RefBlock& block, std::span<const FormulaEntry> elements,
+                                 std::string_view label, TextUnit& input) {
+  if (!on_) return;
+  label_ = label;
+  symmetry_.begin(block.space_group, block.cell, elements, label,
+                  {line_reached(input.reader).line, LINE_START});
+  column_ = choose_displacement(input);
+}
+
+Displacement ExplicitChecks::choose_displacement(TextUnit& input) {
+  if (displacement_ == 'U') return Displacement::u;
+  if (displacement_ == 'B') return Displacement::b;
+  // The column's tag precedes the rows, and the median of all of them decides it, while the
+  // lines are copied as they stream past and never kept: so the block's atom lines are read
+  // twice, first counted by bands of value (which is all the median needs) and then copied. The
+  // second pass reads them from the input buffer where they still lie, as the lines of most
+  // blocks do, else from the file again; memory stays the same for a block of any size.
+  const InputLocation first_line{line_reached(input.reader).line + 1, LINE_START};
+  const char* reason = nullptr;
+  if (!input_rereadable_) {
+    reason = "the input cannot be read twice to choose it";
+  } else {
+    const RecordReader::Mark start = input.reader.mark();
+    const DisplacementTally tally = tally_atom_lines(input.reader);
+    if (!input.reader.rewind(start)) report_read_failure(input);
+    if (tally.lines == 0) return Displacement::none;  // no atom loop
+    const Displacement decided = tally.decide();
+    if (decided != Displacement::none) return decided;
+    reason = tally.values() == 0 ? "no displacement is a positive number"
+                                 : "the median of the positive displacements is between 0.1 "
+                                   "and 0.5, neither U nor B";
+  }
+  std::string text = "no displacement column: ";
+  text += reason;
+  text += "; give --displacement=U or --displacement=B";
+  warnings_.warn(first_line, text, label_);
+  return Displacement::none;
+}
+
+void ExplicitChecks::write_loop_columns(CifBlockWriter& writer) {
+  if (!on_) return;
+  writer.write_type_symbol_header();
+  if (column_ != Displacement::none) send_line(writer.unit, displacement_tag(column_));
+}
+
+std::string_view ExplicitChecks::ninth_value(std::string_view start, bool whole,
+                                             std::uint64_t line) {
+  AtomSite site;
+  const AtomSiteRead read = read_atom_site(start, site);
+  return row_tail(site, read, eighth_field(start, whole), line);
+}
+
+std::string_view ExplicitChecks::ninth_value(const char* text, const ShortLineFields& fields,
+                                             std::uint64_t line) {
+  AtomSite site;
+  const AtomSiteRead read =
+      read_atom_site(text, fields.kept, fields.field_start, fields.field_end, site);
+  return row_tail(site, read, short_line_eighth_field(text, fields), line);
+}
+
+std::string_view ExplicitChecks::row_tail(const AtomSite& site, AtomSiteRead read,
+                                          std::string_view eighth, std::uint64_t line) {
+  const ElementSymbol element = symmetry_.check_site(site, read, {line, LINE_START});
+  tail_ = make_row_tail(element.view(), column_, eighth);
+  return tail_.view();
+}
+
+SymmetryLines ExplicitChecks::finish_block(CifBlockWriter& writer) {
+  if (!on_) return {};
+  // The setting is chosen by all the block's sites, so its lines follow the atom loop.
+  const SymmetryLines lines = symmetry_.finish();
+  if (lines.present) {
+    writer.write_setting_name_line(lines.setting_name);
+    writer.write_int_tables_number_line(lines.number);
+    writer.write_hall_symbol_line(lines.hall_symbol);
+    writer.write_operations_loop(lines.operations);
+  }
+  column_ = Displacement::none;
+  return lines;
+}
+
+}  // namespace refcif
