@@ -46,13 +46,11 @@ FormulaSymbols formula_symbols(std::span<const FormulaEntry> formula_elements) {
     symbols.keys[symbols.count++] =
         key_bits(ascii_upper(entry.symbol[0]), ascii_upper(entry.symbol[1]));
   }
-  bool oxygen = false;
-  bool tungsten = false;
+  // A formula with W gives W to every label that begins with it before a water label is
+  // looked for, so O alone decides.
   for (int i = 0; i < symbols.count; ++i) {
-    oxygen = oxygen || symbols.keys[i] == key_bits('O', ' ');
-    tungsten = tungsten || symbols.keys[i] == key_bits('W', ' ');
+    symbols.water_oxygen = symbols.water_oxygen || symbols.keys[i] == key_bits('O', ' ');
   }
-  symbols.water_oxygen = oxygen && !tungsten;
   return symbols;
 }
 

@@ -21,7 +21,7 @@ using ElementSymbol = TextBuilder<2>;
 struct FormulaSymbols {
   int count = 0;
   std::uint16_t keys[FORMULA_MAX_ENTRIES] = {};  // the first character in the low byte
-  bool water_oxygen = false;                     // the formula has O and no W
+  bool water_oxygen = false;                     // the formula has O
 };
 
 // `formula_elements` holds the entries parse_formula gave the block (empty when it refused the

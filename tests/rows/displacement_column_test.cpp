@@ -61,6 +61,11 @@ const MedianCase MEDIAN_CASES[] = {
     {{"0.01", "0.2", "0.5"}, Displacement::none},
     {{"0.01", "0.0999", "0.1"}, Displacement::u},
     {{"0.2", "0.2001", "0.5"}, Displacement::b},
+    // The middle values among others on the same bound, which only the bound's band holds.
+    {{"0.01", "0.1", "0.1", "0.1", "0.5"}, Displacement::none},
+    {{"0.01", "0.2", "0.2", "0.2", "0.2", "0.5"}, Displacement::none},
+    {{"0.01", "0.1", "0.1", "0.1", "0.1", "0.5"}, Displacement::none},
+    {{"0.01", "0.2", "0.2", "0.2", "0.5"}, Displacement::none},
     // Two middle values: their mean, across bands too, and exactly on a bound.
     {{"0.05", "0.14"}, Displacement::u},
     {{"0.05", "0.2"}, Displacement::none},

@@ -75,6 +75,9 @@ TEST(SiteComposition, FormulaUnitsOrAWarning) {
       {"Na Cl", {{"NA", 4.04}, {"CL", 4}}, 4, true, "Na4.04 Cl4", "Na Cl"},
       {"Na Cl", {{"NA", 3.96}, {"CL", 4}}, 4, true, "Na3.96 Cl4", "Na Cl"},
       {"Na Cl", {{"NA", 4.0401}, {"CL", 4}}, 0, true, "Na4.04 Cl4", "Na Cl"},
+      // Exactly 1 % off, where the quotients' last bits fall on the wrong side of Z.
+      {"O1.25", {{"O", 8.8375}}, 7, true, "O8.838", "O1.25"},
+      {"O1.25", {{"O", 8.6625}}, 7, true, "O8.663", "O1.25"},
       {"Si2 O4", {{"SI", 3}, {"O", 6}}, 0, true, "Si3 O6", "Si2 O4"},
       {"Si2 O4", {{"SI", 2.99}, {"O", 6}}, 0, false, "Si2.99 O6", "Si2 O4"},
       // An element on one side only leaves no Z: trace elements of an analysed formula too.
