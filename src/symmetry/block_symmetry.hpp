@@ -4,7 +4,6 @@
 // formula, and the atoms that lie too close together.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,14 +11,13 @@
 
 #include "common/line_text.hpp"
 #include "common/unit_cell.hpp"
-#include "formula/formula_parser.hpp"
 #include "records/input_location.hpp"
 #include "symmetry/atom_site.hpp"
 #include "symmetry/setting_choice.hpp"
 #include "symmetry/short_contacts.hpp"
 #include "symmetry/site_composition.hpp"
-#include "symmetry/site_element.hpp"
 #include "symmetry/symbol_symmetry.hpp"
+#include "symmetry/symmetry_lines.hpp"
 #include "symmetry/symmetry_warnings.hpp"
 
 namespace refcif {
@@ -31,24 +29,6 @@ inline constexpr int KEPT_SITE_WARNINGS = 32;
 struct KeptSiteWarning {
   WarningText text;
   InputLocation where;
-};
-
-// The lines of the chosen setting that follow a block's atom loop, for the run to write: its full
-// name, its number, its Hall symbol and its operations; none (`present` false) when the line names
-// no setting. Then what the sites tell whatever the setting: the formula units in the cell and
-// the density where the sites' composition is a whole number of formulas, the elements of the
-// sites and their content of the cell.
-struct SymmetryLines {
-  bool present = false;
-  std::string_view setting_name;
-  int number = 0;
-  std::string_view hall_symbol;
-  std::span<const std::string_view> operations;
-
-  int formula_units = 0;                         // Z; 0 when none was found
-  std::optional<double> density;                 // g/cm^3, with Z and a cell of real volume
-  std::span<const ElementSymbol> site_elements;  // in the order the atom lines first give them
-  std::string_view sites_formula;                // "Na4 Cl4"; empty when the content is not known
 };
 
 class BlockSymmetry {
@@ -102,9 +82,7 @@ class BlockSymmetry {
   int more_mismatches_ = 0;
   InputLocation first_more_;
   SiteComposition composition_;
-  // The sites, for the short contacts; on the heap for their size, made once.
-  std::unique_ptr<ContactSearch> contacts_;
-
+  std::unique_ptr<ContactSearch> contacts_;  // on the heap for its size, made once
   // What finish returns.
   SettingName chosen_name_;
   std::string_view operations_[MAX_OPERATIONS];
