@@ -11,10 +11,8 @@
 #include "rows/atom_row.hpp"
 
 namespace refcif {
-namespace {
 
-constexpr double U_BELOW = 0.1;
-constexpr double B_ABOVE = 0.5;
+namespace {
 
 std::size_t skip_digits(std::string_view text, std::size_t i) {
   while (i < text.size() && is_digit(text[i])) ++i;
@@ -98,7 +96,7 @@ void DisplacementTally::add(std::string_view eighth) {
   if (eighth.size() > DISPLACEMENT_VALUE_MAX || !is_cif_number(eighth)) return;
   const double value = number_value(eighth);
   if (!(value > 0)) return;
-  const int band = value < U_BELOW ? 0 : value > B_ABOVE ? 2 : 1;
+  const int band = value < DISPLACEMENT_U_BELOW ? 0 : value > DISPLACEMENT_B_ABOVE ? 2 : 1;
   if (count[band] == 0 || value < least[band]) least[band] = value;
   if (count[band] == 0 || value > most[band]) most[band] = value;
   ++count[band];
@@ -127,9 +125,34 @@ double DisplacementTally::median() const {
 Displacement DisplacementTally::decide() const {
   if (values() == 0) return Displacement::none;
   const double middle = median();
-  if (middle < U_BELOW) return Displacement::u;
-  if (middle > B_ABOVE) return Displacement::b;
+  if (middle < DISPLACEMENT_U_BELOW) return Displacement::u;
+  if (middle > DISPLACEMENT_B_ABOVE) return Displacement::b;
   return Displacement::none;
+}
+
+std::string_view no_displacement_column_warning(const DisplacementTally& tally) {
+  static_assert(DISPLACEMENT_U_BELOW == 0.1 && DISPLACEMENT_B_ABOVE == 0.2,
+                "the texts name the bounds");
+  return tally.values() == 0
+             ? "no displacement column: no displacement is a positive number; give "
+               "--displacement=U or --displacement=B"
+             : "no displacement column: the median of the positive displacements is between 0.1 "
+               "and 0.2, neither U nor B; give --displacement=U or --displacement=B";
+}
+
+std::string_view given_displacement_warning(const DisplacementTally& tally, Displacement given) {
+  static_assert(DISPLACEMENT_U_BELOW == 0.1 && DISPLACEMENT_B_ABOVE == 0.2,
+                "the texts name the bounds");
+  const Displacement decided = tally.decide();
+  if (given == Displacement::u && decided == Displacement::b) {
+    return "the median of the positive displacements is above 0.2, as B values are; the column "
+           "is U, as --displacement=U asks";
+  }
+  if (given == Displacement::b && decided == Displacement::u) {
+    return "the median of the positive displacements is below 0.1, as U values are; the column "
+           "is B, as --displacement=B asks";
+  }
+  return {};
 }
 
 namespace {

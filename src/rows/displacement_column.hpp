@@ -31,9 +31,17 @@ std::string_view displacement_value(std::string_view field);
 // has fewer fields, or when its start may end inside the eighth.
 std::string_view eighth_field(std::string_view line, bool whole);
 
-// The positive values of a block, by band: below 0.1 (U), 0.1 to 0.5, above 0.5 (B). The median
-// needs no list of them: the two middle values are either in one band, which decides it, or the
-// largest of one band and the smallest of the next, which the tally keeps.
+// The bounds of the bands, in square Angstroms. Below 0.1 the values are U: read as B they would
+// be U below 0.0013, less than the zero-point motion of nearly every atom.
+inline constexpr double DISPLACEMENT_U_BELOW = 0.1;
+// Above 0.2 they are B: read as U they would be an rms displacement above 0.45 A, which no atom of
+// an ordered crystal has at room temperature.
+inline constexpr double DISPLACEMENT_B_ABOVE = 0.2;
+
+// The positive values of a block, by band: below 0.1 (U), 0.1 to 0.2, above 0.2 (B), a value on
+// a bound in the middle band. The median needs no list of them: the two middle values are either
+// in one band, which decides it, or the largest of one band and the smallest of the next, which
+// the tally keeps.
 struct DisplacementTally {
   std::uint64_t lines = 0;  // atom lines seen
   std::uint64_t count[3] = {};
@@ -45,9 +53,17 @@ struct DisplacementTally {
   // The median of the positive values as far as the bands tell it: exact when the two middle
   // values lie in two bands, else a value of the band it lies in; 0 for none.
   double median() const;
-  // U below 0.1, B above 0.5, none between or without a positive value.
+  // U below 0.1, B above 0.2, none between or without a positive value.
   Displacement decide() const;
 };
+
+// "no displacement column: the median of the positive displacements is between 0.1 and 0.2,
+// neither U nor B; give --displacement=U or --displacement=B", for a block that decides none.
+std::string_view no_displacement_column_warning(const DisplacementTally& tally);
+// Where the run names the column (`given`) and the block's median lies in the other kind's range:
+// "the median of the positive displacements is above 0.2, as B values are; the column is U, as
+// --displacement=U asks". Empty otherwise.
+std::string_view given_displacement_warning(const DisplacementTally& tally, Displacement given);
 
 // Counts the eighth fields of the atom lines that follow, up to the blank line or end of input
 // that ends the block, as the copy will take them; the reader is left past them (see rewind).

@@ -29,32 +29,36 @@ void ExplicitChecks::begin_block(const RefBlock& block, std::span<const FormulaE
 }
 
 Displacement ExplicitChecks::choose_displacement(TextUnit& input) {
-  if (displacement_ == 'U') return Displacement::u;
-  if (displacement_ == 'B') return Displacement::b;
+  const Displacement given = displacement_ == 'U'   ? Displacement::u
+                             : displacement_ == 'B' ? Displacement::b
+                                                    : Displacement::none;
   // The column's tag precedes the rows, and the median of all of them decides it, while the
   // lines are copied as they stream past and never kept: so the block's atom lines are read
   // twice, first counted by bands of value (which is all the median needs) and then copied. The
   // second pass reads them from the input buffer where they still lie, as the lines of most
-  // blocks do, else from the file again; memory stays the same for a block of any size.
+  // blocks do, else from the file again; memory stays the same for a block of any size. A column
+  // named for the run is held against the median too.
   const InputLocation first_line{line_reached(input.reader).line + 1, LINE_START};
-  const char* reason = nullptr;
   if (!input_rereadable_) {
-    reason = "the input cannot be read twice to choose it";
-  } else {
-    const RecordReader::Mark start = input.reader.mark();
-    const DisplacementTally tally = tally_atom_lines(input.reader);
-    if (!input.reader.rewind(start)) report_read_failure(input);
-    if (tally.lines == 0) return Displacement::none;  // no atom loop
-    const Displacement decided = tally.decide();
-    if (decided != Displacement::none) return decided;
-    reason = tally.values() == 0 ? "no displacement is a positive number"
-                                 : "the median of the positive displacements is between 0.1 "
-                                   "and 0.5, neither U nor B";
+    if (given != Displacement::none) return given;
+    warnings_.warn(first_line,
+                   "no displacement column: the input cannot be read twice to choose it; give "
+                   "--displacement=U or --displacement=B",
+                   label_);
+    return Displacement::none;
   }
-  std::string text = "no displacement column: ";
-  text += reason;
-  text += "; give --displacement=U or --displacement=B";
-  warnings_.warn(first_line, text, label_);
+  const RecordReader::Mark start = input.reader.mark();
+  const DisplacementTally tally = tally_atom_lines(input.reader);
+  if (!input.reader.rewind(start)) report_read_failure(input);
+  if (given != Displacement::none) {
+    const std::string_view text = given_displacement_warning(tally, given);
+    if (!text.empty()) warnings_.warn(first_line, text, label_);
+    return given;
+  }
+  if (tally.lines == 0) return Displacement::none;  // no atom loop
+  const Displacement decided = tally.decide();
+  if (decided != Displacement::none) return decided;
+  warnings_.warn(first_line, no_displacement_column_warning(tally), label_);
   return Displacement::none;
 }
 

@@ -99,8 +99,15 @@ bool read_multiplicity(Scan& scan, int& value) {
   }
   const bool read = scan.p != start && scan.at_field_end() && number > 0;
   scan.field_from(start);
-  value = number;
+  value = read ? number : 0;
   return read;
+}
+
+// The occupancy from the next field: a number from 0 on, else -1.
+double read_occupancy(Scan& scan) {
+  double value = 0;
+  if (!read_number(scan, value) || !(value >= 0)) return -1;
+  return value;
 }
 
 }  // namespace
@@ -111,6 +118,7 @@ AtomSiteRead read_atom_site(std::string_view atom_line, AtomSite& site) {
   bool read = read_multiplicity(scan, site.multiplicity);
   scan.next_field();  // the Wyckoff letter
   for (double& coordinate : site.position.x) read = read_number(scan, coordinate) && read;
+  site.occupancy = read_occupancy(scan);
   return read ? AtomSiteRead::read : AtomSiteRead::unreadable;
 }
 
@@ -131,6 +139,8 @@ AtomSiteRead read_atom_site(const char* atom_line, std::size_t length, const std
     Scan coordinate{start, end};
     read = read_number(coordinate, site.position.x[i]) && read;
   }
+  Scan occupancy{atom_line + ends[5], end};
+  site.occupancy = read_occupancy(occupancy);
   return read ? AtomSiteRead::read : AtomSiteRead::unreadable;
 }
 

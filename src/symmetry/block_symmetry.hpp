@@ -1,20 +1,23 @@
-// With --explicit, the symmetry of one block at a time: the settings its symbol may mean, each
-// atom line checked as it streams past, the element of each label, and at the block's end the
-// chosen setting written out after the atom loop.
+// With --explicit, the symmetry of one block at a time: the settings its space-group line may
+// mean, each atom line checked as it streams past, the element of each label, and at the block's
+// end the chosen setting written out after the atom loop, the sites' composition set beside the
+// formula, and the atoms that lie too close together.
 #pragma once
 
-#include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "common/line_text.hpp"
 #include "common/unit_cell.hpp"
-#include "formula/formula_parser.hpp"
 #include "records/input_location.hpp"
 #include "symmetry/atom_site.hpp"
 #include "symmetry/setting_choice.hpp"
-#include "symmetry/site_element.hpp"
+#include "symmetry/short_contacts.hpp"
+#include "symmetry/site_composition.hpp"
 #include "symmetry/symbol_symmetry.hpp"
+#include "symmetry/symmetry_lines.hpp"
 #include "symmetry/symmetry_warnings.hpp"
 
 namespace refcif {
@@ -28,20 +31,10 @@ struct KeptSiteWarning {
   InputLocation where;
 };
 
-// The lines of the chosen setting that follow a block's atom loop, for the run to write: its full
-// name, its number, its Hall symbol and its operations. None when the symbol names no setting.
-struct SymmetryLines {
-  bool present = false;
-  std::string_view setting_name;
-  int number = 0;
-  std::string_view hall_symbol;
-  std::span<const std::string_view> operations;
-};
-
 class BlockSymmetry {
  public:
   // Every warning goes to `warnings`.
-  explicit BlockSymmetry(WarningSink& warnings) : warnings_(warnings) {}
+  explicit BlockSymmetry(WarningSink& warnings);
 
   // After the block's space-group line, read at `space_group_line`. `space_group`, `cell` and
   // `label` are the block's, and stay valid until finish().
@@ -52,14 +45,18 @@ class BlockSymmetry {
   ElementSymbol check_atom_line(std::string_view atom_line, InputLocation where);
   // The same for a site read from its line already.
   ElementSymbol check_site(const AtomSite& site, AtomSiteRead read, InputLocation where);
-  // Chooses the setting, gives the warnings kept for it, and returns its lines, valid until the
-  // next block begins.
+  // Chooses the setting, gives the warnings kept for it and those about the whole block, and
+  // returns its lines, valid until the next block begins.
   SymmetryLines finish();
 
  private:
-  void warn(InputLocation where, const WarningText& text) {
-    warnings_.warn(where, text.view(), label_);
-  }
+  void warn(InputLocation where, std::string_view text) { warnings_.warn(where, text, label_); }
+  void warn_about_line(const SpaceGroupLine& read);
+  void warn_about_element(std::string_view label, const SiteElement& element, InputLocation where);
+  void count_site(const AtomSite& site, int element, int first_orbit);
+  void warn_undecided(const SettingChoice& choice);
+  void check_composition(CellCount count, SymmetryLines& lines);
+  void warn_short_contacts(const SettingOperations& operations);
 
   WarningSink& warnings_;
   // Kept from block to block: a symbol seen before is not looked up again.
@@ -68,22 +65,30 @@ class BlockSymmetry {
   // The block being checked.
   const LineText* space_group_ = nullptr;
   const UnitCell* cell_ = nullptr;
+  std::span<const FormulaEntry> formula_elements_;
   FormulaSymbols formula_;
   std::string_view label_;
   InputLocation space_group_line_;
   CellMetric metric_{};
+  std::optional<float> volume_;
   SettingName default_name_;  // of the first candidate, which site warnings name
   SiteTally tally_;
   InputLocation first_unreadable_;
+  InputLocation first_atom_line_;
   // Lines whose multiplicity the default setting does not give, for the case that no candidate
   // fits the sites and the default is written.
   KeptSiteWarning kept_[KEPT_SITE_WARNINGS];
   int kept_count_ = 0;
   int more_mismatches_ = 0;
   InputLocation first_more_;
-  // The chosen setting's lines, which finish returns.
+  SiteComposition composition_;
+  std::unique_ptr<ContactSearch> contacts_;  // on the heap for its size, made once
+  // What finish returns.
   SettingName chosen_name_;
   std::string_view operations_[MAX_OPERATIONS];
+  ElementSymbol site_elements_[ElementTable::SIZE];
+  int site_element_count_ = 0;
+  CompositionText sites_formula_;
 };
 
 }  // namespace refcif

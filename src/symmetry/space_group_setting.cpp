@@ -221,6 +221,26 @@ SettingCandidates find_setting_candidates(std::string_view symbol) {
   return setting_of_hall(symbol);
 }
 
+SettingCandidates settings_of_number(int number) {
+  // The International Tables' settings come first, group by group up to 230; the other rows
+  // follow them, their numbers starting over.
+  static const std::size_t TABLES_ROWS = [] {
+    std::size_t row = 1;
+    while (row < TABLE_SIZE && gemmi::spacegroup_tables::main[row].number >=
+                                   gemmi::spacegroup_tables::main[row - 1].number)
+      ++row;
+    return row;
+  }();
+  SettingCandidates candidates;
+  for (std::size_t row = 0; row < TABLES_ROWS; ++row) {
+    if (gemmi::spacegroup_tables::main[row].number != number) continue;
+    assert(candidates.count < MAX_SETTING_CANDIDATES);
+    if (candidates.count == MAX_SETTING_CANDIDATES) break;
+    candidates.settings[candidates.count++] = {static_cast<std::int16_t>(row)};
+  }
+  return candidates;
+}
+
 SettingName setting_name(SpaceGroupSetting setting) {
   const SpaceGroup& group = table_row(setting);
   SettingName name;

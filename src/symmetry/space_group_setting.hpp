@@ -11,9 +11,11 @@
 
 namespace refcif {
 
-// Three for a short monoclinic symbol (unique axes a, b and c); two for a group with two origin
-// choices or with hexagonal and rhombohedral axes; one for a symbol that names its setting.
-inline constexpr int MAX_SETTING_CANDIDATES = 3;
+// Eighteen for a monoclinic group number that the table lists on three unique axes in three cell
+// choices each, twice for the two glides (9, C c, and 15, C 2/c); a symbol names at most three:
+// the unique axes a, b and c of a short monoclinic symbol, two origin choices, or hexagonal and
+// rhombohedral axes; one for a symbol that names its setting.
+inline constexpr int MAX_SETTING_CANDIDATES = 18;
 
 // One row of the table: a space group in one setting.
 struct SpaceGroupSetting {
@@ -44,6 +46,13 @@ struct SettingCandidates {
 // cubic symbols without the bar ("P m 3 m", "I a 3 d"), and "H" for an R lattice on hexagonal
 // axes. Numbers are not symbols, nor is a text longer than a line.
 SettingCandidates find_setting_candidates(std::string_view symbol);
+
+// The settings of the group with the International Tables number `number`, in the order the
+// table lists them, the group's default first; none for a number outside 1 to 230. Only the
+// settings of the International Tables count: the table's rows of other centrings ("C -1") and
+// shifted origins ("P 21212(a)"), which a symbol may name but a bare number never means, are left
+// out.
+SettingCandidates settings_of_number(int number);
 
 // gemmi's extended Hermann-Mauguin name: "F d -3 m:2", "P 1 1 21/m", "R -3 m:R".
 using SettingName = TextBuilder<16>;

@@ -48,14 +48,16 @@ SymbolLookup look_up_symbol(SymbolSymmetry& symmetry, const LineText& space_grou
   if (!seen) {
     recent.symbol = space_group;
     recent.used = true;
-    recent.candidates = find_setting_candidates(space_group.trimmed());
+    recent.read = read_space_group_line(space_group.trimmed());
   }
+  symmetry.read = recent.read;
+  const SettingCandidates& found = recent.read.candidates;
   symmetry.candidates = {};
-  for (int i = 0; i < recent.candidates.count; ++i) {
-    const SettingOperations* operations = symmetry.kept.find(recent.candidates.settings[i]);
+  for (int i = 0; i < found.count; ++i) {
+    const SettingOperations* operations = symmetry.kept.find(found.settings[i]);
     if (operations == nullptr) continue;
     symmetry.operations[symmetry.candidates.count] = operations;
-    symmetry.candidates.settings[symmetry.candidates.count++] = recent.candidates.settings[i];
+    symmetry.candidates.settings[symmetry.candidates.count++] = found.settings[i];
   }
   return seen ? SymbolLookup::recent_symbol : SymbolLookup::looked_up;
 }

@@ -8,6 +8,7 @@
 #include "common/line_text.hpp"
 #include "symmetry/setting_operations.hpp"
 #include "symmetry/site_orbit.hpp"
+#include "symmetry/space_group_line.hpp"
 #include "symmetry/space_group_setting.hpp"
 
 namespace refcif {
@@ -22,13 +23,15 @@ struct RecentSymbol {
   LineText symbol;
   bool used = false;
   std::uint32_t last_use = 0;  // the lookup count when the text was last met
-  SettingCandidates candidates;
+  SpaceGroupLine read;
 };
 
 struct SymbolSymmetry {
-  // The block's symbol: its candidates (count 0: no table knows it) and their operations.
+  // The block's symbol: what the line names, its candidates (count 0: no table knows it) and
+  // their operations.
   LineText symbol;
   bool filled = false;
+  SpaceGroupLine read;
   SettingCandidates candidates;
   const SettingOperations* operations[MAX_SETTING_CANDIDATES] = {};
 

@@ -1,6 +1,28 @@
 #include "symmetry/symmetry_warnings.hpp"
 
+#include <charconv>
+
+#include "symmetry/short_contacts.hpp"
+
 namespace refcif {
+namespace {
+
+// The Angstrom sign, U+00C5 in UTF-8, as every text of the program is written.
+constexpr std::string_view ANGSTROM = "\xC3\x85";
+
+// "0.21": a distance to two decimals.
+TextBuilder<32> distance_text(double distance) {
+  TextBuilder<32> text;
+  char digits[32];
+  const auto written =
+      std::to_chars(digits, digits + sizeof digits, distance, std::chars_format::fixed, 2);
+  if (written.ec == std::errc()) {
+    text.append(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  }
+  return text;
+}
+
+}  // namespace
 
 WarningText site_mismatch_warning(std::string_view label, int multiplicity, int orbit_size,
                                   const SettingName& setting) {
@@ -41,6 +63,75 @@ WarningText no_fitting_setting_warning(std::string_view symbol, const SettingNam
 WarningText unknown_element_warning(std::string_view label) {
   WarningText text;
   text.append_all("no element symbol begins the label '", label, "': its type symbol is ?");
+  return text;
+}
+
+WarningText element_not_in_formula_warning(std::string_view label, std::string_view element) {
+  WarningText text;
+  text.append_all("no element of the formula begins the label '", label, "': its type symbol is ",
+                  element);
+  return text;
+}
+
+WarningText water_label_warning(std::string_view label) {
+  WarningText text;
+  text.append_all("no element of the formula begins the label '", label,
+                  "': its type symbol is O, taken as a water molecule's oxygen");
+  return text;
+}
+
+WarningText symbol_and_number_warning(std::string_view symbol, int symbol_number, int number) {
+  WarningText text;
+  text.append_all('\'', symbol, "' is group ", symbol_number, ", not ", number,
+                  " as its line says: the setting is one of the symbol's");
+  return text;
+}
+
+WarningText unknown_symbol_of_number_warning(std::string_view symbol, int number) {
+  WarningText text;
+  text.append_all("no space-group table knows '", symbol, "': the setting is one of group ",
+                  number);
+  return text;
+}
+
+LongWarningText undecided_setting_warning(std::span<const SettingName> fitting, bool cell_fits) {
+  LongWarningText text;
+  text.append(cell_fits ? "the sites and the cell fit " : "the sites fit ");
+  for (std::size_t i = 0; i < fitting.size(); ++i) {
+    if (i > 0) text.append(i + 1 == fitting.size() ? " and " : ", ");
+    text.append(fitting[i].view());
+  }
+  text.append(cell_fits ? " alike: " : " alike, the cell none of them: ");
+  text.append_all(fitting[0].view(), " is written (");
+  for (std::size_t i = 1; i < fitting.size(); ++i) {
+    if (i > 1) text.append(i + 1 == fitting.size() ? " or " : ", ");
+    text.append_all('\'', fitting[i].view(), '\'');
+  }
+  text.append(fitting.size() == 2 ? " on the space-group line names the other)"
+                                  : " on the space-group line names another)");
+  return text;
+}
+
+LongWarningText composition_warning(std::string_view sites, std::string_view formula) {
+  LongWarningText text;
+  text.append_all("the sites give ", sites, " per cell; the formula line says ", formula);
+  return text;
+}
+
+WarningText short_contact_warning(std::string_view first, std::string_view second, bool same_site,
+                                  double distance, std::string_view operation) {
+  WarningText text;
+  text.append_all(first, " and ", same_site ? std::string_view("its image") : second, " are ",
+                  distance_text(distance).view(), ' ', ANGSTROM, " apart (", second, " at ",
+                  operation, ')');
+  return text;
+}
+
+WarningText more_contacts_warning(int named) {
+  WarningText text;
+  static_assert(CONTACT_DISTANCE == 0.5);
+  text.append_all("more pairs of atoms are closer than 0.5 ", ANGSTROM, ": only the first ", named,
+                  " are named");
   return text;
 }
 

@@ -445,7 +445,7 @@ def displacement_column(ref, given):
     if not values:
         return None
     median = statistics.median(values)
-    return "U" if median < 0.1 else "B" if median > 0.5 else None
+    return "U" if median < 0.1 else "B" if median > 0.2 else None
 
 
 def check_block(where, read, ref, problems, explicit=False, displacement=None):

@@ -81,7 +81,7 @@ def expected_column(block):
     if not values:
         return None
     median = statistics.median(values)
-    return "U" if median < 0.1 else "B" if median > 0.5 else None
+    return "U" if median < 0.1 else "B" if median > 0.2 else None
 
 
 def expected_u(block, column):

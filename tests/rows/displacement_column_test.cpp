@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fast_paths.hpp"
 #include "records/record_reader.hpp"
 
 namespace refcif {
@@ -41,38 +42,149 @@ struct MedianCase {
   Displacement decided;
 };
 
-// The median of the positive numbers, of an even count too, where the count in each band does
-// not decide it: 0.05 and 0.14 give 0.095 (U), 0.05 and 0.2 give 0.125 (neither).
+// The median of the positive numbers decides, of an even count too, where the count in each band
+// does not: 0.05 and 0.14 give 0.095 (U), 0.05 and 0.2 give 0.125 (neither). A median on a bound
+// is neither.
+const MedianCase MEDIAN_CASES[] = {
+    {{"0.01"}, Displacement::u},
+    {{"0.6"}, Displacement::b},
+    {{"0.1"}, Displacement::none},
+    {{"0.2"}, Displacement::none},
+    {{"0.15"}, Displacement::none},
+    {{"0.0999"}, Displacement::u},
+    {{"0.2001"}, Displacement::b},
+    {{"0.10"}, Displacement::none},
+    {{"1e-1"}, Displacement::none},
+    {{"2.0e-1"}, Displacement::none},
+    // A value on a bound is no U nor B value: as the middle one of three, it is the median.
+    {{"0.01", "0.1", "0.5"}, Displacement::none},
+    {{"0.01", "0.2", "0.5"}, Displacement::none},
+    {{"0.01", "0.0999", "0.1"}, Displacement::u},
+    {{"0.2", "0.2001", "0.5"}, Displacement::b},
+    // The middle values among others on the same bound, which only the bound's band holds.
+    {{"0.01", "0.1", "0.1", "0.1", "0.5"}, Displacement::none},
+    {{"0.01", "0.2", "0.2", "0.2", "0.2", "0.5"}, Displacement::none},
+    {{"0.01", "0.1", "0.1", "0.1", "0.1", "0.5"}, Displacement::none},
+    {{"0.01", "0.2", "0.2", "0.2", "0.5"}, Displacement::none},
+    // Two middle values: their mean, across bands too, and exactly on a bound.
+    {{"0.05", "0.14"}, Displacement::u},
+    {{"0.05", "0.2"}, Displacement::none},
+    {{"0.05", "0.15"}, Displacement::none},  // 0.1
+    {{"0.15", "0.25"}, Displacement::none},  // 0.2
+    {{"0.12", "0.3"}, Displacement::b},      // 0.21
+    {{"0.1", "0.3001"}, Displacement::b},    // 0.20005
+    {{"0.05", "5"}, Displacement::b},
+    {{"0.05", "0.06", "5", "6"}, Displacement::b},
+    {{"5", "6", "0.05", "0.06"}, Displacement::b},  // in any order
+    {{"0.01", "0.02", "0.3", "4", "5"}, Displacement::b},
+    {{"0.01", "0.02", "0.15", "4", "5"}, Displacement::none},
+    {{"0.01", "0.02", "0.03", "4", "5"}, Displacement::u},
+    {{"0.12", "0.13", "0.14", "0.19"}, Displacement::none},
+    {{"0.01", "0.01", "2", "3", "0.11", "0.12"}, Displacement::none},
+    {{"0.01", "0.01", "2", "3", "0.01", "0.3"}, Displacement::none},  // 0.155
+    // Signs and uncertainties.
+    {{"+0.02"}, Displacement::u},
+    {{"+0.3", "+.4"}, Displacement::b},
+    {{"0.0123(4)", "+0.05(12)"}, Displacement::u},
+    // Only positive numbers count: zeros, negatives and other fields are left out.
+    {{"0", "-1", "?", "x", "1/2", "0.01(2)"}, Displacement::u},
+    {{"-0.5", "-0.3", "0.01"}, Displacement::u},
+    {{"0", "-0.5", "?"}, Displacement::none},
+    {{}, Displacement::none},
+    // The longest value, 32 characters, counts; one character more is no value.
+    {{"0.050000000000000000000000000001"}, Displacement::u},
+    {{"0.0500000000000000000000000000001", "0.5"}, Displacement::b},
+    {{"+0.50000000000000000000000000001", "0.01", "0.02"}, Displacement::u},
+};
+
+std::string label_of(const MedianCase& c) {
+  std::string label;
+  for (const char* eighth : c.eighths) label += std::string(" ") + eighth;
+  return label;
+}
+
 TEST(DisplacementColumn, MedianOfThePositiveValuesDecides) {
-  const MedianCase cases[] = {
-      {{"0.01"}, Displacement::u},
-      {{"0.6"}, Displacement::b},
-      {{"0.1"}, Displacement::none},
-      {{"0.5"}, Displacement::none},
-      {{"0.0999"}, Displacement::u},
-      {{"0.5001"}, Displacement::b},
-      {{"0.05", "0.14"}, Displacement::u},
-      {{"0.05", "0.2"}, Displacement::none},
-      {{"0.05", "5"}, Displacement::b},
-      {{"0.05", "0.06", "5", "6"}, Displacement::b},
-      {{"0.01", "0.02", "0.3", "4", "5"}, Displacement::none},
-      {{"0.01", "0.02", "0.03", "4", "5"}, Displacement::u},
-      {{"0.2", "0.3", "0.4", "0.45"}, Displacement::none},
-      {{"0.01", "0.01", "2", "3", "0.3", "0.35"}, Displacement::none},
-      // Only positive numbers count: zeros, negatives and other fields are left out.
-      {{"0", "-1", "?", "x", "1/2", "0.01(2)"}, Displacement::u},
-      {{"0", "-0.5", "?"}, Displacement::none},
-      {{}, Displacement::none},
-  };
-  for (const MedianCase& c : cases) {
+  for (const MedianCase& c : MEDIAN_CASES) {
     DisplacementTally tally;
-    std::string label;
-    for (const char* eighth : c.eighths) {
-      tally.add(eighth);
-      label += std::string(" ") + eighth;
-    }
-    EXPECT_EQ(tally.decide(), c.decided) << label;
+    for (const char* eighth : c.eighths) tally.add(eighth);
+    EXPECT_EQ(tally.decide(), c.decided) << label_of(c);
     EXPECT_EQ(tally.lines, c.eighths.size());
+  }
+}
+
+// The same values read from atom lines by every way the first pass takes: a run of short plain
+// lines, a line held whole (fields after the eighth), a line longer than the reader holds whole,
+// each on the fast paths and on the plain ones.
+TEST(DisplacementColumn, MedianOfTheAtomLinesOnEveryPath) {
+  const struct {
+    const char* name;
+    std::string after;  // what follows the eighth field
+  } shapes[] = {
+      {"short", ""},
+      {"held", " comment " + std::string(64, 'c')},
+      {"longer than held", " comment " + std::string(5000, 'c')},
+  };
+  const Paths before = chosen_paths;
+  for (const Paths paths : {Paths::fast, Paths::plain}) {
+    chosen_paths = paths;
+    for (const auto& shape : shapes) {
+      for (const MedianCase& c : MEDIAN_CASES) {
+        std::string bytes;
+        for (const char* eighth : c.eighths) {
+          bytes += "Na1 1 a 0 0 0 1 " + std::string(eighth) + shape.after + "\n";
+        }
+        // Lines of no value after them, so that a run of short lines is not cut short by the
+        // end of the bytes.
+        for (int i = 0; i < 4; ++i) bytes += "X 1 a 0 0 0 1 ?\n";
+        bytes += "\nNext\n";
+        RecordReader reader(bytes);
+        const DisplacementTally tally = tally_atom_lines(reader);
+        EXPECT_EQ(tally.decide(), c.decided)
+            << shape.name << (paths == Paths::fast ? ", fast:" : ", plain:") << label_of(c);
+        EXPECT_EQ(tally.lines, c.eighths.size() + 4);
+      }
+    }
+  }
+  chosen_paths = before;
+}
+
+TEST(DisplacementColumn, WarningsNameTheBounds) {
+  const auto tally_of = [](std::initializer_list<const char*> eighths) {
+    DisplacementTally tally;
+    for (const char* eighth : eighths) tally.add(eighth);
+    return tally;
+  };
+  EXPECT_EQ(no_displacement_column_warning(tally_of({"0.15"})),
+            "no displacement column: the median of the positive displacements is between 0.1 "
+            "and 0.2, neither U nor B; give --displacement=U or --displacement=B");
+  EXPECT_EQ(no_displacement_column_warning(tally_of({"0", "?"})),
+            "no displacement column: no displacement is a positive number; give "
+            "--displacement=U or --displacement=B");
+  // A column named for the run is questioned where the median lies in the other kind's range.
+  const struct {
+    std::initializer_list<const char*> eighths;
+    Displacement given;
+    std::string_view warning;
+  } given[] = {
+      {{"0.5"},
+       Displacement::u,
+       "the median of the positive displacements is above 0.2, as B values are; the column is "
+       "U, as --displacement=U asks"},
+      {{"0.05"},
+       Displacement::b,
+       "the median of the positive displacements is below 0.1, as U values are; the column is "
+       "B, as --displacement=B asks"},
+      {{"0.05"}, Displacement::u, ""},
+      {{"0.5"}, Displacement::b, ""},
+      {{"0.15"}, Displacement::u, ""},
+      {{"0.2"}, Displacement::u, ""},
+      {{"0.1"}, Displacement::b, ""},
+      {{"?"}, Displacement::b, ""},
+      {{}, Displacement::u, ""},
+  };
+  for (const auto& c : given) {
+    EXPECT_EQ(given_displacement_warning(tally_of(c.eighths), c.given), c.warning)
+        << c.eighths.size() << " values, given " << static_cast<int>(c.given);
   }
 }
 

@@ -327,14 +327,15 @@ TEST(ConversionRun, KeepGoingAfterARefusedCellNumber) {
 
 // With -x, an atom line's element warning comes as the line is read; its site warning too when
 // the symbol names its setting, else it waits for the setting, 32 lines at most, and one line
-// counts the rest.
+// counts the rest; the warnings about the whole block come last.
 TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
   const std::string W = "refcif: F:";
-  // Diamond with C at 0 0 0 and multiplicity 4: 8 under origin 1, 16 under origin 2.
+  // Diamond with C at 0 0 0 and multiplicity 4: 8 under origin 1, 16 under origin 2. The lines
+  // share one site, each with a small part of it.
   std::string two_origins = "Diamond typed wrong\nC\n3.56679 3.56679 3.56679 90 90 90\nF d -3 m\n";
   std::string expected;
   for (int i = 1; i <= 35; ++i) {
-    two_origins += (i == 2 ? "Xx" : "C") + std::to_string(i) + " 4 a 0 0 0 1 0.01\n";
+    two_origins += (i == 2 ? "Xx" : "C") + std::to_string(i) + " 4 a 0 0 0 0.02 0.01\n";
   }
   expected += W +
               "6:1: warning: no element symbol begins the label 'Xx2': its type symbol is ? "
@@ -364,6 +365,8 @@ TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
   expected += W +
               "47:1: warning: C2 has multiplicity 4, its position gives 16 under F d -3 m:2 "
               "(data_new7000002)\n";
+  expected +=
+      W + "47:1: warning: C1 and C2 are 0.00 \u00C5 apart (C2 at x,y,z) (data_new7000002)\n";
   const Converted run = convert(two_origins + named, false, true);
   EXPECT_EQ(run.errors, expected);
   EXPECT_EQ(run.status, RUN_WITH_WARNINGS);
@@ -477,11 +480,15 @@ TEST(ConversionRun, DisplacementColumnOnEveryRowRoute) {
 // A block larger than the input's buffer: its first pass reads past what the buffer still holds,
 // and the second reads the file again. Its first 64 KiB alone would say U; all its lines say B.
 TEST(ConversionRun, DisplacementOfABlockLongerThanTheBuffer) {
-  std::string input = "Long\nO\n5 5 5 90 90 90\nP 1\n";
+  std::string input = "Long\nO\n100 100 100 90 90 90\nP 1\n";
   std::string rows;
   for (int i = 0; i < 7000; ++i) {
+    // Each site on its own point of a grid 4 A apart.
+    const std::string position = "0." + std::to_string(10 + i % 20 * 4) + " 0." +
+                                 std::to_string(10 + i / 20 % 20 * 4) + " 0." +
+                                 std::to_string(10 + i / 400 * 4);
     const std::string line =
-        "O" + std::to_string(i) + " 1 a 0.1 0.2 0.3 1 " + (i < 3000 ? "0.01" : "0.8");
+        "O" + std::to_string(i) + " 1 a " + position + " 1 " + (i < 3000 ? "0.01" : "0.8");
     input += line + "\n";
     rows += line + " O " + (i < 3000 ? "0.01" : "0.8") + "\r\n";
   }

@@ -36,6 +36,10 @@ TEST(AtomSite, FieldsOfARunReadAsTheirLine) {
       "O2 6 b -1/2 0.5 0.5 1 0.01",
       "O2 6 b 0.5 -+1 0.5 1 0.01",
       "O2 6 b 0.5 0.5 .5. 1 0.01",
+      "O2 6 b 0.5 0.5 0.5 0.333(2) 0.01",
+      "O2 6 b 0.5 0.5 0.5 ? 0.01",
+      "O2 6 b 0.5 0.5 0.5 -1 0.01",
+      "O2 6 b 0.5 0.5 0.5 .12345678901 0.01",
   };
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\n";
@@ -53,6 +57,7 @@ TEST(AtomSite, FieldsOfARunReadAsTheirLine) {
     EXPECT_EQ(got_read, want_read) << lines[k];
     EXPECT_EQ(got.label, want.label) << lines[k];
     EXPECT_EQ(got.multiplicity, want.multiplicity) << lines[k];
+    EXPECT_EQ(got.occupancy, want.occupancy) << lines[k];
     if (want_read != AtomSiteRead::read) continue;
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(std::memcmp(&got.position.x[i], &want.position.x[i], sizeof(double)), 0)

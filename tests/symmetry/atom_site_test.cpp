@@ -14,18 +14,23 @@ TEST(AtomSite, LinesThatGiveASite) {
     std::string label;
     int multiplicity;
     double x, y, z;
+    double occupancy;  // -1: none
   } cases[] = {
-      {"Na1 4 a 0 0 0 1 0.0120", "Na1", 4, 0, 0, 0},
-      {"  O1   32 e  0.3874 0.3874 0.3874", "O1", 32, 0.3874, 0.3874, 0.3874},
-      {"O1\t4\tc\t.5\t-0.25\t+1.", "O1", 4, 0.5, -0.25, 1.0},
+      {"Na1 4 a 0 0 0 1 0.0120", "Na1", 4, 0, 0, 0, 1},
+      {"  O1   32 e  0.3874 0.3874 0.3874", "O1", 32, 0.3874, 0.3874, 0.3874, -1},
+      {"O1\t4\tc\t.5\t-0.25\t+1.\t0.5", "O1", 4, 0.5, -0.25, 1.0, 0.5},
       // A standard uncertainty in parentheses, as CIF numbers carry it.
-      {"Si1 3 a 0.4697(3) 0 0.66667(12) 1 0.007", "Si1", 3, 0.4697, 0, 0.66667},
-      {"C1 8 a 1e-1 2.5E-1 -3e+0", "C1", 8, 0.1, 0.25, -3.0},
-      {"Fe2+ 16 d 0.5 0.5 0.5", "Fe2+", 16, 0.5, 0.5, 0.5},
+      {"Si1 3 a 0.4697(3) 0 0.66667(12) 0.52(3) 0.007", "Si1", 3, 0.4697, 0, 0.66667, 0.52},
+      {"C1 8 a 1e-1 2.5E-1 -3e+0 1e0 0.01", "C1", 8, 0.1, 0.25, -3.0, 1},
+      {"Fe2+ 16 d 0.5 0.5 0.5 0", "Fe2+", 16, 0.5, 0.5, 0.5, 0},
       // Beyond 15 significant digits, and with exponents, the standard library reads the number.
       {"C1 8 a 0.12345678901234567890 -1234567890123456789 -2.5e-3", "C1", 8,
-       0.12345678901234567890, -1234567890123456789.0, -2.5e-3},
-      {"C1 8 a -0 0.000000000000001 -.5", "C1", 8, 0, 1e-15, -0.5},
+       0.12345678901234567890, -1234567890123456789.0, -2.5e-3, -1},
+      {"C1 8 a -0 0.000000000000001 -.5", "C1", 8, 0, 1e-15, -0.5, -1},
+      // An occupancy that is no number, or negative, is none; the site is read all the same.
+      {"C1 8 a 0 0 0 ? 0.01", "C1", 8, 0, 0, 0, -1},
+      {"C1 8 a 0 0 0 -0.5 0.01", "C1", 8, 0, 0, 0, -1},
+      {"C1 8 a 0 0 0 1/2 0.01", "C1", 8, 0, 0, 0, -1},
   };
   for (const auto& c : cases) {
     AtomSite site;
@@ -35,6 +40,7 @@ TEST(AtomSite, LinesThatGiveASite) {
     EXPECT_DOUBLE_EQ(site.position.x[0], c.x) << c.line;
     EXPECT_DOUBLE_EQ(site.position.x[1], c.y) << c.line;
     EXPECT_DOUBLE_EQ(site.position.x[2], c.z) << c.line;
+    EXPECT_DOUBLE_EQ(site.occupancy, c.occupancy) << c.line;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace refcif {
 namespace {
@@ -33,8 +34,39 @@ TEST(SymmetryWarnings, Texts) {
        "no setting of 'F d -3 m' fits the sites: F d -3 m:1 is written"},
       {unknown_element_warning("Xx1"),
        "no element symbol begins the label 'Xx1': its type symbol is ?"},
+      {element_not_in_formula_warning("T1", "T"),
+       "no element of the formula begins the label 'T1': its type symbol is T"},
+      {short_contact_warning("Na1", "Cl1", false, 0.2149, "x+1/2,y,z"),
+       "Na1 and Cl1 are 0.21 \u00C5 apart (Cl1 at x+1/2,y,z)"},
+      {short_contact_warning("O1", "O1", true, 0.4, "-x,y,z"),
+       "O1 and its image are 0.40 \u00C5 apart (O1 at -x,y,z)"},
+      {more_contacts_warning(32),
+       "more pairs of atoms are closer than 0.5 \u00C5: only the first 32 are named"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text.view(), c.expected);
+}
+
+// The settings that fit alike, two or many, with the cell or without it.
+TEST(SymmetryWarnings, UndecidedSettings) {
+  const SettingName r[] = {named("R -3 m:H"), named("R -3 m:R")};
+  EXPECT_EQ(undecided_setting_warning(r, false).view(),
+            "the sites fit R -3 m:H and R -3 m:R alike, the cell none of them: R -3 m:H is "
+            "written ('R -3 m:R' on the space-group line names the other)");
+  // Eighteen settings of one group, whole.
+  const SettingCandidates group_15 = settings_of_number(15);
+  ASSERT_EQ(group_15.count, MAX_SETTING_CANDIDATES);
+  std::vector<SettingName> names;
+  std::string listed;
+  std::string others;
+  for (int i = 0; i < group_15.count; ++i) {
+    names.push_back(setting_name(group_15.settings[i]));
+    const std::string name(names.back().view());
+    listed += (i == 0 ? "" : i + 1 == group_15.count ? " and " : ", ") + name;
+    if (i > 0) others += (i == 1 ? "'" : i + 1 == group_15.count ? " or '" : ", '") + name + "'";
+  }
+  EXPECT_EQ(undecided_setting_warning(names, true).view(),
+            "the sites and the cell fit " + listed + " alike: " + std::string(names[0].view()) +
+                " is written (" + others + " on the space-group line names another)");
 }
 
 // A site warning is written whole when its parts surely fit, else part by part up to the
