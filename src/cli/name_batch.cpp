@@ -182,6 +182,10 @@ std::uint32_t run_names(const CommandLine& command, RunRequest& request, bool pr
     finish_line(*run, progress);
     // Nobody can answer the next question: stopping a long batch takes one end of input.
     if (run->summary().console_input_ended) break;
+    // A refused write to the table or the console, which every NAME writes to, is reported
+    // once: the batch ends there.
+    const int refused = run->summary().refused_unit;
+    if (refused == TABLE_UNIT || refused == CONSOLE_OUTPUT_UNIT) break;
   }
   return status;
 }

@@ -4,6 +4,7 @@
 
 #include "cell/cell_volume.hpp"
 #include "common/append_number.hpp"
+#include "records/ending_note.hpp"
 #include "records/output_names.hpp"
 #include "records/split_output.hpp"
 #include "records/unit_state.hpp"
@@ -150,6 +151,8 @@ LineOutcome BlockCycle::write_atom_lines() {
   const LineOutcome first = atom_lines_.begin(input_.reader);
   // The loop header comes with the first atom line: a block without atoms has no empty loop.
   if (first != LineOutcome::text) return first;
+  // The header and the first row are one item: a loop without a row is no CIF.
+  begin_item(output_);
   writer_.write_atom_loop_header();
   explicit_.write_loop_columns(writer_);
   return atom_lines_.copy_rows(input_.reader, output_, writer_.coding, explicit_.row_check(),
@@ -158,6 +161,7 @@ LineOutcome BlockCycle::write_atom_lines() {
 
 void BlockCycle::finish_block(LineOutcome end) {
   const SymmetryLines lines = explicit_.finish_block(writer_);
+  note_complete_blocks(++summary_->blocks_complete);
   // The atom lines stand between the space-group line and the blank line that ends the block,
   // or the end of the file.
   const std::uint64_t last = line_reached(input_.reader).line;

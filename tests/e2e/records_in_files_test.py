@@ -3,8 +3,9 @@
 a part at a time; while refcif waits for the next part, its .cif and .err must hold exactly what
 a run of the input so far gives (a run of that part as a whole file): every record is in its file
 the moment it is complete, and none is held back. An interrupt (SIGINT) at such a point leaves
-the same files. With -B the records are collected, and SIGINT, SIGTERM and SIGHUP still leave
-every complete record in the files.
+the same files, the .cif ended by a note that says so and how many blocks are complete. With -B
+the records are collected, and SIGINT, SIGTERM and SIGHUP still leave every complete record in
+the files, and the note.
 
     records_in_files_test.py REFCIF EXAMPLE.ref
 """
@@ -47,13 +48,33 @@ def stop_points(text, count):
     return sorted(points)[:count]
 
 
+NOTE = b'# refcif: the conversion ended here: '
+
+
+def without_note(cif):
+    """The .cif without the note that ends the file of a run that ended early."""
+    at = cif.rfind(NOTE)
+    return cif if at < 0 or (at > 0 and cif[at - 1:at] != b'\n') else cif[:at]
+
+
+def interrupted(cif, ending):
+    """What an interrupt leaves where the run of the part has `cif`: its records, and the note.
+    At every stop point the last block of the part is not yet complete."""
+    records = without_note(cif)
+    complete = records.count(b'\ndata_') + records.startswith(b'data_') - 1
+    return records + NOTE + b'interrupted (%s), after %d complete block%s\r\n' % (
+        signal.Signals(ending).name.encode(), complete, b'' if complete == 1 else b's')
+
+
 def convert(refcif, folder, name, data, options):
-    """The .cif and .err of a whole run of `data` as NAME.ref."""
+    """The .cif (without the note that the part's early end gives it) and .err of a whole run of
+    `data` as NAME.ref."""
     with open(os.path.join(folder, name + '.ref'), 'wb') as file:
         file.write(data)
     subprocess.run([refcif, '-y', '-q', *options, name], cwd=folder, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    return read(os.path.join(folder, name + '.cif')), read(os.path.join(folder, name + '.err'))
+    return (without_note(read(os.path.join(folder, name + '.cif'))),
+            read(os.path.join(folder, name + '.err')))
 
 
 def waiting_for_input(pid, pipe):
@@ -121,9 +142,10 @@ def case(refcif, folder, text, points, options, ending):
             status = process.wait(timeout=DEADLINE)
             if status != -ending:
                 fail(f'{label}: ended by signal {ending}, refcif exits with {status}')
-            if got() != expected:
+            if got() != (interrupted(expected[0], ending), expected[1]):
                 fail(f'{label}: after signal {ending} at byte {sent} the files do not hold '
-                     f'every complete record ({len(got()[0])} of {len(expected[0])} .cif bytes)')
+                     f'every complete record and the note ({len(got()[0])} of '
+                     f'{len(interrupted(expected[0], ending))} .cif bytes)')
             return
         os.write(pipe, text[sent:])
     finally:
