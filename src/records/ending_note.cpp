@@ -162,7 +162,12 @@ void stop_ending_note() {
 bool write_report_note(std::string_view error_text, const UnitName& unit,
                        std::string_view detail_line, bool refused_write) {
   if (note.stage == Stage::off || note.unit == nullptr || note.file.extent == nullptr) return false;
-  const bool own = refused_write && &unit == note.unit;
+  // The CIF's own write refused: this report's, or one of what it had collected, written just
+  // before this report and refused there (its file then holds less than was sent to it).
+  const platform::Handle handle = note.file.handle;
+  const bool own = (refused_write && &unit == note.unit) ||
+                   (handle != platform::NO_HANDLE && platform::is_regular_file(handle) &&
+                    platform::file_size(handle) < note.file.extent->sent.load());
   if (note.stage == Stage::input_read && !own) return false;
   note.stage = Stage::off;
   tell_platform();

@@ -105,8 +105,9 @@ bool BlockCycle::read_cell() {
   const bool refused =
       cell.failure != ListFailure::end_of_file && cell.failure != ListFailure::read_refused;
   if (!request_->keep_going || !refused) end_with_report(error, input_, location);
-  if (first_failure_ == RUN_OK) first_failure_ = fatal_status(error);
+  // A refused write of what was collected ends the run there, with its own report and status.
   report_and_go_on(error, input_, location);
+  if (first_failure_ == RUN_OK) first_failure_ = fatal_status(error);
   // With -k only the block is given up: what was written of it stays, with a comment that says
   // why it has no cell.
   writer_.write_comment_line(refused_block_comment(start_.input_name, cell));
