@@ -123,7 +123,7 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
 
   // The table of blocks is one file for all the NAMEs, opened before the first is converted.
   TextUnit table_unit{TABLE_UNIT};
-  BlockTable table{table_unit, command.split};
+  BlockTable table{table_unit, command.split, command.table};
   if (!command.table.empty()) {
     try {
       connect(table_unit, command.table, ConnectMode::write);

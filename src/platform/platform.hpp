@@ -129,11 +129,19 @@ bool place_after_whole_items(Handle handle, const WrittenExtent& extent);
 
 // The record that an interrupt ending the process (see CollectedBytes) writes last to `handle`,
 // after every collected byte, where its whole items end (place_after_whole_items), and only
-// where it can go there: `before`, the interrupt's name ("SIGINT", "Ctrl-C"), then `after`.
+// where it can go there: `before`, the interrupt's name ("SIGINT", "Ctrl-C"), `between`, the
+// count of set_ending_note_count in decimal, then `one` or `many` as the count is 1 or not.
 // NO_HANDLE for none. The texts are copied, up to NOTE_TEXT_CAPACITY bytes each; the handlers
 // of the ending interrupts are set, as for collected bytes.
-inline constexpr std::size_t NOTE_TEXT_CAPACITY = 256;
-void set_ending_note(Handle handle, const WrittenExtent* extent, std::string_view before,
-                     std::string_view after);
+inline constexpr std::size_t NOTE_TEXT_CAPACITY = 128;
+struct EndingNoteText {
+  std::string_view before;
+  std::string_view between;
+  std::string_view one;
+  std::string_view many;
+};
+void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text);
+// The count the note gives, apart from its texts: it changes with every block.
+void set_ending_note_count(std::uint64_t count);
 
 }  // namespace refcif::platform

@@ -97,10 +97,41 @@ struct EndingNote {
   Handle handle = NO_HANDLE;
   const WrittenExtent* extent = nullptr;
   TextBuilder<NOTE_TEXT_CAPACITY> before;
-  TextBuilder<NOTE_TEXT_CAPACITY> after;
+  TextBuilder<NOTE_TEXT_CAPACITY> between;
+  TextBuilder<NOTE_TEXT_CAPACITY> one;
+  TextBuilder<NOTE_TEXT_CAPACITY> many;
 };
 EndingNote ending_notes[2];
 std::atomic<int> ending_note_index{-1};  // -1: none
+std::atomic<std::uint64_t> ending_note_count{0};
+
+// The note's record, put together byte by byte from fixed buffers: safe in a signal handler.
+struct NoteRecord {
+  char text[5 * NOTE_TEXT_CAPACITY + 24];
+  std::size_t size = 0;
+
+  void put(std::string_view part) {
+    for (const char c : part) text[size++] = c;
+  }
+  void put(std::uint64_t number) {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    while (count > 0) text[size++] = digits[--count];
+  }
+};
+
+void make_note_record(const EndingNote& note, std::string_view name, NoteRecord& record) {
+  const std::uint64_t count = ending_note_count.load();
+  record.put(note.before.view());
+  record.put(name);
+  record.put(note.between.view());
+  record.put(count);
+  record.put(count == 1 ? note.one.view() : note.many.view());
+}
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read in a signal handler");
 
@@ -134,14 +165,9 @@ void write_ending_note(int signal_number) {
   if (index < 0) return;
   const EndingNote& note = ending_notes[index];
   if (note.extent == nullptr || !place_after_whole_items(fd(note.handle), *note.extent)) return;
-  // One write: the pieces put together here, byte by byte.
-  char text[2 * NOTE_TEXT_CAPACITY + 16];
-  std::size_t size = 0;
-  for (const std::string_view part :
-       {note.before.view(), signal_name(signal_number), note.after.view()}) {
-    for (const char c : part) text[size++] = c;
-  }
-  write_out(fd(note.handle), text, size);
+  NoteRecord record;
+  make_note_record(note, signal_name(signal_number), record);
+  write_out(fd(note.handle), record.text, record.size);
 }
 
 extern "C" void on_interrupt(int signal_number) {
@@ -395,8 +421,7 @@ bool place_after_whole_items(Handle handle, const WrittenExtent& extent) {
   return place_after_whole_items(fd(handle), extent);
 }
 
-void set_ending_note(Handle handle, const WrittenExtent* extent, std::string_view before,
-                     std::string_view after) {
+void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text) {
   if (handle == NO_HANDLE || extent == nullptr) {
     ending_note_index.store(-1);
     return;
@@ -406,11 +431,17 @@ void set_ending_note(Handle handle, const WrittenExtent* extent, std::string_vie
   note.handle = handle;
   note.extent = extent;
   note.before.clear();
-  note.before.append(before);
-  note.after.clear();
-  note.after.append(after);
+  note.before.append(text.before);
+  note.between.clear();
+  note.between.append(text.between);
+  note.one.clear();
+  note.one.append(text.one);
+  note.many.clear();
+  note.many.append(text.many);
   ending_note_index.store(next);
   set_ending_handlers();
 }
+
+void set_ending_note_count(std::uint64_t count) { ending_note_count.store(count); }
 
 }  // namespace refcif::platform

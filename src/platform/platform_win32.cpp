@@ -71,6 +71,8 @@ int errno_for(DWORD code) {
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA: return EPIPE;
     case ERROR_INVALID_HANDLE: return EBADF;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return EEXIST;
     default: return 0;
   }
 }
@@ -235,10 +237,41 @@ struct EndingNote {
   Handle handle = NO_HANDLE;
   const WrittenExtent* extent = nullptr;
   TextBuilder<NOTE_TEXT_CAPACITY> before;
-  TextBuilder<NOTE_TEXT_CAPACITY> after;
+  TextBuilder<NOTE_TEXT_CAPACITY> between;
+  TextBuilder<NOTE_TEXT_CAPACITY> one;
+  TextBuilder<NOTE_TEXT_CAPACITY> many;
 };
 EndingNote ending_notes[2];
 std::atomic<int> ending_note_index{-1};  // -1: none
+std::atomic<std::uint64_t> ending_note_count{0};
+
+// The note's record, put together byte by byte from fixed buffers: safe in a signal handler.
+struct NoteRecord {
+  char text[5 * NOTE_TEXT_CAPACITY + 24];
+  std::size_t size = 0;
+
+  void put(std::string_view part) {
+    for (const char c : part) text[size++] = c;
+  }
+  void put(std::uint64_t number) {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    while (count > 0) text[size++] = digits[--count];
+  }
+};
+
+void make_note_record(const EndingNote& note, std::string_view name, NoteRecord& record) {
+  const std::uint64_t count = ending_note_count.load();
+  record.put(note.before.view());
+  record.put(name);
+  record.put(note.between.view());
+  record.put(count);
+  record.put(count == 1 ? note.one.view() : note.many.view());
+}
 
 std::string_view event_name(DWORD event) {
   switch (event) {
@@ -271,9 +304,9 @@ BOOL WINAPI on_console_event(DWORD event) {
   if (index >= 0) {
     const EndingNote& note = ending_notes[index];
     if (note.extent != nullptr && place_after_whole_items(note.handle, *note.extent)) {
-      TextBuilder<2 * NOTE_TEXT_CAPACITY + 32> text;
-      text.append_all(note.before.view(), event_name(event), note.after.view());
-      write_to(os_handle(note.handle), text.text, text.size());
+      NoteRecord record;
+      make_note_record(note, event_name(event), record);
+      write_to(os_handle(note.handle), record.text, record.size);
     }
   }
   const std::string_view text = interrupt_text.current();
@@ -590,8 +623,7 @@ bool place_after_whole_items(Handle handle, const WrittenExtent& extent) {
   return at.QuadPart == size.QuadPart || SetEndOfFile(os_handle(handle));
 }
 
-void set_ending_note(Handle handle, const WrittenExtent* extent, std::string_view before,
-                     std::string_view after) {
+void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text) {
   const HeldWrites held;
   if (handle == NO_HANDLE || extent == nullptr) {
     ending_note_index.store(-1);
@@ -602,14 +634,20 @@ void set_ending_note(Handle handle, const WrittenExtent* extent, std::string_vie
   note.handle = handle;
   note.extent = extent;
   note.before.clear();
-  note.before.append(before);
-  note.after.clear();
-  note.after.append(after);
+  note.before.append(text.before);
+  note.between.clear();
+  note.between.append(text.between);
+  note.one.clear();
+  note.one.append(text.one);
+  note.many.clear();
+  note.many.append(text.many);
   ending_note_index.store(next);
   if (!interrupt_handler_set) {
     interrupt_handler_set = true;
     SetConsoleCtrlHandler(on_console_event, TRUE);
   }
 }
+
+void set_ending_note_count(std::uint64_t count) { ending_note_count.store(count); }
 
 }  // namespace refcif::platform

@@ -22,6 +22,12 @@ struct Note {
   std::string input_name;  // as given, as the note names it
   bool ascii = false;
   std::uint64_t complete = 0;
+  // The names given to the files the run writes (note_unit_name).
+  struct Named {
+    const UnitName* unit = nullptr;
+    std::string name;
+  };
+  Named named[4];
 };
 Note note;
 
@@ -37,26 +43,28 @@ void append_count(Text& text, std::uint64_t blocks) {
   text.append(blocks == 1 ? " complete block" : " complete blocks");
 }
 
-// The text the platform's handler writes, kept ready: it may not put anything together itself.
+// The texts the platform's handler writes, kept ready: it may not put anything together itself.
+// The count goes apart (note_complete_blocks), as it changes with every block.
 void tell_platform() {
   if (note.stage != Stage::converting || note.unit == nullptr) {
-    platform::set_ending_note(platform::NO_HANDLE, nullptr, {}, {});
+    platform::set_ending_note(platform::NO_HANDLE, nullptr, {});
     return;
   }
   TextBuilder<platform::NOTE_TEXT_CAPACITY> before;
   before.append_all(NOTE_HEAD, "interrupted (");
-  TextBuilder<platform::NOTE_TEXT_CAPACITY> after;
-  after.append("), ");
-  append_count(after, note.complete);
-  after.append(LINE_END);
-  platform::set_ending_note(note.file.handle, note.file.extent, before.view(), after.view());
+  platform::set_ending_note(
+      note.file.handle, note.file.extent,
+      {before.view(), "), after ", " complete block\r\n", " complete blocks\r\n"});
 }
 
-// How the note names a unit's file: the input as given, as the comment of a refused block does;
-// another file by its path from the current folder when it lies there (the note stands in a
-// file that may be read elsewhere), else by its full path.
+// How the note names a unit's file: the input as given, as the comment of a refused block does,
+// another file by the name it was given (the note stands in a file that may be read elsewhere,
+// on another system), else by its path from the current folder, or its full path.
 std::string shown_name(const UnitName& unit) {
   if (unit.path == note.input_path) return note.input_name;
+  for (const Note::Named& named : note.named) {
+    if (named.unit == &unit) return named.name;
+  }
   if (unit.kind == UnitKind::console) return unit.path;
   const std::string here = platform::full_path(".");
   const std::string_view separators = platform::path_separators();
@@ -127,7 +135,19 @@ void start_ending_note(const UnitName& input, std::string_view input_name, bool 
   note.input_name = input_name;
   note.ascii = ascii;
   note.complete = 0;
+  platform::set_ending_note_count(0);
   tell_platform();
+}
+
+void note_unit_name(const UnitName& unit, std::string_view name) {
+  Note::Named* slot = nullptr;
+  for (Note::Named& named : note.named) {
+    if (named.unit == &unit || (slot == nullptr && named.unit == nullptr)) slot = &named;
+    if (named.unit == &unit) break;
+  }
+  if (slot == nullptr) return;
+  slot->unit = &unit;
+  slot->name = name;
 }
 
 void note_in_unit(const UnitName* unit, const NotedFile& file) {
@@ -144,7 +164,7 @@ void noted_unit_file(const UnitName& unit, const NotedFile& file) {
 
 void note_complete_blocks(std::uint64_t blocks) {
   note.complete = blocks;
-  if (note.stage == Stage::converting) tell_platform();
+  platform::set_ending_note_count(blocks);
 }
 
 void input_read_to_end() {
@@ -156,6 +176,7 @@ void stop_ending_note() {
   note.stage = Stage::off;
   note.unit = nullptr;
   note.file = {};
+  for (Note::Named& named : note.named) named = {};
   tell_platform();
 }
 

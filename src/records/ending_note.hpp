@@ -25,6 +25,10 @@ struct NotedFile {
 // The conversion of `input` begins: `input_name` is the input as given, as the note names it
 // (the reports name it by its full path); `ascii`: the note is pure ASCII, as the CIF.
 void start_ending_note(const UnitName& input, std::string_view input_name, bool ascii);
+// The name the note gives a unit's file, as the run was given or made it ("x.err", "/dev/full",
+// the table's name); until the run stops. A unit not named so is shown by its path from the
+// current folder, or its full path outside it.
+void note_unit_name(const UnitName& unit, std::string_view name);
 // The unit whose file gets the note (nullptr: none), and that file as it is now; text_unit.cpp
 // tells the note of every connection and disconnection of that unit (note_ending_in there).
 void note_in_unit(const UnitName* unit, const NotedFile& file);

@@ -74,6 +74,7 @@ bool BlockCycle::begin_block() {
     head_.file = split_file_name(start_.split_folder, head_.number - BLOCK_NUMBER_BASE,
                                  {block.title.data(), block.title_length});
     connect(output_, head_.file, ConnectMode::write);
+    note_unit_name(output_, head_.file);
   }
   writer_.write_data_line(label_);
   check_text(writer_.write_title_section(block.title, block.title_length, block.title_reading),

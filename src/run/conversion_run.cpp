@@ -50,6 +50,9 @@ std::uint32_t ConversionRun::run(const RunRequest& request) {
       // From here until the input is read to its end, a run that ends says so in its CIF. With
       // -s the note goes in the file of the block being written.
       start_ending_note(input_, input_name_, request.ascii);
+      note_unit_name(diagnostics_, diagnostics_name_);
+      if (!split_) note_unit_name(output_, output_name_);
+      if (request.table != nullptr) note_unit_name(request.table->unit(), request.table->name());
       note_ending_in(&output_);
       cycle_.convert(request,
                      {input_name_,
@@ -116,9 +119,10 @@ bool ConversionRun::set_up(const RunRequest& request) {
       empty_file(diagnostics_);
       // The default files have no base name of their own: the input's file name stands for it.
       if (request.unique_names) name_base_ = unique_name_base(default_file_name(INPUT_UNIT));
-      // Only for the summary line.
+      // For the summary line and the note of a run that ends early.
       input_name_ = default_file_name(INPUT_UNIT);
       output_name_ = default_file_name(OUTPUT_UNIT);
+      diagnostics_name_ = default_file_name(DIAGNOSTICS_UNIT);
       return true;
     }
     // A name typed in quotes, or as the input's own name, means the input all the same.

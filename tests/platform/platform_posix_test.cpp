@@ -18,11 +18,11 @@ namespace {
 
 constexpr std::string_view WRITTEN = "data_a\r\n_x 1\r\n";  // in the file before the signal
 constexpr std::string_view COLLECTED = "_y 2\r\n_z 3\r\n";  // collected, not yet written
-constexpr std::string_view BEFORE = "# ended: interrupted (";
-constexpr std::string_view AFTER = "), after 1 complete block\r\n";
+constexpr EndingNoteText TEXT{"# ended: interrupted (", "), after ", " complete block\r\n",
+                              " complete blocks\r\n"};
 
-std::string note(std::string_view signal) {
-  return std::string(BEFORE).append(signal).append(AFTER);
+std::string note(std::string_view signal, std::string_view count = "1 complete block") {
+  return "# ended: interrupted (" + std::string(signal) + "), after " + std::string(count) + "\r\n";
 }
 
 std::string scratch_file() {
@@ -44,6 +44,7 @@ std::string read_whole(const std::string& path) {
 
 struct Case {
   const char* what;
+  std::uint64_t count;        // complete blocks
   std::uint64_t sent_beyond;  // bytes counted as sent past WRITTEN and COLLECTED
   std::uint64_t item_start;   // NO_ITEM, or where an item began
   std::string expected;
@@ -63,7 +64,8 @@ struct Case {
   static WrittenExtent extent;
   extent.sent.store(WRITTEN.size() + COLLECTED.size() + c.sent_beyond);
   extent.item_start.store(c.item_start);
-  set_ending_note(opened.handle, &extent, BEFORE, AFTER);
+  set_ending_note(opened.handle, &extent, TEXT);
+  set_ending_note_count(c.count);
   raise(signal_number);
   _exit(0);  // not reached: the signal ends the process
 }
@@ -72,13 +74,17 @@ TEST(PlatformPosixDeathTest, TheNoteFollowsTheWholeItemsOfWhatWasWrittenAndColle
   const std::string written(WRITTEN);
   const std::string whole = written + std::string(COLLECTED);
   const Case cases[] = {
-      {"between items", 0, NO_ITEM, whole + note("SIGTERM")},
-      {"a record counted, not yet written", 9, NO_ITEM, whole + note("SIGTERM")},
-      {"an item begun among the collected bytes", 0, written.size() + 6,
+      {"between items", 1, 0, NO_ITEM, whole + note("SIGTERM")},
+      {"a record counted, not yet written", 1, 9, NO_ITEM, whole + note("SIGTERM")},
+      {"an item begun among the collected bytes", 1, 0, written.size() + 6,
        written + "_y 2\r\n" + note("SIGTERM")},
-      {"an item begun in what was written already", 0, 8, "data_a\r\n" + note("SIGTERM")},
-      {"an item begun past what is in the file", 30, whole.size() + 20, whole + note("SIGTERM")},
+      {"an item begun in what was written already", 1, 0, 8, "data_a\r\n" + note("SIGTERM")},
+      {"an item begun past what is in the file", 1, 30, whole.size() + 20, whole + note("SIGTERM")},
+      {"no block complete yet", 0, 0, NO_ITEM, whole + note("SIGTERM", "0 complete blocks")},
+      {"a count of many digits", 1234567, 0, NO_ITEM,
+       whole + note("SIGTERM", "1234567 complete blocks")},
   };
+
   for (const Case& c : cases) {
     const std::string path = scratch_file();
     EXPECT_EXIT(interrupted(path, c, SIGTERM), testing::KilledBySignal(SIGTERM), "") << c.what;
@@ -90,7 +96,7 @@ TEST(PlatformPosixDeathTest, TheNoteFollowsTheWholeItemsOfWhatWasWrittenAndColle
 TEST(PlatformPosixDeathTest, EachEndingSignalIsNamed) {
   for (const auto& [number, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
     const std::string path = scratch_file();
-    EXPECT_EXIT(interrupted(path, {"", 0, NO_ITEM, {}}, number), testing::KilledBySignal(number),
+    EXPECT_EXIT(interrupted(path, {"", 1, 0, NO_ITEM, {}}, number), testing::KilledBySignal(number),
                 "");
     EXPECT_EQ(read_whole(path), std::string(WRITTEN) + std::string(COLLECTED) + note(name));
     unlink(path.c_str());

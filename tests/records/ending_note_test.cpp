@@ -86,6 +86,17 @@ TEST_F(EndingNoteTest, ARefusedWriteOfAnotherFileNamesItWithTheSystemsReason) {
       << cif();
 }
 
+// A file is named as the run was given it, wherever it lies (/dev/full is Z:\dev\full to Windows).
+TEST_F(EndingNoteTest, AFileIsNamedAsGiven) {
+  start();
+  note_unit_name(err_, "/dev/full");
+  ASSERT_TRUE(report(IoError::write_failure, err_, "refcif: " + err_.path + ": No space left"));
+  EXPECT_TRUE(
+      cif().ends_with("error during write, /dev/full: No space left, after 2 complete "
+                      "blocks\r\n"))
+      << cif();
+}
+
 // The title section is one item: the note goes before it, and what was sent of it goes.
 TEST_F(EndingNoteTest, AnItemBegunIsCutBackToItsStart) {
   start();
