@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The order of the writes on every path that ends a run with -B, read from the system calls
 themselves (strace -f -y -e trace=write), never from timing: the collected records of the .cif
-and the .err come first, then the report line, then the line that says where or why, then the
-end. The paths: a refused cell number, the end of the input inside a block (at the formula line
+and the .err come first, then the note that ends the .cif of a run that ended early, then the
+report line, then the line that says where or why, then the line that counts the complete blocks
+before the note, then the end. The paths: a refused cell number, the end of the input inside a block (at the formula line
 and in the cell numbers), a refused write (the output grown past the size limit), an interrupt
 (the clearing text of the progress line is the report there), and with -k a refused block, after
 whose report the run goes on. Each case is one row of CASES.
