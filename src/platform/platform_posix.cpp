@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/text_builder.hpp"
+#include "platform/ending_note_slots.hpp"
 #include "platform/interrupt_text.hpp"
 #include "platform/platform.hpp"
 
@@ -91,49 +91,8 @@ void write_out(int descriptor, const char* bytes, std::size_t count) {
   }
 }
 
-// The note an interrupt writes last to the output, in two slots, so that a new text never
-// rewrites the one a handler may be reading.
-struct EndingNote {
-  Handle handle = NO_HANDLE;
-  const WrittenExtent* extent = nullptr;
-  TextBuilder<NOTE_TEXT_CAPACITY> before;
-  TextBuilder<NOTE_TEXT_CAPACITY> between;
-  TextBuilder<NOTE_TEXT_CAPACITY> one;
-  TextBuilder<NOTE_TEXT_CAPACITY> many;
-};
-EndingNote ending_notes[2];
-std::atomic<int> ending_note_index{-1};  // -1: none
-std::atomic<std::uint64_t> ending_note_count{0};
-
-// The note's record, put together byte by byte from fixed buffers: safe in a signal handler.
-struct NoteRecord {
-  char text[5 * NOTE_TEXT_CAPACITY + 24];
-  std::size_t size = 0;
-
-  void put(std::string_view part) {
-    for (const char c : part) text[size++] = c;
-  }
-  void put(std::uint64_t number) {
-    char digits[20];
-    std::size_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number != 0);
-    while (count > 0) text[size++] = digits[--count];
-  }
-};
-
-void make_note_record(const EndingNote& note, std::string_view name, NoteRecord& record) {
-  const std::uint64_t count = ending_note_count.load();
-  record.put(note.before.view());
-  record.put(name);
-  record.put(note.between.view());
-  record.put(count);
-  record.put(count == 1 ? note.one.view() : note.many.view());
-}
-static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "read in a signal handler");
+// The note an interrupt writes last to the output.
+EndingNoteSlots ending_note;
 
 std::string_view signal_name(int signal_number) {
   switch (signal_number) {
@@ -161,13 +120,11 @@ bool place_after_whole_items(int descriptor, const WrittenExtent& extent) {
 }
 
 void write_ending_note(int signal_number) {
-  const int index = ending_note_index.load();
-  if (index < 0) return;
-  const EndingNote& note = ending_notes[index];
-  if (note.extent == nullptr || !place_after_whole_items(fd(note.handle), *note.extent)) return;
+  const EndingNote* note = ending_note.current();
+  if (note == nullptr || !place_after_whole_items(fd(note->handle), *note->extent)) return;
   NoteRecord record;
-  make_note_record(note, signal_name(signal_number), record);
-  write_out(fd(note.handle), record.text, record.size);
+  ending_note.make_record(*note, signal_name(signal_number), record);
+  write_out(fd(note->handle), record.text, record.size);
 }
 
 extern "C" void on_interrupt(int signal_number) {
@@ -422,26 +379,10 @@ bool place_after_whole_items(Handle handle, const WrittenExtent& extent) {
 }
 
 void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text) {
-  if (handle == NO_HANDLE || extent == nullptr) {
-    ending_note_index.store(-1);
-    return;
-  }
-  const int next = ending_note_index.load() == 0 ? 1 : 0;
-  EndingNote& note = ending_notes[next];
-  note.handle = handle;
-  note.extent = extent;
-  note.before.clear();
-  note.before.append(text.before);
-  note.between.clear();
-  note.between.append(text.between);
-  note.one.clear();
-  note.one.append(text.one);
-  note.many.clear();
-  note.many.append(text.many);
-  ending_note_index.store(next);
-  set_ending_handlers();
+  ending_note.set(handle, extent, text);
+  if (handle != NO_HANDLE) set_ending_handlers();
 }
 
-void set_ending_note_count(std::uint64_t count) { ending_note_count.store(count); }
+void set_ending_note_count(std::uint64_t count) { ending_note.set_count(count); }
 
 }  // namespace refcif::platform

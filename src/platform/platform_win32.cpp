@@ -25,6 +25,7 @@
 
 #include "common/ascii_classes.hpp"
 #include "common/text_builder.hpp"
+#include "platform/ending_note_slots.hpp"
 #include "platform/interrupt_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/platform_utf16.hpp"
@@ -231,47 +232,8 @@ class HeldWrites {
   HeldWrites& operator=(const HeldWrites&) = delete;
 };
 
-// The note a console event writes last to the output, in two slots, so that a new text never
-// rewrites the one the handler may be reading (which holds the lock meanwhile).
-struct EndingNote {
-  Handle handle = NO_HANDLE;
-  const WrittenExtent* extent = nullptr;
-  TextBuilder<NOTE_TEXT_CAPACITY> before;
-  TextBuilder<NOTE_TEXT_CAPACITY> between;
-  TextBuilder<NOTE_TEXT_CAPACITY> one;
-  TextBuilder<NOTE_TEXT_CAPACITY> many;
-};
-EndingNote ending_notes[2];
-std::atomic<int> ending_note_index{-1};  // -1: none
-std::atomic<std::uint64_t> ending_note_count{0};
-
-// The note's record, put together byte by byte from fixed buffers: safe in a signal handler.
-struct NoteRecord {
-  char text[5 * NOTE_TEXT_CAPACITY + 24];
-  std::size_t size = 0;
-
-  void put(std::string_view part) {
-    for (const char c : part) text[size++] = c;
-  }
-  void put(std::uint64_t number) {
-    char digits[20];
-    std::size_t count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number != 0);
-    while (count > 0) text[size++] = digits[--count];
-  }
-};
-
-void make_note_record(const EndingNote& note, std::string_view name, NoteRecord& record) {
-  const std::uint64_t count = ending_note_count.load();
-  record.put(note.before.view());
-  record.put(name);
-  record.put(note.between.view());
-  record.put(count);
-  record.put(count == 1 ? note.one.view() : note.many.view());
-}
+// The note a console event writes last to the output; the handler holds the lock while it reads.
+EndingNoteSlots ending_note;
 
 std::string_view event_name(DWORD event) {
   switch (event) {
@@ -300,14 +262,11 @@ BOOL WINAPI on_console_event(DWORD event) {
       write_to(os_handle(collected->handle), collected->bytes, collected->count.load());
     }
   }
-  const int index = ending_note_index.load();
-  if (index >= 0) {
-    const EndingNote& note = ending_notes[index];
-    if (note.extent != nullptr && place_after_whole_items(note.handle, *note.extent)) {
-      NoteRecord record;
-      make_note_record(note, event_name(event), record);
-      write_to(os_handle(note.handle), record.text, record.size);
-    }
+  const EndingNote* note = ending_note.current();
+  if (note != nullptr && place_after_whole_items(note->handle, *note->extent)) {
+    NoteRecord record;
+    ending_note.make_record(*note, event_name(event), record);
+    write_to(os_handle(note->handle), record.text, record.size);
   }
   const std::string_view text = interrupt_text.current();
   if (!text.empty() && event != CTRL_CLOSE_EVENT) {
@@ -624,30 +583,16 @@ bool place_after_whole_items(Handle handle, const WrittenExtent& extent) {
 }
 
 void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text) {
-  const HeldWrites held;
-  if (handle == NO_HANDLE || extent == nullptr) {
-    ending_note_index.store(-1);
-    return;
+  {
+    const HeldWrites held;
+    ending_note.set(handle, extent, text);
   }
-  const int next = ending_note_index.load() == 0 ? 1 : 0;
-  EndingNote& note = ending_notes[next];
-  note.handle = handle;
-  note.extent = extent;
-  note.before.clear();
-  note.before.append(text.before);
-  note.between.clear();
-  note.between.append(text.between);
-  note.one.clear();
-  note.one.append(text.one);
-  note.many.clear();
-  note.many.append(text.many);
-  ending_note_index.store(next);
-  if (!interrupt_handler_set) {
+  if (handle != NO_HANDLE && !interrupt_handler_set) {
     interrupt_handler_set = true;
     SetConsoleCtrlHandler(on_console_event, TRUE);
   }
 }
 
-void set_ending_note_count(std::uint64_t count) { ending_note_count.store(count); }
+void set_ending_note_count(std::uint64_t count) { ending_note.set_count(count); }
 
 }  // namespace refcif::platform

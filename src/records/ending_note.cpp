@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/append_number.hpp"
 #include "common/ascii_classes.hpp"
 #include "common/line_end.hpp"
 #include "common/text_builder.hpp"
