@@ -126,6 +126,8 @@ DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextRead
 DecodedText CifBlockWriter::write_title_section(const TitleText& title, std::size_t length,
                                                 TextReading reading) {
   assert(length == trimmed_length(title));
+  // The tag, the delimiters and the lines between them are one item.
+  begin_item(unit);
   write_line(unit, "_publ_section_title");
   write_line(unit, TEXT_FIELD_DELIMITER);
   // Cut at every 80th byte as read regardless of words, moved back only so as not to split a
@@ -148,6 +150,7 @@ DecodedText CifBlockWriter::write_title_section(const TitleText& title, std::siz
     start = end;
   } while (start < text.size());
   write_line(unit, TEXT_FIELD_DELIMITER);
+  end_item(unit);
   return decoded;
 }
 
@@ -218,10 +221,12 @@ DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& va
 void CifBlockWriter::quoted_line(std::string_view tag, std::string_view text) {
   const QuoteStyle style = quote_style(text);
   if (style == QuoteStyle::text_field) {
+    begin_item(unit);
     write_line(unit, tag.substr(0, trimmed_length(tag)));
     write_line(unit, TEXT_FIELD_DELIMITER);
     write_text_field_line(unit, text);
     write_line(unit, TEXT_FIELD_DELIMITER);
+    end_item(unit);
     return;
   }
   const std::string_view delimiter = delimiter_for(style);
@@ -257,6 +262,8 @@ void CifBlockWriter::short_quoted_line(std::string_view tag, std::string_view te
 }
 
 void CifBlockWriter::write_operations_loop(std::span<const std::string_view> operations) {
+  // One item, the loop with its rows: a loop without a row is no CIF.
+  begin_item(unit);
   send_fixed_line(unit, "loop_");
   send_fixed_line(unit, "_symmetry_equiv_pos_as_xyz");
   // Up to 192 rows a block: each is put together whole and sent as one record, its line end
@@ -272,6 +279,7 @@ void CifBlockWriter::write_operations_loop(std::span<const std::string_view> ope
     }
     send_short_line(unit, '\'', text, '\'');
   }
+  end_item(unit);
 }
 
 void CifBlockWriter::write_type_symbol_header() { send_fixed_line(unit, "_atom_site_type_symbol"); }

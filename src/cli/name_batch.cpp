@@ -123,7 +123,7 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
 
   // The table of blocks is one file for all the NAMEs, opened before the first is converted.
   TextUnit table_unit{TABLE_UNIT};
-  BlockTable table{table_unit, command.split};
+  BlockTable table{table_unit, command.split, command.table};
   if (!command.table.empty()) {
     try {
       connect(table_unit, command.table, ConnectMode::write);
@@ -182,6 +182,10 @@ std::uint32_t run_names(const CommandLine& command, RunRequest& request, bool pr
     finish_line(*run, progress);
     // Nobody can answer the next question: stopping a long batch takes one end of input.
     if (run->summary().console_input_ended) break;
+    // A refused write to the table or the console, which every NAME writes to, is reported
+    // once: the batch ends there.
+    const int refused = run->summary().refused_unit;
+    if (refused == TABLE_UNIT || refused == CONSOLE_OUTPUT_UNIT) break;
   }
   return status;
 }

@@ -21,8 +21,8 @@ struct Terminals {
 // itself ending in ".ref" (in any case when that file exists), as typed_name reads it. A NAME
 // whose .cif (or folder of -s) or .err would replace one that an earlier NAME wrote is not
 // converted: a line names both inputs, and the NAME fails with status 1. When the console input
-// ends at a question, the remaining NAMEs are not converted. A folder of -o that is missing is a
-// usage error before anything else.
+// ends at a question, or a write to the table or the console output is refused, the remaining
+// NAMEs are not converted. A folder of -o that is missing is a usage error before anything else.
 std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals);
 
 }  // namespace refcif

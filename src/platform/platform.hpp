@@ -113,4 +113,35 @@ void forget_collected(CollectedBytes* collected);
 // never writes them a second time; false when the system refuses.
 bool write_collected(CollectedBytes& collected);
 
+// How far the bytes sent to a file make whole items of a CIF, for the note that an ending writes
+// there. `sent` counts every byte sent since the file was connected, written or collected, and is
+// raised before they go; `item_start` is where an item of several records began (a title
+// section, a loop's head and its first row, a row sent in pieces), NO_ITEM between items.
+inline constexpr std::uint64_t NO_ITEM = UINT64_MAX;
+struct WrittenExtent {
+  std::atomic<std::uint64_t> sent{0};
+  std::atomic<std::uint64_t> item_start{NO_ITEM};
+};
+// Makes the next write to `handle` go where the whole items of `extent` end: a regular file that
+// holds more (the start of an item) is cut back to that end. False when that cannot be: a file
+// that is not regular (a pipe, a device) and stands inside an item, or a refused call.
+bool place_after_whole_items(Handle handle, const WrittenExtent& extent);
+
+// The record that an interrupt ending the process (see CollectedBytes) writes last to `handle`,
+// after every collected byte, where its whole items end (place_after_whole_items), and only
+// where it can go there: `before`, the interrupt's name ("SIGINT", "Ctrl-C"), `between`, the
+// count of set_ending_note_count in decimal, then `one` or `many` as the count is 1 or not.
+// NO_HANDLE for none. The texts are copied, up to NOTE_TEXT_CAPACITY bytes each; the handlers
+// of the ending interrupts are set, as for collected bytes.
+inline constexpr std::size_t NOTE_TEXT_CAPACITY = 128;
+struct EndingNoteText {
+  std::string_view before;
+  std::string_view between;
+  std::string_view one;
+  std::string_view many;
+};
+void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text);
+// The count the note gives, apart from its texts: it changes with every block.
+void set_ending_note_count(std::uint64_t count);
+
 }  // namespace refcif::platform

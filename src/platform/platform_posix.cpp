@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ending_note_slots.hpp"
 #include "platform/interrupt_text.hpp"
 #include "platform/platform.hpp"
 
@@ -90,13 +91,51 @@ void write_out(int descriptor, const char* bytes, std::size_t count) {
   }
 }
 
+// The note an interrupt writes last to the output.
+EndingNoteSlots ending_note;
+
+std::string_view signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
+// Safe in a signal handler: fstat, ftruncate and lseek only.
+bool place_after_whole_items(int descriptor, const WrittenExtent& extent) {
+  const std::uint64_t sent = extent.sent.load();
+  const std::uint64_t item_start = extent.item_start.load();
+  const std::uint64_t end = item_start < sent ? item_start : sent;
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return false;
+  if (!S_ISREG(status.st_mode)) return end == sent;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  // Bytes counted as sent but not yet in the file (the write that was about to go) are not
+  // waited for: the note goes where the file ends.
+  const std::uint64_t at = size < end ? size : end;
+  if (size > at && ftruncate(descriptor, static_cast<off_t>(at)) != 0) return false;
+  return lseek(descriptor, static_cast<off_t>(at), SEEK_SET) == static_cast<off_t>(at);
+}
+
+void write_ending_note(int signal_number) {
+  const EndingNote* note = ending_note.current();
+  if (note == nullptr || !place_after_whole_items(fd(note->handle), *note->extent)) return;
+  NoteRecord record;
+  ending_note.make_record(*note, signal_name(signal_number), record);
+  write_out(fd(note->handle), record.text, record.size);
+}
+
 extern "C" void on_interrupt(int signal_number) {
-  // Only write() over fixed buffers here: the records collected, then the text for the terminal.
+  // Only write() and the calls of write_ending_note over fixed buffers here: the records
+  // collected, the note that ends the output, then the text for the terminal.
   for (const std::atomic<CollectedBytes*>& slot : watched) {
     if (const CollectedBytes* collected = slot.load()) {
       write_out(fd(collected->handle), collected->bytes, collected->count.load());
     }
   }
+  write_ending_note(signal_number);
   const std::string_view text = interrupt_text.current();
   write_out(STDERR_FILENO, text.data(), text.size());
   // SA_RESETHAND has put the default action back: the signal, held until this handler returns,
@@ -121,6 +160,16 @@ void set_handler(int signal_number) {
 void set_interrupt_handler() {
   interrupt_handler_set = true;
   set_handler(SIGINT);
+}
+
+// SIGINT, SIGTERM and SIGHUP, once; SIGINT may have its handler already.
+void set_ending_handlers() {
+  if (ending_handlers_set) return;
+  ending_handlers_set = true;
+  for (const int signal_number : ENDING_SIGNALS) {
+    if (signal_number != SIGINT || !interrupt_handler_set) set_handler(signal_number);
+  }
+  interrupt_handler_set = true;
 }
 
 }  // namespace
@@ -299,13 +348,7 @@ void set_interrupt_text(std::string_view bytes) {
 int exit_code(std::uint32_t status) { return static_cast<int>(status & 0xFFu); }
 
 void watch_collected(CollectedBytes* collected) {
-  if (!ending_handlers_set) {
-    ending_handlers_set = true;
-    for (const int signal_number : ENDING_SIGNALS) {
-      if (signal_number != SIGINT || !interrupt_handler_set) set_handler(signal_number);
-    }
-    interrupt_handler_set = true;
-  }
+  set_ending_handlers();
   for (std::atomic<CollectedBytes*>& slot : watched) {
     CollectedBytes* expected = nullptr;
     if (slot.compare_exchange_strong(expected, collected)) return;
@@ -330,5 +373,16 @@ bool write_collected(CollectedBytes& collected) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return written;
 }
+
+bool place_after_whole_items(Handle handle, const WrittenExtent& extent) {
+  return place_after_whole_items(fd(handle), extent);
+}
+
+void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text) {
+  ending_note.set(handle, extent, text);
+  if (handle != NO_HANDLE) set_ending_handlers();
+}
+
+void set_ending_note_count(std::uint64_t count) { ending_note.set_count(count); }
 
 }  // namespace refcif::platform

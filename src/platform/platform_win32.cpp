@@ -25,6 +25,7 @@
 
 #include "common/ascii_classes.hpp"
 #include "common/text_builder.hpp"
+#include "platform/ending_note_slots.hpp"
 #include "platform/interrupt_text.hpp"
 #include "platform/platform.hpp"
 #include "platform/platform_utf16.hpp"
@@ -71,6 +72,8 @@ int errno_for(DWORD code) {
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA: return EPIPE;
     case ERROR_INVALID_HANDLE: return EBADF;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return EEXIST;
     default: return 0;
   }
 }
@@ -210,7 +213,35 @@ bool interrupt_handler_set = false;
 
 // The collected bytes a console event writes before the process ends.
 std::atomic<CollectedBytes*> watched[WATCHED_MAX];
-SRWLOCK collected_lock = SRWLOCK_INIT;
+
+// The console's handler runs on a thread of its own. Every write of the program takes this lock,
+// and so does the handler, which keeps it until the process ends: the handler never writes bytes
+// that the program is writing too, and the program writes nothing after the handler's note. A
+// critical section, since a collected write takes it twice (write_collected, then write_all).
+struct WriteLock {
+  CRITICAL_SECTION section;
+  WriteLock() { InitializeCriticalSection(&section); }
+};
+WriteLock write_lock;
+
+class HeldWrites {
+ public:
+  HeldWrites() { EnterCriticalSection(&write_lock.section); }
+  ~HeldWrites() { LeaveCriticalSection(&write_lock.section); }
+  HeldWrites(const HeldWrites&) = delete;
+  HeldWrites& operator=(const HeldWrites&) = delete;
+};
+
+// The note a console event writes last to the output; the handler holds the lock while it reads.
+EndingNoteSlots ending_note;
+
+std::string_view event_name(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT: return "Ctrl-C";
+    case CTRL_BREAK_EVENT: return "Ctrl-Break";
+    default: return "the console closed";
+  }
+}
 
 void write_to(HANDLE handle, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -224,12 +255,18 @@ void write_to(HANDLE handle, const char* bytes, std::size_t count) {
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI on_console_event(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  // Held until the process ends: the program writes no collected bytes of its own after these.
-  AcquireSRWLockExclusive(&collected_lock);
+  // Held until the process ends: the program writes nothing of its own after these.
+  EnterCriticalSection(&write_lock.section);
   for (const std::atomic<CollectedBytes*>& slot : watched) {
     if (const CollectedBytes* collected = slot.load()) {
       write_to(os_handle(collected->handle), collected->bytes, collected->count.load());
     }
+  }
+  const EndingNote* note = ending_note.current();
+  if (note != nullptr && place_after_whole_items(note->handle, *note->extent)) {
+    NoteRecord record;
+    ending_note.make_record(*note, event_name(event), record);
+    write_to(os_handle(note->handle), record.text, record.size);
   }
   const std::string_view text = interrupt_text.current();
   if (!text.empty() && event != CTRL_CLOSE_EVENT) {
@@ -320,6 +357,7 @@ bool truncate_to_start(Handle handle) {
 
 bool write_all(Handle handle, const char* bytes, std::size_t count) {
   if (handle == NO_HANDLE) return count == 0;
+  const HeldWrites held;
   if (ConsoleOutput* console = console_output(os_handle(handle))) {
     return write_console(*console, bytes, count);
   }
@@ -520,14 +558,41 @@ void forget_collected(CollectedBytes* collected) {
   }
 }
 
-// The console's handler runs on a thread of its own: the lock keeps it from writing bytes that
-// the program is writing too.
+// The lock keeps the console's handler from writing the bytes a second time.
 bool write_collected(CollectedBytes& collected) {
-  AcquireSRWLockExclusive(&collected_lock);
+  const HeldWrites held;
   const bool written = write_all(collected.handle, collected.bytes, collected.count.load());
   collected.count.store(0);
-  ReleaseSRWLockExclusive(&collected_lock);
   return written;
 }
+
+bool place_after_whole_items(Handle handle, const WrittenExtent& extent) {
+  const std::uint64_t sent = extent.sent.load();
+  const std::uint64_t item_start = extent.item_start.load();
+  const std::uint64_t end = std::min(item_start, sent);
+  if (handle == NO_HANDLE) return false;
+  if (!is_regular_file(handle)) return end == sent;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(os_handle(handle), &size) || size.QuadPart < 0) return false;
+  // Bytes counted as sent but not yet in the file are not waited for: the note goes where the
+  // file ends.
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(std::min(static_cast<std::uint64_t>(size.QuadPart), end));
+  if (!SetFilePointerEx(os_handle(handle), at, nullptr, FILE_BEGIN)) return false;
+  return at.QuadPart == size.QuadPart || SetEndOfFile(os_handle(handle));
+}
+
+void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text) {
+  {
+    const HeldWrites held;
+    ending_note.set(handle, extent, text);
+  }
+  if (handle != NO_HANDLE && !interrupt_handler_set) {
+    interrupt_handler_set = true;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+  }
+}
+
+void set_ending_note_count(std::uint64_t count) { ending_note.set_count(count); }
 
 }  // namespace refcif::platform

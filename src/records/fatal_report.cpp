@@ -4,6 +4,7 @@
 
 #include "common/append_number.hpp"
 #include "platform/platform.hpp"
+#include "records/ending_note.hpp"
 #include "records/error_stream.hpp"
 #include "records/record_sink.hpp"
 
@@ -39,12 +40,40 @@ void write_report_lines(IoError error, const UnitName& unit, std::string_view de
   if (!detail_line.empty()) write_error_line(detail_line);
 }
 
+// "refcif: F: REASON" for a file whose system call failed; empty for the console or no reason.
+std::string reason_line(const UnitName& unit, std::string_view reason) {
+  std::string line;
+  if (unit.kind == UnitKind::file && !reason.empty()) {
+    line = "refcif: ";
+    line += unit.path;
+    line += ": ";
+    line += reason;
+  }
+  return line;
+}
+
+// The end of every report that ends a run, once what was collected is written: the note in the
+// CIF, the report's lines, the line that says where the CIF ended when the note counts its
+// blocks, and RunEnd.
+[[noreturn]] void end_run(IoError error, const UnitName& unit, std::string_view detail_line) {
+  const bool counted =
+      write_report_note(io_error_text(error), unit, detail_line, is_refused_write(error));
+  write_report_lines(error, unit, detail_line);
+  if (counted) write_error_line(ended_after_line());
+  throw RunEnd{fatal_status(error), is_refused_write(error), unit.number};
+}
+
 }  // namespace
 
 void end_with_report(IoError error, const UnitName& unit, std::string_view detail_line) {
-  write_collected_records();
-  write_report_lines(error, unit, detail_line);
-  throw RunEnd{fatal_status(error)};
+  // A refused write of what was collected is the report, in place of this one: without -B that
+  // write would have come first, and its report with it. A report of a refused write keeps its
+  // own: one report.
+  if (const UnitName* refused = write_collected_records(); refused && !is_refused_write(error)) {
+    const std::string line = reason_line(*refused, platform::failure_reason());
+    end_run(IoError::write_failure, *refused, line);
+  }
+  end_run(error, unit, detail_line);
 }
 
 void report_and_go_on(IoError error, const UnitName& unit, std::string_view detail_line) {
@@ -54,14 +83,7 @@ void report_and_go_on(IoError error, const UnitName& unit, std::string_view deta
 }
 
 void fatal_report(IoError error, const UnitName& unit, std::string_view reason) {
-  std::string line;
-  if (unit.kind == UnitKind::file && !reason.empty()) {
-    line = "refcif: ";
-    line += unit.path;
-    line += ": ";
-    line += reason;
-  }
-  end_with_report(error, unit, line);
+  end_with_report(error, unit, reason_line(unit, reason));
 }
 
 void report_no_real_volume(std::string_view label) {

@@ -40,15 +40,26 @@ constexpr std::uint32_t fatal_status(IoError error) {
   return FATAL_STATUS_BASE + static_cast<std::uint32_t>(error);
 }
 
+constexpr bool is_refused_write(IoError error) {
+  return error == IoError::write_failure || error == IoError::write_to_read_only;
+}
+
 struct RunEnd {
   std::uint32_t status;
+  // The report was about a write that the system refused, to the unit of this number: nothing
+  // more is written after it, and a batch writes no more to a unit it shares.
+  bool refused_write = false;
+  int unit = 0;
 };
 
 // The one function that every report ending a run goes through, in this order: what the units
 // collected is written (record_sink.hpp), so that each record made before the report is in its
-// file when the report is read (a refusal there is not reported: this report ends the run); the
-// report line, "refcif: severe (N): <message>, unit U, file F"; `detail_line` on a line of its
-// own unless it is empty (where in the input, or why the system refused); then RunEnd.
+// file when the report is read (a refused write there is the report, report 38 in place of this
+// one, unless this one is about a refused write too); the note that ends the CIF of a conversion
+// that ended early (ending_note.hpp); the report line, "refcif: severe (N): <message>, unit U,
+// file F"; `detail_line` on a line of its own unless it is empty (where in the input, or why the
+// system refused); the line that says after how many complete blocks the CIF ends, when its note
+// counts them; then RunEnd.
 [[noreturn]] void end_with_report(IoError error, const UnitName& unit,
                                   std::string_view detail_line);
 

@@ -16,7 +16,12 @@ char* record_room(TextUnit& unit, std::size_t count) {
   return room;
 }
 
-void record_written(TextUnit& unit, std::size_t count) { collected_written(unit.sink, count); }
+void record_written(TextUnit& unit, std::size_t count) {
+  // Counted before the bytes are counted in, as send_record does.
+  unit.extent.sent.store(unit.extent.sent.load(std::memory_order_relaxed) + count,
+                         std::memory_order_relaxed);
+  collected_written(unit.sink, count);
+}
 
 std::size_t rows_room(TextUnit& unit, std::size_t size, std::size_t rows, char*& room) {
   room = record_room(unit, size);

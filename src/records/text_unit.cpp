@@ -3,11 +3,18 @@
 #include <string>
 
 #include "common/append_number.hpp"
+#include "records/ending_note.hpp"
 #include "records/error_stream.hpp"
 #include "records/memory_files.hpp"
 
 namespace refcif {
 namespace {
+
+NotedFile file_of(TextUnit& unit) {
+  if (!unit.connected || unit.read_only) return {};
+  return {unit.handle, &unit.extent,
+          unit.sink.kind == SinkKind::memory ? unit.sink.memory : nullptr};
+}
 
 void attach(TextUnit& unit, platform::Handle handle, std::string path, bool read_only) {
   unit.connected = true;
@@ -18,6 +25,19 @@ void attach(TextUnit& unit, platform::Handle handle, std::string path, bool read
   unit.path = std::move(path);
   unit.read_only_reason.clear();
   unit.reader.attach(handle);
+  unit.extent.sent.store(0);
+  unit.extent.item_start.store(platform::NO_ITEM);
+  noted_unit_file(unit, file_of(unit));
+}
+
+// The end of a connection. The handle goes last, once the note cannot be written to it.
+void disconnect(TextUnit& unit) {
+  noted_unit_file(unit, {});
+  if (unit.kind == UnitKind::file) platform::close_handle(unit.handle);
+  unit.connected = false;
+  unit.sink = {};
+  unit.reader.detach();
+  unit.handle = platform::NO_HANDLE;
 }
 
 IoError report_for(platform::OpenError error, ConnectMode mode) {
@@ -74,6 +94,7 @@ void connect_memory(TextUnit& unit, MemoryFiles& files, std::string_view name, C
   } else {
     file->bytes.clear();
     unit.sink = {SinkKind::memory, nullptr, &file->bytes};
+    noted_unit_file(unit, file_of(unit));
   }
 }
 
@@ -160,12 +181,21 @@ bool file_exists(std::string_view file_name) {
 void close(TextUnit& unit) {
   if (!unit.connected) return;
   const bool written = stop_collecting(unit.sink);
-  if (unit.kind == UnitKind::file) platform::close_handle(unit.handle);
-  unit.connected = false;
-  unit.sink = {};
-  unit.reader.detach();
-  unit.handle = platform::NO_HANDLE;
-  if (!written) report_write_failure(unit);
+  if (written) {
+    disconnect(unit);
+    return;
+  }
+  // The report while the file is still open, for the note it tries there; then the end of the
+  // connection all the same.
+  struct Disconnect {
+    TextUnit& unit;
+    ~Disconnect() { disconnect(unit); }
+  } disconnect_after{unit};
+  report_write_failure(unit);
+}
+
+void note_ending_in(TextUnit* unit) {
+  note_in_unit(unit, unit != nullptr ? file_of(*unit) : NotedFile{});
 }
 
 void send_record_to_unready_unit(TextUnit& unit, const char* bytes, std::size_t count) {

@@ -2,6 +2,7 @@
 // that ends a run when a transfer fails and its caller does not handle the failure.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ struct TextUnit : UnitName {
   // Where its records go.
   RecordSink sink;
   platform::Handle handle = platform::NO_HANDLE;
+  // How far the bytes sent since the connection make whole CIF items (begin_item).
+  platform::WrittenExtent extent;
   // Why the system refused to open the file for writing, when it is connected for reading only.
   std::string read_only_reason;
   RecordReader reader;
@@ -71,6 +74,10 @@ bool file_exists(std::string_view file_name);
 // its report); the file stays as it is. Closing an unconnected unit does nothing.
 void close(TextUnit& unit);
 
+// The unit whose file gets the note of a conversion that ends early (ending_note.hpp), through
+// all its connections; nullptr for none.
+void note_ending_in(TextUnit* unit);
+
 // send_record for a unit that is not connected, or connected for reading only: connects it to
 // its default file first, or ends the run with the report.
 void send_record_to_unready_unit(TextUnit& unit, const char* bytes, std::size_t count);
@@ -87,6 +94,9 @@ inline void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
     send_record_to_unready_unit(unit, bytes, count);
     return;
   }
+  // Counted before the bytes go, for an interrupt that comes meanwhile (ending_note.hpp).
+  unit.extent.sent.store(unit.extent.sent.load(std::memory_order_relaxed) + count,
+                         std::memory_order_relaxed);
   switch (unit.sink.kind) {
     case SinkKind::direct:
       if (!platform::write_all(unit.handle, bytes, count)) report_write_failure(unit);
@@ -96,6 +106,23 @@ inline void send_record(TextUnit& unit, const char* bytes, std::size_t count) {
       return;
     case SinkKind::memory: unit.sink.memory->append(bytes, count); return;
   }
+}
+
+// Records that make one CIF item only together (a title section, a loop's head and its first
+// row, a row sent in pieces) are sent between begin_item and end_item, so that the note that says
+// where a conversion ended goes before such an item or after it, never inside it. Items do not
+// nest: the first begin_item marks the start, end_item ends the item.
+inline void begin_item(TextUnit& unit) {
+  platform::WrittenExtent& extent = unit.extent;
+  if (extent.item_start.load(std::memory_order_relaxed) == platform::NO_ITEM)
+    extent.item_start.store(extent.sent.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  // Before any byte of the item goes: a handler on this thread sees the stores in order.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+inline void end_item(TextUnit& unit) {
+  // After every byte of the item has gone.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  unit.extent.item_start.store(platform::NO_ITEM, std::memory_order_relaxed);
 }
 
 // The unit's input records; a unit not yet connected is connected to its default file first.

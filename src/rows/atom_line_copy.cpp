@@ -66,6 +66,8 @@ LineOutcome AtomLineCopier::copy_plain_rows(RecordReader& reader, TextUnit& outp
     } else {
       send_record(output, row_, write_plain_row(line, row_, readable));
     }
+    // A row ends the item of the loop's head (begin_item).
+    end_item(output);
     copy_short_plain_rows(reader, output);
     outcome = begin(reader);
   }
@@ -166,9 +168,12 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
     } else {
       send_record(output, out, size);
     }
+    end_item(output);
     result.mend = rows_.mend();
     return result;
   }
+  // A row that may go in pieces is one item; so is the loop's head with its first row.
+  begin_item(output);
   if (whole_ && scan_.plain) {
     // The common line: nothing to decode. Trailing blanks past the 80th column were never
     // written, and still are not; they change none of the fields.
@@ -195,6 +200,7 @@ AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, Text
   }
   row_size_ += put_line_end(row_ + row_size_);
   send(output);
+  end_item(output);
   result.mend = rows_.mend();
   return result;
 }

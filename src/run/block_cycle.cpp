@@ -4,6 +4,7 @@
 
 #include "cell/cell_volume.hpp"
 #include "common/append_number.hpp"
+#include "records/ending_note.hpp"
 #include "records/output_names.hpp"
 #include "records/split_output.hpp"
 #include "records/unit_state.hpp"
@@ -73,6 +74,7 @@ bool BlockCycle::begin_block() {
     head_.file = split_file_name(start_.split_folder, head_.number - BLOCK_NUMBER_BASE,
                                  {block.title.data(), block.title_length});
     connect(output_, head_.file, ConnectMode::write);
+    note_unit_name(output_, head_.file);
   }
   writer_.write_data_line(label_);
   check_text(writer_.write_title_section(block.title, block.title_length, block.title_reading),
@@ -104,8 +106,9 @@ bool BlockCycle::read_cell() {
   const bool refused =
       cell.failure != ListFailure::end_of_file && cell.failure != ListFailure::read_refused;
   if (!request_->keep_going || !refused) end_with_report(error, input_, location);
-  if (first_failure_ == RUN_OK) first_failure_ = fatal_status(error);
+  // A refused write of what was collected ends the run there, with its own report and status.
   report_and_go_on(error, input_, location);
+  if (first_failure_ == RUN_OK) first_failure_ = fatal_status(error);
   // With -k only the block is given up: what was written of it stays, with a comment that says
   // why it has no cell.
   writer_.write_comment_line(refused_block_comment(start_.input_name, cell));
@@ -150,6 +153,8 @@ LineOutcome BlockCycle::write_atom_lines() {
   const LineOutcome first = atom_lines_.begin(input_.reader);
   // The loop header comes with the first atom line: a block without atoms has no empty loop.
   if (first != LineOutcome::text) return first;
+  // The header and the first row are one item: a loop without a row is no CIF.
+  begin_item(output_);
   writer_.write_atom_loop_header();
   explicit_.write_loop_columns(writer_);
   return atom_lines_.copy_rows(input_.reader, output_, writer_.coding, explicit_.row_check(),
@@ -158,6 +163,7 @@ LineOutcome BlockCycle::write_atom_lines() {
 
 void BlockCycle::finish_block(LineOutcome end) {
   const SymmetryLines lines = explicit_.finish_block(writer_);
+  note_complete_blocks(++summary_->blocks_complete);
   // The atom lines stand between the space-group line and the blank line that ends the block,
   // or the end of the file.
   const std::uint64_t last = line_reached(input_.reader).line;

@@ -54,9 +54,12 @@ struct BlockRow {
 // (`with_files`) a last column names each block's file.
 class BlockTable {
  public:
-  explicit BlockTable(TextUnit& unit, bool with_files = false)
-      : unit_(unit), with_files_(with_files) {}
+  // `name`: the table's file as given, for the note of a run that ends at its refused write.
+  explicit BlockTable(TextUnit& unit, bool with_files = false, std::string_view name = {})
+      : unit_(unit), with_files_(with_files), name_(name) {}
   void write_header();
+  const UnitName& unit() const { return unit_; }
+  std::string_view name() const { return name_; }
   // One record, with one write of its own, as every record of a file.
   void write_row(const BlockRow& row);
 
@@ -70,6 +73,7 @@ class BlockTable {
 
   TextUnit& unit_;
   bool with_files_;
+  std::string_view name_;
   std::string row_;  // reused from row to row
 };
 

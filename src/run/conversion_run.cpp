@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/line_end.hpp"
+#include "records/ending_note.hpp"
 #include "records/error_stream.hpp"
 #include "records/fatal_report.hpp"
 #include "records/format_control.hpp"
@@ -43,33 +44,49 @@ ConversionRun::ConversionRun() {
 
 std::uint32_t ConversionRun::run(const RunRequest& request) {
   collect_file_records(request.buffered);
-  std::optional<std::uint32_t> ended;
+  std::optional<RunEnd> ended;
   try {
     if (set_up(request)) {
+      // From here until the input is read to its end, a run that ends says so in its CIF. With
+      // -s the note goes in the file of the block being written.
+      start_ending_note(input_, input_name_, request.ascii);
+      note_unit_name(diagnostics_, diagnostics_name_);
+      if (!split_) note_unit_name(output_, output_name_);
+      if (request.table != nullptr) note_unit_name(request.table->unit(), request.table->name());
+      note_ending_in(&output_);
       cycle_.convert(request,
                      {input_name_,
                       split_ ? output_name_ : std::string_view(),
                       {request.unique_names, name_base_}},
                      summary_);
+      input_read_to_end();
       write_collected_records_or_report();
       summary_.converted = true;
     }
   } catch (const RunEnd& end) {
-    ended = end.status;
+    ended = end;
   }
+  note_ending_in(nullptr);
+  stop_ending_note();
   // A block refused with -k came before whatever ended the run.
   note_failure(cycle_.first_failure());
-  if (ended) note_failure(*ended);
-  end(request);
+  if (ended) {
+    note_failure(ended->status);
+    if (ended->refused_write) summary_.refused_unit = ended->unit;
+  }
+  end(request, ended && ended->refused_write);
   summary_.warnings = messages_.warnings();
   if (status_ == RUN_OK && summary_.warnings > 0) status_ = RUN_WITH_WARNINGS;
   return status_;
 }
 
-void ConversionRun::end(const RunRequest& request) {
-  cycle_.finish_run();
-  if (request.keep_going && summary_.blocks_failed > 0) {
-    messages_.failed_blocks(summary_.blocks_failed, summary_.blocks_read);
+void ConversionRun::end(const RunRequest& request, bool after_refused_write) {
+  // After the report of a refused write nothing more is said: the run ended there.
+  if (!after_refused_write) {
+    cycle_.finish_run();
+    if (request.keep_going && summary_.blocks_failed > 0) {
+      messages_.failed_blocks(summary_.blocks_failed, summary_.blocks_read);
+    }
   }
   // A unit that cannot write what it collected is closed before its report: the next try
   // closes the others.
@@ -102,9 +119,10 @@ bool ConversionRun::set_up(const RunRequest& request) {
       empty_file(diagnostics_);
       // The default files have no base name of their own: the input's file name stands for it.
       if (request.unique_names) name_base_ = unique_name_base(default_file_name(INPUT_UNIT));
-      // Only for the summary line.
+      // For the summary line and the note of a run that ends early.
       input_name_ = default_file_name(INPUT_UNIT);
       output_name_ = default_file_name(OUTPUT_UNIT);
+      diagnostics_name_ = default_file_name(DIAGNOSTICS_UNIT);
       return true;
     }
     // A name typed in quotes, or as the input's own name, means the input all the same.

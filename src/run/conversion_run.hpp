@@ -50,8 +50,9 @@ class ConversionRun {
   template <std::size_t N>
   void ask_console(const RunRequest& request, const RecordFormat& prompt, FixedText<N>& answer);
   // What comes after the block cycle, however the run ended: the warnings given once for the
-  // run, the count of failed blocks with -k, and every unit closed.
-  void end(const RunRequest& request);
+  // run and the count of failed blocks with -k (but after the report of a refused write), and
+  // every unit closed.
+  void end(const RunRequest& request, bool after_refused_write);
   void close_all();
   void note_failure(std::uint32_t status);
 

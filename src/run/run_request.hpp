@@ -68,11 +68,14 @@ struct RunRequest {
 struct RunSummary {
   bool converted = false;  // the block cycle reached the end of the input
   std::uint64_t blocks_converted = 0;
-  std::uint64_t blocks_read = 0;    // blocks whose title was read
-  std::uint64_t blocks_failed = 0;  // blocks with a report about their input
+  std::uint64_t blocks_complete = 0;  // converted and written to their last line
+  std::uint64_t blocks_read = 0;      // blocks whose title was read
+  std::uint64_t blocks_failed = 0;    // blocks with a report about their input
   std::uint64_t warnings = 0;
   // The console input ended at the overwrite question of a NAME: no later NAME can be asked.
   bool console_input_ended = false;
+  // The run ended with a refused write to this unit (0 for none).
+  int refused_unit = 0;
 };
 
 }  // namespace refcif

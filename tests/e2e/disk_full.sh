@@ -49,6 +49,22 @@ for unit in 27 26; do
   [ $status = 38 ] || fail "unit $unit on $how: exit status $status, not 38"
   expected="refcif: severe (38): error during write, unit $unit, file $target
 refcif: $target: No space left on device"
+  if [ $unit = 26 ]; then
+    # The .cif, which could still be written, ends with a note that says where and why the
+    # conversion ended, and the console says the same count.
+    complete=$(sed -n 's/^refcif: .*: the conversion ended after \([0-9]*\) complete blocks$/\1/p' \
+      "$work/stderr")
+    expected="$expected
+refcif: $work/run/out.cif: the conversion ended after $complete complete blocks"
+    note="# refcif: the conversion ended here: error during write, $target: No space left on device, after $complete complete blocks"
+    [ "$(tail -n 1 "$out" | tr -d '\r')" = "$note" ] || fail "unit 26: the .cif ends with '$(tail -n 1 "$out")'"
+    head -n -1 "$out" >"$work/kept.cif"
+    cmp -s -n "$(stat -c %s "$work/kept.cif")" "$work/kept.cif" "$work/in/reference.cif" ||
+      fail "unit 26: the .cif before its note is not a prefix of the full output"
+    blocks=$(grep -c '^data_' "$work/kept.cif")
+    [ "$blocks" = "$complete" ] || [ "$blocks" = $((complete + 1)) ] ||
+      fail "unit 26: $blocks data blocks, $complete said complete"
+  fi
   [ "$(cat "$work/stderr")" = "$expected" ] || fail "unit $unit: report '$(cat "$work/stderr")'"
   if [ -n "$mounted" ]; then
     size=$(stat -c %s "$target")

@@ -3,8 +3,10 @@
 a part at a time; while refcif waits for the next part, its .cif and .err must hold exactly what
 a run of the input so far gives (a run of that part as a whole file): every record is in its file
 the moment it is complete, and none is held back. An interrupt (SIGINT) at such a point leaves
-the same files. With -B the records are collected, and SIGINT, SIGTERM and SIGHUP still leave
-every complete record in the files.
+the same files, the .cif ended by a note that says so and how many blocks are complete. With -B
+the records are collected, and SIGINT, SIGTERM and SIGHUP still leave every complete record in
+the files, and the note; in a batch of NAMEs too, whichever NAME the signal comes in, each
+record once.
 
     records_in_files_test.py REFCIF EXAMPLE.ref
 """
@@ -47,13 +49,33 @@ def stop_points(text, count):
     return sorted(points)[:count]
 
 
+NOTE = b'# refcif: the conversion ended here: '
+
+
+def without_note(cif):
+    """The .cif without the note that ends the file of a run that ended early."""
+    at = cif.rfind(NOTE)
+    return cif if at < 0 or (at > 0 and cif[at - 1:at] != b'\n') else cif[:at]
+
+
+def interrupted(cif, ending):
+    """What an interrupt leaves where the run of the part has `cif`: its records, and the note.
+    At every stop point the last block of the part is not yet complete."""
+    records = without_note(cif)
+    complete = records.count(b'\ndata_') + records.startswith(b'data_') - 1
+    return records + NOTE + b'interrupted (%s), after %d complete block%s\r\n' % (
+        signal.Signals(ending).name.encode(), complete, b'' if complete == 1 else b's')
+
+
 def convert(refcif, folder, name, data, options):
-    """The .cif and .err of a whole run of `data` as NAME.ref."""
+    """The .cif (without the note that the part's early end gives it) and .err of a whole run of
+    `data` as NAME.ref."""
     with open(os.path.join(folder, name + '.ref'), 'wb') as file:
         file.write(data)
     subprocess.run([refcif, '-y', '-q', *options, name], cwd=folder, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    return read(os.path.join(folder, name + '.cif')), read(os.path.join(folder, name + '.err'))
+    return (without_note(read(os.path.join(folder, name + '.cif'))),
+            read(os.path.join(folder, name + '.err')))
 
 
 def waiting_for_input(pid, pipe):
@@ -121,9 +143,10 @@ def case(refcif, folder, text, points, options, ending):
             status = process.wait(timeout=DEADLINE)
             if status != -ending:
                 fail(f'{label}: ended by signal {ending}, refcif exits with {status}')
-            if got() != expected:
+            if got() != (interrupted(expected[0], ending), expected[1]):
                 fail(f'{label}: after signal {ending} at byte {sent} the files do not hold '
-                     f'every complete record ({len(got()[0])} of {len(expected[0])} .cif bytes)')
+                     f'every complete record and the note ({len(got()[0])} of '
+                     f'{len(interrupted(expected[0], ending))} .cif bytes)')
             return
         os.write(pipe, text[sent:])
     finally:
@@ -133,6 +156,49 @@ def case(refcif, folder, text, points, options, ending):
     process.wait(timeout=DEADLINE)
     if got() != convert(refcif, folder, 'whole', text, []):
         fail(f'{label}: the files of the whole piped run differ from those of a plain run')
+
+
+def batch_case(refcif, folder, text, point, stopped, ending):
+    """A batch of three NAMEs with -B, the input of NAME number `stopped` (from 0) a pipe that
+    stops at `point`, where the signal comes: the NAMEs before hold their whole files, each
+    record once, the interrupted one what the part makes and the note, the later ones nothing."""
+    names = ['first', 'second', 'third']
+    label = f'-B batch, {ending.name} in NAME {stopped + 1}'
+    for name in names:
+        for suffix in ('.ref', '.cif', '.err'):
+            if os.path.lexists(os.path.join(folder, name + suffix)):
+                os.unlink(os.path.join(folder, name + suffix))
+    for i, name in enumerate(names):
+        if i == stopped:
+            os.mkfifo(os.path.join(folder, name + '.ref'))
+        else:
+            with open(os.path.join(folder, name + '.ref'), 'wb') as file:
+                file.write(text)
+    whole = convert(refcif, folder, 'whole', text, [])
+    part = convert(refcif, folder, 'part', text[:point], [])
+    process = subprocess.Popen([refcif, '-y', '-q', '-B', *names], cwd=folder,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    pipe = os.open(os.path.join(folder, names[stopped] + '.ref'), os.O_WRONLY)
+    try:
+        os.write(pipe, text[:point])
+        wait_until(lambda: waiting_for_input(process.pid, pipe),
+                   f'{label}: refcif never waited for input')
+        process.send_signal(ending)
+        status = process.wait(timeout=DEADLINE)
+    finally:
+        os.close(pipe)
+        if process.poll() is None:
+            process.kill()
+    if status != -ending:
+        fail(f'{label}: refcif exits with {status}')
+    for i, name in enumerate(names):
+        got = (read(os.path.join(folder, name + '.cif')), read(os.path.join(folder, name + '.err')))
+        expected = whole if i < stopped else \
+            (interrupted(part[0], ending), part[1]) if i == stopped else (b'', b'')
+        if got != expected:
+            fail(f'{label}: {name} holds {len(got[0])} .cif and {len(got[1])} .err bytes, not '
+                 f'{len(expected[0])} and {len(expected[1])}: every complete record once')
 
 
 def main():
@@ -146,6 +212,8 @@ def main():
         for ending in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             case(refcif, folder, text, points, ['-B'], ending)
         case(refcif, folder, text, points, ['-B'], None)
+        for stopped, ending in enumerate((signal.SIGTERM, signal.SIGINT, signal.SIGHUP)):
+            batch_case(refcif, folder, text, points[2], stopped, ending)
     print('ok')
 
 

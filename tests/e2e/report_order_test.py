@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The order of the writes on every path that ends a run with -B, read from the system calls
 themselves (strace -f -y -e trace=write), never from timing: the collected records of the .cif
-and the .err come first, then the report line, then the line that says where or why, then the
-end. The paths: a refused cell number, the end of the input inside a block (at the formula line
+and the .err come first, then the note that ends the .cif of a run that ended early, then the
+report line, then the line that says where or why, then the line that counts the complete blocks
+before the note, then the end. The paths: a refused cell number, the end of the input inside a block (at the formula line
 and in the cell numbers), a refused write (the output grown past the size limit), an interrupt
 (the clearing text of the progress line is the report there), and with -k a refused block, after
 whose report the run goes on. Each case is one row of CASES.
@@ -30,6 +31,8 @@ TYPO = b'Typo\nNa Cl\n5.64 x 5.64 90 90 90\nF m -3 m\nNa1 4 a 0 0 0 1 0.01\n\n'
 BIG = b'Big block\nNa Cl\n5.64 5.64 5.64 90 90 90\nF m -3 m\n' + \
     b''.join(b'Na%d 4 a 0 0 0 1 0.01\n' % i for i in range(60))
 
+NOTE = b'# refcif: the conversion ended here: '
+ENDED_AFTER = rb'^refcif: .*x\.cif: the conversion ended after \d+ complete blocks?\\n$'
 WRITE = re.compile(rb'^(\d+) +write\((\d+)(?:<([^>]*)>)?, "((?:[^"\\]|\\.)*)"')
 SEVERE = b'refcif: severe ('
 
@@ -58,8 +61,10 @@ def writes(trace):
     return found, lines[-1] if lines else b''
 
 
-def check_report_order(found, detail, ending, last, going_on=False):
-    """The collected records of both files, the report, its detail line, the end."""
+def check_report_order(found, detail, ending, last, going_on=False, note=None, counted=False):
+    """The collected records of both files, the note that ends the .cif (when `note`, its last
+    write before the report), the report, its detail line, the line that says after how many
+    complete blocks the .cif ends (when `counted`), the end."""
     problems = []
     kinds = [kind for kind, _ in found]
     reports = [i for i, (kind, text) in enumerate(found)
@@ -70,10 +75,22 @@ def check_report_order(found, detail, ending, last, going_on=False):
     for kind in ('cif', 'err'):
         if kind not in kinds[:at]:
             problems.append(f'no {kind} records written before the report: {found!r}')
+    cif_writes = [text for kind, text in found[:at] if kind == 'cif']
+    notes = [text for text in cif_writes if NOTE in text]
+    if note is None and notes:
+        problems.append(f'a note in the .cif of a run that goes on: {notes!r}')
+    if note is not None and (not cif_writes or not re.search(note, cif_writes[-1]) or
+                             len(notes) != 1):
+        problems.append(f'the last .cif write before the report is not the note {note!r}: '
+                        f'{cif_writes[-2:]!r}')
     if at + 1 >= len(found) or found[at + 1][0] != 'stderr' or \
             not re.search(detail, found[at + 1][1]):
         problems.append(f'the report is not followed by its line {detail!r}: {found[at:]!r}')
     after = found[at + 2:]
+    if counted:
+        if not after or after[0][0] != 'stderr' or not re.search(ENDED_AFTER, after[0][1]):
+            problems.append(f'no line that says after how many blocks the .cif ends: {after!r}')
+        after = after[1:]
     if going_on:
         if 'cif' not in [kind for kind, _ in after]:
             problems.append(f'no records after the report of a refused block with -k: {after!r}')
@@ -95,13 +112,14 @@ def traced(refcif, folder, args, prefix=(), env=None, **popen):
                                    stdout=subprocess.DEVNULL, env=env, **popen)
 
 
-def ending_case(refcif, folder, data, detail, ending, args=(), prefix=(), going_on=False):
+def ending_case(refcif, folder, data, detail, ending, args=(), prefix=(), going_on=False,
+                note=None, counted=False):
     with open(os.path.join(folder, 'x.ref'), 'wb') as file:
         file.write(data)
     trace, process = traced(refcif, folder, args, prefix, stderr=subprocess.DEVNULL)
     process.wait(DEADLINE)
     found, last = writes(trace)
-    return check_report_order(found, detail, ending, last, going_on)
+    return check_report_order(found, detail, ending, last, going_on, note, counted)
 
 
 def child_of(pid):
@@ -167,6 +185,10 @@ def interrupt_case(refcif, folder):
             problems.append(f'no {kind} records written after the interrupt: {found!r}')
     if records[-1] > clearing:
         problems.append(f'records after the clearing text: {found[clearing:]!r}')
+    last_cif = [text for kind, text in found if kind == 'cif'][-1]
+    if not re.search(rb'^# refcif: the conversion ended here: interrupted \(SIGINT\), '
+                     rb'after 100 complete blocks\\r\\n$', last_cif):
+        problems.append(f'the last .cif write is not the note of the interrupt: {last_cif!r}')
     if b'killed by SIGINT' not in last:
         problems.append(f'the run ends with {last!r}, not by SIGINT')
     return problems
@@ -175,16 +197,22 @@ def interrupt_case(refcif, folder):
 CASES = {
     'a refused cell number': lambda r, d: ending_case(
         r, d, GOOD + TYPO, rb"^refcif: .*x\.ref:10:6: 'x' is not a number, in the cell numbers",
-        rb'exited with 59'),
+        rb'exited with 59', note=rb"^# refcif: .*x\.ref:10:6: 'x' is not a number.*, after 1 "
+        rb'complete block\\r\\n$', counted=True),
     'the end of the input at the formula line': lambda r, d: ending_case(
         r, d, GOOD + b'Cut\n', rb'^refcif: .*x\.ref:8: the file ends at the formula line',
-        rb'exited with 24'),
+        rb'exited with 24', note=rb'^# refcif: .*x\.ref:8: the file ends at the formula line',
+        counted=True),
     'the end of the input in the cell numbers': lambda r, d: ending_case(
         r, d, GOOD + b'Cut\nNa Cl\n5.64 5.64\n',
-        rb'^refcif: .*x\.ref:10: the file ends in the cell numbers', rb'exited with 24'),
+        rb'^refcif: .*x\.ref:10: the file ends in the cell numbers', rb'exited with 24',
+        note=rb'^# refcif: .*x\.ref:10: the file ends in the cell numbers', counted=True),
+    # The .cif's own write refused: the note is tried once, on a line of its own, uncounted.
     'a refused write': lambda r, d: ending_case(
         r, d, BIG, rb'^refcif: .*x\.cif: File too large', rb'exited with 38',
-        prefix=['prlimit', '--fsize=2048', '--']),
+        prefix=['prlimit', '--fsize=2048', '--'],
+        note=rb'^\\r\\n# refcif: the conversion ended here: error during write, x\.cif: File '
+        rb'too large\\r\\n$'),
     'a refused cell number with -k': lambda r, d: ending_case(
         r, d, GOOD + TYPO + GOOD, rb"^refcif: .*x\.ref:10:6: 'x' is not a number",
         rb'exited with 59', args=['-k'], going_on=True),

@@ -60,10 +60,11 @@ Converted convert_one_way(std::string_view input, bool keep_going, bool explicit
     cif = test_support::read_file(base + ".cif");
     err = test_support::read_file(base + ".err");
   }
-  const std::string path = base + ".ref";
-  for (std::size_t at = errors.find(path); at != std::string::npos; at = errors.find(path, at)) {
-    errors.replace(at, path.size(), "F");
+  for (const auto& [path, shown] : {std::pair{base + ".ref", "F"}, std::pair{base + ".cif", "C"}}) {
+    for (std::size_t at = errors.find(path); at != std::string::npos; at = errors.find(path, at))
+      errors.replace(at, path.size(), shown);
   }
+  const std::string path = base + ".ref";
   for (std::size_t at = cif.find(path); at != std::string::npos; at = cif.find(path, at)) {
     cif.replace(at, path.size(), "F");
   }
@@ -114,6 +115,11 @@ constexpr std::uint32_t S24 = 3221225472u + 24;
 const std::string R59 = "refcif: severe (59): list-directed I/O syntax error, unit 25, file F";
 const std::string R64 = "refcif: severe (64): input conversion error, unit 25, file F";
 const std::string R24 = "refcif: severe (24): end-of-file during read, unit 25, file F";
+// The line after a report that ended the run with a note in the CIF.
+std::string ended_after(int blocks) {
+  return "refcif: C: the conversion ended after " + std::to_string(blocks) +
+         (blocks == 1 ? " complete block" : " complete blocks");
+}
 
 TEST(ConversionRun, BrokenInputsSayWhere) {
   const std::string good(GOOD);
@@ -122,82 +128,96 @@ TEST(ConversionRun, BrokenInputsSayWhere) {
        good + "\nTypo block\nC\n5.64 5.64 5.64 90 90 9O\nP 1\n",
        {R59,
         "refcif: F:8:22: '9O' is not a number, in the cell numbers of block 2 "
-        "(data_new7000002, \"Typo block\")"},
+        "(data_new7000002, \"Typo block\")",
+        ended_after(1)},
        S59},
       {"beyond single precision",
        "T\nC\n1E39 1 1 90 90 90\n",
        {R64,
         "refcif: F:3:1: '1E39' is beyond the single-precision range, in the cell numbers "
-        "of block 1 (data_new7000001, \"T\")"},
+        "of block 1 (data_new7000001, \"T\")",
+        ended_after(0)},
        S64},
       {"two points",
        "T\nC\n5 5 5 90.0.0 90 90\n",
        {R59,
         "refcif: F:3:7: '90.0.0' is not a number, in the cell numbers of block 1 "
-        "(data_new7000001, \"T\")"},
+        "(data_new7000001, \"T\")",
+        ended_after(0)},
        S59},
       {"a standard uncertainty",
        "T\nC\n5.6402(3) 5.6402(3) 5.6402(3) 90 90 90\n",
        {R59,
         "refcif: F:3:1: '5.6402(3)' is not a number, in the cell numbers of block 1 "
-        "(data_new7000001, \"T\")"},
+        "(data_new7000001, \"T\")",
+        ended_after(0)},
        S59},
       {"signs out of the form",
        "T\nC\n1 2 1-2-3 90 90 90\n",
        {R64,
         "refcif: F:3:5: '1-2-3' is not a number, in the cell numbers of block 1 "
-        "(data_new7000001, \"T\")"},
+        "(data_new7000001, \"T\")",
+        ended_after(0)},
        S64},
       {"a quoted text",
        "T\nC\n1 2 3 'ninety' 90 90\n",
        {R64,
         "refcif: F:3:7: ''ninety'' is a quoted text, not a number, in the cell numbers of "
-        "block 1 (data_new7000001, \"T\")"},
+        "block 1 (data_new7000001, \"T\")",
+        ended_after(0)},
        S64},
       {"a repeat count of zero",
        "T\nC\n0*5 90 90 90\n",
        {R59,
         "refcif: F:3:1: '0*5' is not a number, in the cell numbers of block 1 "
-        "(data_new7000001, \"T\")"},
+        "(data_new7000001, \"T\")",
+        ended_after(0)},
        S59},
       {"a long item and a long title, cut",
        "A title of more than forty characters, cut\nC\n1 2 3 90 90 9" + std::string(50, 'x') + "\n",
        {R59,
         "refcif: F:3:13: '9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not a number, "
         "in the cell numbers of block 1 (data_new7000001, \"A title of more than forty "
-        "characters, c...\")"},
+        "characters, c...\")",
+        ended_after(0)},
        S59},
       {"a pair that goes on over the next line",
        "T\nC\n(1,\n2x) 2 3 90 90 90\n",
        {R59,
         "refcif: F:3:1: '(1, 2x)' is not a number, in the cell numbers of block 1 "
-        "(data_new7000001, \"T\")"},
+        "(data_new7000001, \"T\")",
+        ended_after(0)},
        S59},
       {"the space group read as the sixth number",
        "T\nC\n1 2 3 90 90\nP 21/c\n",
        {R59,
         "refcif: F:4:1: 'P' is not a number, in the cell numbers of block 1 "
-        "(data_new7000001, \"T\")"},
+        "(data_new7000001, \"T\")",
+        ended_after(0)},
        S59},
       {"the file ends after the title",
        good + "\nOnly a title\n",
        {R24,
         "refcif: F:6: the file ends at the formula line of block 2 (data_new7000002, "
-        "\"Only a title\")"},
+        "\"Only a title\")",
+        ended_after(1)},
        S24},
       {"the file ends after the formula",
        "T\nC\n",
-       {R24, "refcif: F:2: the file ends in the cell numbers of block 1 (data_new7000001, \"T\")"},
+       {R24, "refcif: F:2: the file ends in the cell numbers of block 1 (data_new7000001, \"T\")",
+        ended_after(0)},
        S24},
       {"the file ends inside the cell numbers",
        "T\nC\n1 2 3\n\n",
-       {R24, "refcif: F:4: the file ends in the cell numbers of block 1 (data_new7000001, \"T\")"},
+       {R24, "refcif: F:4: the file ends in the cell numbers of block 1 (data_new7000001, \"T\")",
+        ended_after(0)},
        S24},
       {"the file ends after the cell numbers",
        "T\nC\n1 2 3 90 90 90\n",
        {R24,
         "refcif: F:3: the file ends at the space-group line of block 1 (data_new7000001, "
-        "\"T\")"},
+        "\"T\")",
+        ended_after(0)},
        S24},
       {"the file ends after the space group: the block is complete", good, {}, RUN_OK},
   });
@@ -306,7 +326,8 @@ TEST(ConversionRun, KeepGoingAfterARefusedCellNumber) {
                 "(data_new7000001, \"T\")\n" +
                 R24 +
                 "\nrefcif: F:7: the file ends in the cell numbers of block 2 "
-                "(data_new7000002, \"U\")\nrefcif: F: 2 of 2 blocks failed\n");
+                "(data_new7000002, \"U\")\n" +
+                ended_after(0) + "\nrefcif: F: 2 of 2 blocks failed\n");
   EXPECT_EQ(ended.status, S59);
 
   // The closing line counts one failed block as well as many, the plural taken from the blocks.
