@@ -633,6 +633,7 @@ EXCLUDED_CASES = {
     # Windows-1252 and control characters, re-encoded: check_hostile.py models them.
     "text_encodings": "its texts are in Windows-1252 and hold control characters",
     "ascii_codes": "its output is in CIF codes, which check_hostile.py models",
+    "explicit_ascii": "its output is in CIF codes, which check_explicit.py reads back",
     # Sized for the room that -B collects in, not for a reader: rows of one form, many times over
     # (explicit_coordinates_of_every_shape gives the readers the coordinates of the second), and
     # fields of Windows-1252 bytes, re-encoded.
