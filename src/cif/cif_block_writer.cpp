@@ -8,6 +8,7 @@
 
 #include "cif/atom_loop.hpp"
 #include "cif/cell_items.hpp"
+#include "cif/crystal_items.hpp"
 #include "cif/quote_style.hpp"
 #include "common/ascii_classes.hpp"
 #include "common/line_end.hpp"
@@ -282,6 +283,40 @@ void CifBlockWriter::write_operations_loop(std::span<const std::string_view> ope
   end_item(unit);
 }
 
-void CifBlockWriter::write_type_symbol_header() { send_fixed_line(unit, "_atom_site_type_symbol"); }
+void CifBlockWriter::write_type_symbol_header() { send_short_line(unit, TYPE_SYMBOL_COLUMN); }
+
+void CifBlockWriter::write_displacement_columns(const DisplacementKind& kind) {
+  send_short_line(unit, kind.column);
+  send_short_line(unit, ADP_TYPE_COLUMN);
+}
+
+void CifBlockWriter::write_formula_units_line(int formula_units) {
+  assert(formula_units >= 1 && formula_units <= FORMULA_UNITS_MAX);
+  char field[FORMULA_UNITS_ITEM.width];
+  edit_integer(formula_units, FORMULA_UNITS_ITEM.width, field);
+  send_short_line(unit, FORMULA_UNITS_ITEM.tag_text, std::string_view(field, sizeof field));
+}
+
+void CifBlockWriter::write_density_line(double density) {
+  if (!(density > 0)) return;
+  char field[DENSITY_ITEM.width];
+  // Edited as every number of a block is, from single precision: below 32 g/cm^3, more than any
+  // crystal has, its steps are under 4e-6, far below the third decimal.
+  edit_fixed(static_cast<float>(density), DENSITY_ITEM.width, DENSITY_ITEM.decimals, field);
+  const std::string_view number(field, sizeof field);
+  if (number.front() == '*' || number.ends_with(" 0.000")) return;
+  send_short_line(unit, DENSITY_ITEM.tag_text, number);
+}
+
+void CifBlockWriter::write_audit_creation_line(std::string_view program) {
+  short_quoted_line(AUDIT_CREATION_TAG, program);
+}
+
+void CifBlockWriter::write_atom_type_loop(std::span<const std::string_view> symbols) {
+  if (symbols.empty()) return;
+  send_fixed_line(unit, "loop_");
+  send_short_line(unit, ATOM_TYPE_COLUMN);
+  for (const std::string_view symbol : symbols) send_short_line(unit, symbol);
+}
 
 }  // namespace refcif

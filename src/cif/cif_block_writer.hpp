@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "cif/atom_loop.hpp"
 #include "common/line_text.hpp"
 #include "common/text_decoder.hpp"
 #include "common/unit_cell.hpp"
@@ -52,6 +53,17 @@ struct CifBlockWriter {
   // A ninth column of the atom loop, written after write_atom_loop_header; its values end the
   // rows that the atom-row writer makes (AtomRowWriter::set_ninth_value).
   void write_type_symbol_header();
+  // The tenth and eleventh: the displacement and its kind (cif/atom_loop.hpp).
+  void write_displacement_columns(const DisplacementKind& kind);
+  // What the sites tell of the crystal, after the setting's lines (cif/crystal_items.hpp): Z,
+  // from 1 to FORMULA_UNITS_MAX, and the density in g/cm^3, whose line is left out when the
+  // value does not show as a number above 0 in its field.
+  void write_formula_units_line(int formula_units);
+  void write_density_line(double density);
+  // The program that made the block: "refcif 1.0.0".
+  void write_audit_creation_line(std::string_view program);
+  // The loop of the sites' elements ("Na", "Cl"); nothing for none, as a loop needs a row.
+  void write_atom_type_loop(std::span<const std::string_view> symbols);
   // "# " and the text, a comment line no reader takes for data. A text that is not UTF-8, or
   // not ASCII with the ASCII coding, has its bytes beyond ASCII written as \xNN; a text longer
   // than a CIF line allows is cut.

@@ -34,8 +34,11 @@ constexpr OptionRow OPTIONS[] = {
     {'\0', "ascii", &CommandLine::ascii, CommandAction::convert, nullptr,
      "write pure ASCII: CIF codes (\\'e, \\a, \\%A ...) for other characters"},
     {'x', "explicit", &CommandLine::explicit_symmetry, CommandAction::convert, nullptr,
-     "also write the symmetry operations, the setting and each atom's element,\n"
-     "so that every reader rebuilds the same crystal"},
+     "also write the symmetry operations, the setting, each atom's element and\n"
+     "displacement kind, Z and the density, so that every reader rebuilds the\n"
+     "same crystal; in pure ASCII, as with --ascii (CIF 1.1)"},
+    {'\0', "utf8", &CommandLine::utf8, CommandAction::convert, &CommandLine::ascii,
+     "with -x, keep the text in UTF-8 instead of ASCII"},
     {'\0', "displacement", nullptr, CommandAction::convert, nullptr,
      "with -x, the displacement column is U or B (u, b) in every block\n"
      "(else each block decides by the median of its values)",

@@ -21,7 +21,8 @@ struct CommandLine {
   bool keep_going = false;
   bool ascii = false;  // every text of the CIF in ASCII, with CIF codes
   bool explicit_symmetry = false;
-  bool split = false;           // one CIF file per block, in a folder NAME/
+  bool utf8 = false;   // with explicit_symmetry, the texts kept in UTF-8 (not ASCII as -x has them)
+  bool split = false;  // one CIF file per block, in a folder NAME/
   bool unique_names = false;    // block names made of the base name and the block's position
   char displacement = '\0';     // 'U' or 'B' from --displacement; '\0': each block decides
   std::string_view output_dir;  // from -o: where the outputs go; empty: beside the input

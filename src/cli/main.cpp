@@ -4,13 +4,10 @@
 #include "cli/name_batch.hpp"
 #include "cli/option_environment.hpp"
 #include "common/fast_paths.hpp"
+#include "common/program_version.hpp"
 #include "platform/platform.hpp"
 #include "records/error_stream.hpp"
 #include "run/conversion_run.hpp"
-
-#ifndef REFCIF_VERSION
-#define REFCIF_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -24,7 +21,7 @@ std::uint32_t run_command(const CommandLine& command) {
   switch (command.action) {
     case CommandAction::help: write_out(usage_text()); return RUN_OK;
     case CommandAction::version:
-      write_out("refcif " REFCIF_VERSION "\n");
+      write_out(std::string(program_version()) + "\n");
       // So that a user, or a test, sees that the switch read at start took effect.
       if (!fast_paths()) write_out("plain paths: the fast paths are off (REFCIF_PLAIN_PATHS=1)\n");
       return RUN_OK;

@@ -103,7 +103,8 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
   RunRequest request;
   request.quiet = command.quiet;
   request.keep_going = command.keep_going;
-  request.ascii = command.ascii;
+  // CIF 1.1, which every reader takes, is ASCII: so -x writes ASCII unless --utf8 asks otherwise.
+  request.ascii = command.ascii || (command.explicit_symmetry && !command.utf8);
   request.explicit_symmetry = command.explicit_symmetry;
   request.buffered = command.buffered;
   request.displacement = command.displacement;

@@ -38,8 +38,9 @@ AtomRowNote describe(const AtomRowMend& mend);
 // eighth value, before a comment.
 class AtomRowWriter {
  public:
-  // The longest ninth value: an element symbol, and a displacement after a blank.
-  static constexpr std::size_t NINTH_VALUE_MAX = 8 + 1 + 32;
+  // The longest ninth value: an element symbol, a displacement after a blank and its kind after
+  // another (rows/displacement_column.hpp).
+  static constexpr std::size_t NINTH_VALUE_MAX = 8 + 1 + 32 + 1 + 4;
   // A field is held until it ends, to be examined whole; one longer than this is quoted
   // unexamined, which keeps it a value whatever it holds.
   static constexpr std::size_t FIELD_HOLD = 4096;

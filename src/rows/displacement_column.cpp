@@ -38,13 +38,18 @@ double number_value(std::string_view field) {
 
 }  // namespace
 
-std::string_view displacement_tag(Displacement kind) {
+const DisplacementKind* displacement_kind(Displacement kind) {
   switch (kind) {
-    case Displacement::u: return "_atom_site_U_iso_or_equiv";
-    case Displacement::b: return "_atom_site_B_iso_or_equiv";
+    case Displacement::u: return &U_DISPLACEMENT;
+    case Displacement::b: return &B_DISPLACEMENT;
     case Displacement::none: break;
   }
-  return {};
+  return nullptr;
+}
+
+std::string_view displacement_tag(Displacement kind) {
+  const DisplacementKind* const found = displacement_kind(kind);
+  return found != nullptr ? found->column : std::string_view();
 }
 
 bool is_cif_number(std::string_view field) {
@@ -221,10 +226,11 @@ DisplacementTally tally_atom_lines(RecordReader& reader) {
 RowTail make_row_tail(std::string_view element, Displacement column, std::string_view eighth) {
   RowTail tail;
   element = element.empty() ? "?" : element.substr(0, 8);
-  if (column == Displacement::none) {
+  const DisplacementKind* const kind = displacement_kind(column);
+  if (kind == nullptr) {
     tail.append(element);
   } else {
-    tail.append_all(element, ' ', displacement_value(eighth));
+    tail.append_all(element, ' ', displacement_value(eighth), ' ', kind->adp_type);
   }
   return tail;
 }

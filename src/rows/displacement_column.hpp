@@ -1,20 +1,25 @@
 // With --explicit, a tenth column of the atom loop in a tag the CIF core dictionary defines:
-// _atom_site_U_iso_or_equiv or _atom_site_B_iso_or_equiv, holding each line's eighth field.
-// Which of the two: given for the run, or decided for each block by the median of its positive
-// values, counted in a first pass over the block's atom lines.
+// _atom_site_U_iso_or_equiv or _atom_site_B_iso_or_equiv, holding each line's eighth field, and
+// an eleventh that names the kind on every row (Uiso or Biso). Which of the two: given for the
+// run, or decided for each block by the median of its positive values, counted in a first pass
+// over the block's atom lines.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "cif/atom_loop.hpp"
 #include "common/text_builder.hpp"
 #include "records/record_reader.hpp"
+#include "rows/atom_row.hpp"
 
 namespace refcif {
 
 enum class Displacement : std::uint8_t { none, u, b };
 
+// The column's tag and kind (cif/atom_loop.hpp); none for none.
+const DisplacementKind* displacement_kind(Displacement kind);
 // The column's tag; empty for none.
 std::string_view displacement_tag(Displacement kind);
 
@@ -70,8 +75,9 @@ std::string_view given_displacement_warning(const DisplacementTally& tally, Disp
 DisplacementTally tally_atom_lines(RecordReader& reader);
 
 // The values that end an explicit row after its eighth: the element (or "?"), then with a column
-// one blank and its value. Fits AtomRowWriter::NINTH_VALUE_MAX.
-using RowTail = TextBuilder<8 + 1 + DISPLACEMENT_VALUE_MAX>;
+// one blank and its value, another and its kind ("Na 0.01 Uiso").
+using RowTail = TextBuilder<8 + 1 + DISPLACEMENT_VALUE_MAX + 1 + ADP_TYPE_MAX>;
+static_assert(RowTail::CAPACITY <= AtomRowWriter::NINTH_VALUE_MAX);
 RowTail make_row_tail(std::string_view element, Displacement column, std::string_view eighth);
 
 }  // namespace refcif

@@ -222,6 +222,8 @@ void BlockCycle::write_table_row(BlockOutcome outcome, const SymmetryLines& line
   }
   row.setting = lines.setting_name;
   row.setting_number = lines.number;
+  row.formula_units = lines.formula_units;
+  row.sites_formula = lines.sites_formula;
   row.atom_lines = atom_lines;
   row.warnings = messages_.warnings() - head_.warnings_before;
   row.outcome = outcome;

@@ -14,7 +14,8 @@ namespace {
 // One word each, as scripts and data frames name their columns.
 constexpr std::string_view HEADER =
     "position\ttitle_line\tblock\ttitle\tformula\tformula_parsed\ta\tb\tc\talpha\tbeta\tgamma\t"
-    "volume\tspace_group\tsetting\tsetting_number\tatom_lines\twarnings\tstatus\tinput";
+    "volume\tspace_group\tsetting\tsetting_number\tz\tsites_formula\tatom_lines\twarnings\tstatus\t"
+    "input";
 // With -s, after the input.
 constexpr std::string_view FILE_HEADER = "\tfile";
 
@@ -125,6 +126,9 @@ void BlockTable::write_row(const BlockRow& row) {
   field(row.setting);
   if (row.setting_number > 0) append_integer(row_, row.setting_number);
   row_ += '\t';
+  if (row.formula_units > 0) append_integer(row_, row.formula_units);
+  row_ += '\t';
+  field(row.sites_formula);
   append_integer(row_, row.atom_lines);
   row_ += '\t';
   append_integer(row_, row.warnings);

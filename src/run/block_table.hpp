@@ -43,6 +43,10 @@ struct BlockRow {
   InputText space_group;
   std::string_view setting;  // with --explicit, else empty
   int setting_number = 0;    // 0 for none
+  // With --explicit: Z (0 for none), and the sites' content of the cell ("Na4 Cl4", empty when
+  // it is not known).
+  int formula_units = 0;
+  std::string_view sites_formula;
   std::uint64_t atom_lines = 0;
   std::uint64_t warnings = 0;
   BlockOutcome outcome = BlockOutcome::converted;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/program_version.hpp"
 #include "records/record_line.hpp"
 #include "symmetry/atom_site.hpp"
 
@@ -65,7 +66,9 @@ Displacement ExplicitChecks::choose_displacement(TextUnit& input) {
 void ExplicitChecks::write_loop_columns(CifBlockWriter& writer) {
   if (!on_) return;
   writer.write_type_symbol_header();
-  if (column_ != Displacement::none) send_line(writer.unit, displacement_tag(column_));
+  if (const DisplacementKind* kind = displacement_kind(column_)) {
+    writer.write_displacement_columns(*kind);
+  }
 }
 
 std::string_view ExplicitChecks::ninth_value(std::string_view start, bool whole,
@@ -100,6 +103,17 @@ SymmetryLines ExplicitChecks::finish_block(CifBlockWriter& writer) {
     writer.write_hall_symbol_line(lines.hall_symbol);
     writer.write_operations_loop(lines.operations);
   }
+  // Then what no reader needs to build the crystal, so that one which stops at an item it does
+  // not take has the crystal already; the loop of types, the one new loop, last.
+  if (lines.formula_units > 0) {
+    writer.write_formula_units_line(lines.formula_units);
+    if (lines.density) writer.write_density_line(*lines.density);
+  }
+  writer.write_audit_creation_line(program_version());
+  std::string_view symbols[ElementTable::SIZE];
+  std::size_t count = 0;
+  for (const ElementSymbol& element : lines.site_elements) symbols[count++] = element.view();
+  writer.write_atom_type_loop({symbols, count});
   column_ = Displacement::none;
   return lines;
 }

@@ -36,8 +36,9 @@ class ExplicitChecks final : public RowCheck {
   void write_loop_columns(CifBlockWriter& writer);
   // The check of the block's rows; none without --explicit.
   RowCheck* row_check() { return on_ ? this : nullptr; }
-  // After the atom loop: the chosen setting's lines, written, and returned for the table of
-  // blocks (none without --explicit).
+  // After the atom loop: the chosen setting's lines, Z and the density, the audit line and the
+  // loop of the sites' elements, written; the setting's lines returned for the table of blocks
+  // (none without --explicit).
   SymmetryLines finish_block(CifBlockWriter& writer);
 
   // Each row's ninth value: the element of its label, once its site is checked against the

@@ -207,5 +207,36 @@ TEST_F(CifBlockWriterTest, VolumeLineShowsUnusualVolumesInItsField) {
                        }));
 }
 
+// The items after an explicit block's setting: Z and the density lined up, the density left out
+// where no number can stand in its field, then the audit line and the loop of types.
+TEST_F(CifBlockWriterTest, CrystalItemsAfterTheSetting) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  writer_.write_formula_units_line(4);
+  writer_.write_density_line(2.16449);
+  writer_.write_formula_units_line(1000000);
+  writer_.write_density_line(999.9994);
+  writer_.write_density_line(0.0006);
+  for (const double none :
+       {1000.0, 999.9996, 0.0004, 0.0, -1.0, infinity, std::numeric_limits<double>::quiet_NaN()}) {
+    writer_.write_density_line(none);
+  }
+  writer_.write_audit_creation_line("refcif 1.0.0");
+  const std::string_view types[] = {"Na", "Cl"};
+  writer_.write_atom_type_loop(types);
+  writer_.write_atom_type_loop({});
+  EXPECT_EQ(written(), records({
+                           "_cell_formula_units_Z               4",
+                           "_exptl_crystal_density_diffrn   2.164",
+                           "_cell_formula_units_Z         1000000",
+                           "_exptl_crystal_density_diffrn 999.999",
+                           "_exptl_crystal_density_diffrn   0.001",
+                           "_audit_creation_method   'refcif 1.0.0'",
+                           "loop_",
+                           "_atom_type_symbol",
+                           "Na",
+                           "Cl",
+                       }));
+}
+
 }  // namespace
 }  // namespace refcif

@@ -65,8 +65,18 @@ EXPLICIT_TAGS = [
 OPERATIONS_TAGS = ["_symmetry_equiv_pos_as_xyz"]
 TYPE_SYMBOL_TAG = "_atom_site_type_symbol"
 # With -x a tenth column, U or B by the median of the block's positive eighth fields unless
-# --displacement names it, holding each eighth field that is a number, else "?".
+# --displacement names it, holding each eighth field that is a number, else "?"; and an
+# eleventh that names the kind on every row.
 DISPLACEMENT_TAGS = {"U": "_atom_site_U_iso_or_equiv", "B": "_atom_site_B_iso_or_equiv"}
+ADP_TYPE_TAG = "_atom_site_adp_type"
+ADP_TYPES = {"U": "Uiso", "B": "Biso"}
+# With -x after the setting's lines: Z and the density where the sites give a whole number of
+# formulas (check_explicit.py judges their values), then always the program that wrote the block,
+# then a loop of the elements of the type symbols, in the order the rows first give them.
+FORMULA_UNITS_TAGS = ["_cell_formula_units_Z", "_exptl_crystal_density_diffrn"]
+AUDIT_TAG = "_audit_creation_method"
+AUDIT_VALUE = re.compile(r"refcif \d+\.\d+\.\d+\Z")
+ATOM_TYPE_TAGS = ["_atom_type_symbol"]
 CIF_NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?(\(\d+\))?$")
 
 
@@ -448,15 +458,42 @@ def displacement_column(ref, given):
     return "U" if median < 0.1 else "B" if median > 0.2 else None
 
 
+def explicit_items(scalar_tags):
+    """The items after the plain ones that an explicit block may have, as (setting's lines
+    written, Z and density items written), matching the tags read; None when none match. A symbol
+    no table knows gets no setting's lines; Z comes where the sites give it, the density with it
+    where it fits its field."""
+    for written in (True, False):
+        for units in (FORMULA_UNITS_TAGS, FORMULA_UNITS_TAGS[:1], []):
+            tags = SCALAR_TAGS + (EXPLICIT_TAGS if written else []) + units + [AUDIT_TAG]
+            if scalar_tags == lower(tags):
+                return written, units
+    return None
+
+
+def check_explicit_items(where, values, units, problems):
+    if units and not re.fullmatch(r"[1-9]\d*", values["_cell_formula_units_z"]):
+        problems.append(f"{where}: _cell_formula_units_Z is {values['_cell_formula_units_z']!r}")
+    if len(units) > 1 and not re.fullmatch(r"\d+\.\d{3}", values["_exptl_crystal_density_diffrn"]):
+        problems.append(f"{where}: _exptl_crystal_density_diffrn is "
+                        f"{values['_exptl_crystal_density_diffrn']!r}, not F7.3")
+    if not AUDIT_VALUE.match(values[AUDIT_TAG]):
+        problems.append(f"{where}: {AUDIT_TAG} is {values[AUDIT_TAG]!r}, not refcif and its version")
+
+
 def check_block(where, read, ref, problems, explicit=False, displacement=None):
     scalar_tags = lower(tag for tag, _ in read.scalars)
-    # With -x a symbol no table knows gets no lines of its own.
-    written = explicit and scalar_tags == lower(SCALAR_TAGS + EXPLICIT_TAGS)
-    if scalar_tags != lower(SCALAR_TAGS + (EXPLICIT_TAGS if written else [])):
+    found = explicit_items(scalar_tags) if explicit else (
+        (False, []) if scalar_tags == lower(SCALAR_TAGS) else None)
+    if found is None:
         problems.append(f"{where}: items {scalar_tags}, expected {SCALAR_TAGS}"
-                        + (f" and with -x {EXPLICIT_TAGS}" if explicit else ""))
+                        + (f" and with -x {EXPLICIT_TAGS}, {FORMULA_UNITS_TAGS} where given "
+                           f"and {AUDIT_TAG}" if explicit else ""))
         return
+    written, units = found
     values = {tag.lower(): value for tag, value in read.scalars}
+    if explicit:
+        check_explicit_items(where, values, units, problems)
 
     lines = values["_publ_section_title"].split("\n")
     if lines[:1] != [""] or lines[1:] != title_lines(ref.title):
@@ -499,24 +536,37 @@ def check_block(where, read, ref, problems, explicit=False, displacement=None):
 
     column = displacement_column(ref, displacement) if explicit and ref.atoms else None
     atom_tags = ATOM_TAGS + ([TYPE_SYMBOL_TAG] if explicit else []) + \
-        ([DISPLACEMENT_TAGS[column]] if column else [])
-    expected_loops = ([atom_tags] if ref.atoms else []) + ([OPERATIONS_TAGS] if written else [])
+        ([DISPLACEMENT_TAGS[column], ADP_TYPE_TAG] if column else [])
+    # The elements of the type symbols, as the loop of types is to list them.
+    types = []
+    if explicit and ref.atoms and read.loops and len(read.loops[0][0]) == len(atom_tags):
+        for row in read.loops[0][1]:
+            if row[8] != "?" and row[8] not in types:
+                types.append(row[8])
+    expected_loops = ([atom_tags] if ref.atoms else []) + ([OPERATIONS_TAGS] if written else []) \
+        + ([ATOM_TYPE_TAGS] if types else [])
     if [lower(tags) for tags, _ in read.loops] != [lower(tags) for tags in expected_loops]:
         problems.append(f"{where}: loops {[tags for tags, _ in read.loops]}, "
                         f"expected {expected_loops}")
         return
+    if types and [row[0] for row in read.loops[-1][1]] != types:
+        problems.append(f"{where}: _atom_type_symbol {[row[0] for row in read.loops[-1][1]]}, "
+                        f"the type symbols give {types}")
     if not ref.atoms:
         return
     rows = read.loops[0][1]
     expected_rows = [atom_fields(atom) for atom in ref.atoms]
     if column:
-        values = [row[-1] for row in rows]
+        kinds = [row[-1] for row in rows]
+        if kinds != [ADP_TYPES[column]] * len(rows):
+            problems.append(f"{where}: {ADP_TYPE_TAG} {kinds} in a {column} column")
+        values = [row[-2] for row in rows]
         expected_values = [row[7] if CIF_NUMBER.match(row[7]) and len(row[7]) <= 32 else "?"
                            for row in expected_rows]
         if values != expected_values:
             problems.append(f"{where}: {DISPLACEMENT_TAGS[column]} {values}, "
                             f"expected {expected_values}")
-        rows = [row[:-1] for row in rows]
+        rows = [row[:-2] for row in rows]
     if explicit:
         rows = [row[:-1] for row in rows]
     if rows != expected_rows:
@@ -583,6 +633,7 @@ EXCLUDED_CASES = {
     # Windows-1252 and control characters, re-encoded: check_hostile.py models them.
     "text_encodings": "its texts are in Windows-1252 and hold control characters",
     "ascii_codes": "its output is in CIF codes, which check_hostile.py models",
+    "explicit_ascii": "its output is in CIF codes, which check_explicit.py reads back",
     # Sized for the room that -B collects in, not for a reader: rows of one form, many times over
     # (explicit_coordinates_of_every_shape gives the readers the coordinates of the second), and
     # fields of Windows-1252 bytes, re-encoded.
@@ -772,7 +823,15 @@ MUTATIONS = [
     ("explicit_displacement_per_block", "a displacement written otherwise",
      "2.5e-2 Na 2.5e-2", "2.5e-2 Na 0.025"),
     ("explicit_displacement_per_block", "a U column named B",
-     "_atom_site_U_iso_or_equiv\r\nNa1", "_atom_site_B_iso_or_equiv\r\nNa1"),
+     "_atom_site_U_iso_or_equiv\r\n_atom_site_adp_type\r\nNa1",
+     "_atom_site_B_iso_or_equiv\r\n_atom_site_adp_type\r\nNa1"),
+    ("explicit_displacement_per_block", "a B value said to be U", "O .8 Biso", "O .8 Uiso"),
+    ("explicit_nacl_dialogue", "an element left out of the types",
+     "_atom_type_symbol\r\nNa\r\nCl\r\n", "_atom_type_symbol\r\nNa\r\n"),
+    ("explicit_nacl_dialogue", "the audit line without the version", "'refcif 1.0.0'",
+     "'refcif'"),
+    ("explicit_nacl_dialogue", "a Z that is no whole number", "units_Z               4",
+     "units_Z             4.5"),
     ("blank_line_patterns", "a block name repeated", "data_new7000002", "data_new7000001"),
     ("blank_line_patterns", "a block name out of turn", "data_new7000002", "data_new7000003"),
     ("cif_safety_quoting", "a leading ; in a title left unshifted", "\n ;title", "\n;title"),

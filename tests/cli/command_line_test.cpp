@@ -14,7 +14,7 @@ struct ParseCase {
   CommandAction action;
   // Not looked at after a usage error:
   const char* names;     // joined by '|'
-  const char* switches;  // y, n, q, a (--ascii), k and x for the switches set
+  const char* switches;  // y, n, q, a (--ascii), k, x and 8 (--utf8) for the switches set
   const char* error = "";
 };
 
@@ -90,6 +90,15 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
        "",
        "refcif: option '--displacement' needs a value (U|B)"},
       {{"--split=1"}, CommandAction::usage_error, "", "", "refcif: unknown option '--split=1'"},
+      // The text's coding: --utf8 (8) keeps the UTF-8 that -x would write as ASCII; it and
+      // --ascii cannot both be given.
+      {{"-x", "--utf8", "a"}, CommandAction::convert, "a", "x8"},
+      {{"--utf8", "a"}, CommandAction::convert, "a", "8"},
+      {{"--ascii", "-x", "--utf8", "a"},
+       CommandAction::usage_error,
+       "",
+       "",
+       "refcif: --utf8 and --ascii exclude each other"},
   };
   for (const ParseCase& c : cases) {
     std::vector<const char*> argv{"refcif"};
@@ -114,6 +123,7 @@ TEST(CommandLine, ParsesAsGetoptStyleToolsDo) {
     if (command.ascii) switches += 'a';
     if (command.keep_going) switches += 'k';
     if (command.explicit_symmetry) switches += 'x';
+    if (command.utf8) switches += '8';
     if (command.split) switches += 's';
     if (command.unique_names) switches += 'u';
     if (command.displacement != '\0') switches += command.displacement;

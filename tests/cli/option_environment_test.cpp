@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace refcif {
@@ -119,6 +120,15 @@ TEST(OptionEnvironment, TheCommandLineWinsOverTheVariable) {
   EXPECT_EQ(command.output_dir, "here");
   EXPECT_EQ(command.displacement, 'U');
   EXPECT_TRUE(command.explicit_symmetry);
+  // Of --ascii and --utf8 the command line's counts, as of -y and -n.
+  for (const auto& [value, argument, ascii] :
+       {std::tuple{"-x --ascii", "--utf8", false}, std::tuple{"-x --utf8", "--ascii", true}}) {
+    const std::vector<const char*> coded{"refcif", argument, "a"};
+    const CommandLine chosen = parse_with_environment(coded, value, words);
+    ASSERT_EQ(chosen.action, CommandAction::convert) << value << ": " << chosen.error;
+    EXPECT_EQ(chosen.ascii, ascii) << value;
+    EXPECT_EQ(chosen.utf8, !ascii) << value;
+  }
 }
 
 TEST(OptionEnvironment, OptionsOfBothAreTaken) {

@@ -213,9 +213,14 @@ TEST(DisplacementColumn, TallyReadsTheBlocksAtomLines) {
 TEST(DisplacementColumn, RowTailsEndTheRow) {
   EXPECT_EQ(make_row_tail("Na", Displacement::none, "0.01").view(), "Na");
   EXPECT_EQ(make_row_tail("", Displacement::none, "0.01").view(), "?");
-  EXPECT_EQ(make_row_tail("Na", Displacement::u, "0.01(2)").view(), "Na 0.01(2)");
-  EXPECT_EQ(make_row_tail("", Displacement::b, "'0.01'").view(), "? ?");
-  EXPECT_EQ(make_row_tail("Na", Displacement::b, "").view(), "Na ?");
+  // With a column, its value and its kind, the kind on every row, a value or none.
+  EXPECT_EQ(make_row_tail("Na", Displacement::u, "0.01(2)").view(), "Na 0.01(2) Uiso");
+  EXPECT_EQ(make_row_tail("", Displacement::b, "'0.01'").view(), "? ? Biso");
+  EXPECT_EQ(make_row_tail("Na", Displacement::b, "").view(), "Na ? Biso");
+  // The longest tail fits the row's room for it whole.
+  const std::string longest_value(DISPLACEMENT_VALUE_MAX, '1');
+  EXPECT_EQ(make_row_tail("Abcdefgh", Displacement::b, longest_value).view(),
+            "Abcdefgh " + longest_value + " Biso");
   EXPECT_EQ(displacement_tag(Displacement::u), "_atom_site_U_iso_or_equiv");
   EXPECT_EQ(displacement_tag(Displacement::b), "_atom_site_B_iso_or_equiv");
   EXPECT_EQ(displacement_tag(Displacement::none), "");

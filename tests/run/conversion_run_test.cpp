@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_version.hpp"
 #include "records/memory_files.hpp"
 #include "support/line_ends.hpp"
 #include "support/scratch_files.hpp"
@@ -16,6 +17,9 @@ namespace {
 
 // A good block, which gives no line on the error stream wherever it stands.
 constexpr std::string_view GOOD = "Good block\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\n";
+// What ends every block of -x: the program that wrote it.
+const std::string AUDIT_LINE =
+    "_audit_creation_method   '" + std::string(program_version()) + "'\r\n";
 
 struct Converted {
   std::uint32_t status;
@@ -392,10 +396,12 @@ TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
   EXPECT_EQ(run.errors, expected);
   EXPECT_EQ(run.status, RUN_WITH_WARNINGS);
   // A block that ends with the file, without a blank line, still gets its symmetry.
-  EXPECT_NE(
-      run.cif.find("C2 4 a 0 0 0 1 0.01 C 0.01\r\n_space_group_name_H-M_alt   'F d -3 m:2'\r\n"),
-      std::string::npos);
-  EXPECT_TRUE(run.cif.ends_with("'y+1/4,z+3/4,-x+1/2'\r\n")) << run.cif.substr(run.cif.size() - 80);
+  EXPECT_NE(run.cif.find(
+                "C2 4 a 0 0 0 1 0.01 C 0.01 Uiso\r\n_space_group_name_H-M_alt   'F d -3 m:2'\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(run.cif.ends_with("'y+1/4,z+3/4,-x+1/2'\r\n" + std::string(AUDIT_LINE) +
+                                "loop_\r\n_atom_type_symbol\r\nC\r\n"))
+      << run.cif.substr(run.cif.size() - 120);
 
   // A block without atoms gets the lines right after its space-group line; a good block no
   // warning.
@@ -405,7 +411,7 @@ TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
   EXPECT_NE(empty.cif.find("'F m -3 m'\r\n_space_group_name_H-M_alt   'F m -3 m'\r\n"
                            "_symmetry_Int_Tables_number 225\r\n"),
             std::string::npos);
-  EXPECT_TRUE(empty.cif.ends_with("'y+1/2,z+1/2,-x'\r\n"))
+  EXPECT_TRUE(empty.cif.ends_with("'y+1/2,z+1/2,-x'\r\n" + std::string(AUDIT_LINE)))
       << empty.cif.substr(empty.cif.size() - 80);
 }
 
@@ -486,14 +492,17 @@ TEST(ConversionRun, DisplacementColumnOnEveryRowRoute) {
       "Na7 1 a 0 0 0 1\n"
       "Na8 1 a 0 0 0 1 0.01(2)\n";
   const Converted run = convert(block, false, true);
-  EXPECT_NE(run.cif.find("_atom_site_type_symbol\r\n_atom_site_U_iso_or_equiv\r\nNa1 "),
+  EXPECT_NE(run.cif.find("_atom_site_type_symbol\r\n_atom_site_U_iso_or_equiv\r\n"
+                         "_atom_site_adp_type\r\nNa1 "),
             std::string::npos);
   for (const char* row :
-       {"Na1 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n", "Na2 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n",
-        "Na3 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n", "Na4 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n",
-        "'Na5\xC3\xA9' 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n",
-        "Na6 1 a 0 0 0 1 0.01(2) Na 0.01(2) # extra words\r\n", "Na7 1 a 0 0 0 1 ? Na ?\r\n",
-        "Na8 1 a 0 0 0 1 0.01(2) Na 0.01(2)\r\n"}) {
+       {"Na1 1 a 0 0 0 1 0.01(2) Na 0.01(2) Uiso\r\n",
+        "Na2 1 a 0 0 0 1 0.01(2) Na 0.01(2) Uiso\r\n",
+        "Na3 1 a 0 0 0 1 0.01(2) Na 0.01(2) Uiso\r\n",
+        "Na4 1 a 0 0 0 1 0.01(2) Na 0.01(2) Uiso\r\n",
+        "'Na5\xC3\xA9' 1 a 0 0 0 1 0.01(2) Na 0.01(2) Uiso\r\n",
+        "Na6 1 a 0 0 0 1 0.01(2) Na 0.01(2) Uiso # extra words\r\n",
+        "Na7 1 a 0 0 0 1 ? Na ? Uiso\r\n", "Na8 1 a 0 0 0 1 0.01(2) Na 0.01(2) Uiso\r\n"}) {
     EXPECT_NE(run.cif.find(row), std::string::npos) << row;
   }
 }
@@ -511,14 +520,16 @@ TEST(ConversionRun, DisplacementOfABlockLongerThanTheBuffer) {
     const std::string line =
         "O" + std::to_string(i) + " 1 a " + position + " 1 " + (i < 3000 ? "0.01" : "0.8");
     input += line + "\n";
-    rows += line + " O " + (i < 3000 ? "0.01" : "0.8") + "\r\n";
+    rows += line + " O " + (i < 3000 ? "0.01" : "0.8") + " Biso\r\n";
   }
   input += "\nNext\nO\n5 5 5 90 90 90\nP 1\nO1 1 a 0 0 0 1 0.02\n";
   const Converted run = convert(input, false, true);
   EXPECT_EQ(run.errors, "");
-  EXPECT_NE(run.cif.find("_atom_site_B_iso_or_equiv\r\n" + rows + "_space_group_name_H-M_alt"),
+  EXPECT_NE(run.cif.find("_atom_site_B_iso_or_equiv\r\n_atom_site_adp_type\r\n" + rows +
+                         "_space_group_name_H-M_alt"),
             std::string::npos);
-  EXPECT_NE(run.cif.find("_atom_site_U_iso_or_equiv\r\nO1 1 a 0 0 0 1 0.02 O 0.02\r\n"),
+  EXPECT_NE(run.cif.find("_atom_site_U_iso_or_equiv\r\n_atom_site_adp_type\r\n"
+                         "O1 1 a 0 0 0 1 0.02 O 0.02 Uiso\r\n"),
             std::string::npos);
 }
 
