@@ -314,9 +314,12 @@ void CifBlockWriter::write_audit_creation_line(std::string_view program) {
 
 void CifBlockWriter::write_atom_type_loop(std::span<const std::string_view> symbols) {
   if (symbols.empty()) return;
+  // One item, the loop with its rows, as the operations' loop.
+  begin_item(unit);
   send_fixed_line(unit, "loop_");
   send_short_line(unit, ATOM_TYPE_COLUMN);
   for (const std::string_view symbol : symbols) send_short_line(unit, symbol);
+  end_item(unit);
 }
 
 }  // namespace refcif
