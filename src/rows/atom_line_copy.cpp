@@ -127,9 +127,9 @@ void AtomLineCopier::take(std::string_view chunk, TextUnit& output) {
 }
 
 AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, TextCoding coding,
-                                    std::string_view ninth_value) {
+                                    std::string_view ninth_value, bool eighth_follows) {
   AtomLineResult result;
-  rows_.set_ninth_value(ninth_value);
+  rows_.set_ninth_value(ninth_value, eighth_follows);
   std::string_view line = line_;
   plain_copied_ = plain_row_begun();
   if (plain_copied_) {

@@ -52,9 +52,10 @@ class AtomLineCopier {
   bool whole_line_begun() const { return whole_; }
   // Writes the row of the line begun, with its line end: in one write when the line fits in one
   // chunk, else one write per chunk or so, the line end with the last. A ninth value (the
-  // element of an explicit output) ends the row after its eighth value.
+  // element of an explicit output) ends the row after its eighth value; with `eighth_follows`,
+  // the displacement value of the line's own eighth field after it (AtomRowWriter).
   AtomLineResult copy(RecordReader& reader, TextUnit& output, TextCoding coding,
-                      std::string_view ninth_value = {});
+                      std::string_view ninth_value = {}, bool eighth_follows = false);
   // Whether the line begun is of the commonest kind: held whole, plain, of eight fields that
   // stand bare. Such a line's row is the line blank-filled to 80 columns, with nothing to warn of.
   bool plain_row_begun() const {

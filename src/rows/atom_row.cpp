@@ -44,7 +44,7 @@ std::size_t AtomRowWriter::write_line(std::string_view line, char* out) {
 
 std::size_t AtomRowWriter::write_line(std::string_view line, const AtomLineScan& scan, char* out) {
   // A field longer than the hold is quoted unexamined, so such a line takes the general path.
-  if (!scan.eight_bare_fields() || line.size() > FIELD_HOLD) {
+  if (!scan.eight_bare_fields() || line.size() > FIELD_HOLD || eighth_follows_) {
     start();
     const std::size_t written = take(line, out);
     return written + finish(out + written);
@@ -63,6 +63,16 @@ void AtomRowWriter::start() {
   in_comment_ = false;
   overflowed_ = false;
   held_size_ = 0;
+  eighth_.clear();
+}
+
+std::size_t AtomRowWriter::write_ninth(char* out) {
+  std::size_t written = copy(ninth_, out);
+  if (eighth_follows_) {
+    written += copy(" ", out + written);
+    written += copy(displacement_value(eighth_.view()), out + written);
+  }
+  return written;
 }
 
 std::size_t AtomRowWriter::copy(std::string_view text, char* out) {
@@ -108,7 +118,7 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
       if (++mend_.field_count > ATOM_ROW_VALUES && !in_comment_) {
         pass(i);
         if (!ninth_.empty()) {
-          insert(ninth_);
+          written += write_ninth(out + written);
           insert(" ");
         }
         insert("# ");
@@ -121,6 +131,7 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
     const bool field_ends = i < chunk.size();
     if (field_ends) in_field_ = false;
     if (in_comment_) continue;  // the comment is the rest of the line as it stands
+    if (mend_.field_count == ATOM_ROW_VALUES) eighth_.append(piece);
     if (!overflowed_ && held_size_ + piece.size() > FIELD_HOLD) {
       mark_quoted();
       pass(start);
@@ -170,7 +181,7 @@ std::size_t AtomRowWriter::finish(char* out) {
   if (!ninth_.empty()) {
     if (!in_comment_) {
       written += copy(" ", out + written);
-      written += copy(ninth_, out + written);
+      written += write_ninth(out + written);
     }
     return written;
   }

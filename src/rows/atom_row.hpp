@@ -9,6 +9,7 @@
 
 #include "cif/bare_values.hpp"
 #include "common/text_builder.hpp"
+#include "rows/displacement_column.hpp"
 #include "rows/plain_row.hpp"
 
 namespace refcif {
@@ -57,8 +58,13 @@ class AtomRowWriter {
   // The same, for a line already scanned.
   std::size_t write_line(std::string_view line, const AtomLineScan& scan, char* out);
 
-  // The ninth value of the rows that follow; empty for none.
-  void set_ninth_value(std::string_view value) { ninth_ = value.substr(0, NINTH_VALUE_MAX); }
+  // The ninth value of the rows that follow; empty for none. With `eighth_follows` it is the
+  // element alone, and the displacement value of each row's own eighth field follows it after a
+  // blank: the caller of a line longer than what it holds of it may not have that field.
+  void set_ninth_value(std::string_view value, bool eighth_follows = false) {
+    ninth_ = value.substr(0, NINTH_VALUE_MAX);
+    eighth_follows_ = eighth_follows;
+  }
   void start();
   // Writes the row's text for `chunk` into `out` and returns the number of bytes written.
   std::size_t take(std::string_view chunk, char* out);
@@ -69,6 +75,8 @@ class AtomRowWriter {
 
  private:
   void mark_quoted();
+  // The ninth value with what follows it.
+  std::size_t write_ninth(char* out);
   std::size_t end_field(std::string_view field, char* out);
   std::size_t copy(std::string_view text, char* out);
 
@@ -80,6 +88,9 @@ class AtomRowWriter {
   bool overflowed_ = false;  // the current field outgrew the hold and is being written quoted
   std::size_t held_size_ = 0;
   char held_[FIELD_HOLD];
+  bool eighth_follows_ = false;
+  // The eighth field's first bytes, one more than a displacement value may have.
+  TextBuilder<DISPLACEMENT_VALUE_MAX + 1> eighth_;
 };
 
 }  // namespace refcif

@@ -330,13 +330,18 @@ void ConversionRun::convert_blocks(const RunRequest& request) {
                                             {line_reached(input_.reader).line, LINE_START});
       }
       RowTail tail;
+      // The eighth field of a line longer than its first chunk may lie past it: the row writer
+      // then takes the column's value from the field as it passes.
+      const bool eighth_follows = request.explicit_symmetry && column_ != Displacement::none &&
+                                  !atom_lines_.whole_line_begun();
       if (request.explicit_symmetry) {
         tail =
-            make_row_tail(element.view(), column_,
+            make_row_tail(element.view(), eighth_follows ? Displacement::none : column_,
                           eighth_field(atom_lines_.first_chunk(), atom_lines_.whole_line_begun()));
       }
       const std::string_view ninth = request.explicit_symmetry ? tail.view() : std::string_view();
-      const AtomLineResult copied = atom_lines_.copy(input_.reader, output_, coding_, ninth);
+      const AtomLineResult copied =
+          atom_lines_.copy(input_.reader, output_, coding_, ninth, eighth_follows);
       check_atom_line(copied);
       // A read refused inside the line ends the input there, as at the start of a line.
       if (copied.failed) {
