@@ -498,6 +498,8 @@ void set_interrupt_text(std::string_view bytes) {
   }
 }
 
+std::string_view current_interrupt_text() { return interrupt_text.current(); }
+
 // Windows keeps the whole 32-bit status; its top bits mark a report of the file layer.
 int exit_code(std::uint32_t status) { return static_cast<int>(status); }
 
@@ -517,6 +519,14 @@ void forget_collected(CollectedBytes* collected) {
     CollectedBytes* expected = collected;
     slot.compare_exchange_strong(expected, nullptr);
   }
+}
+
+std::size_t watched_collected(CollectedBytes* sets[WATCHED_MAX]) {
+  std::size_t count = 0;
+  for (const std::atomic<CollectedBytes*>& slot : watched) {
+    if (CollectedBytes* collected = slot.load()) sets[count++] = collected;
+  }
+  return count;
 }
 
 // The console's handler runs on a thread of its own: the lock keeps it from writing bytes that

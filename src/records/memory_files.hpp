@@ -24,6 +24,10 @@ struct MemoryFiles {
   std::size_t console_taken = 0;
   std::string console_output;
   std::string errors;  // the error stream
+  // Called after each write to the error stream with `written_context`, for a harness that looks
+  // at what an interrupt would do at that moment; none when null.
+  void (*error_written)(void* context) = nullptr;
+  void* written_context = nullptr;
   // The named files are the system's (for what needs real files: -B's collecting, the folder of
   // -s); the console and the error stream stay in the set.
   bool system_files = false;
