@@ -52,9 +52,12 @@ void write_text_field_line(TextUnit& unit, std::string_view text) {
   line.text(text).send(unit);
 }
 
+// A delimiter that a reader takes for the value's end: followed by white space, or by "#", at
+// which gemmi ends a quoted value too (and takes the rest of the line for a comment).
 bool holds_closing_pair(std::string_view value, char delimiter) {
   for (std::size_t i = 0; i + 1 < value.size(); ++i) {
-    if (value[i] == delimiter && is_blank_or_tab(value[i + 1])) return true;
+    if (value[i] == delimiter && (is_blank_or_tab(value[i + 1]) || value[i + 1] == '#'))
+      return true;
   }
   return false;
 }

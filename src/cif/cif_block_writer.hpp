@@ -20,7 +20,8 @@ inline constexpr std::string_view SETTING_NAME_TAG = "_space_group_name_H-M_alt 
 inline constexpr std::string_view HALL_SYMBOL_TAG = "_symmetry_space_group_name_Hall   ";
 
 // How a value stands on a quoted line. A CIF quoted value ends at its delimiter followed by
-// white space, so a value holding such a pair needs the other delimiter or a text field.
+// white space (or, for gemmi, by "#"), so a value holding such a pair needs the other delimiter
+// or a text field.
 enum class QuoteStyle { apostrophes, double_quotes, text_field };
 
 // The style for a value, trailing blanks already removed.

@@ -85,15 +85,26 @@ void AtomRowWriter::mark_quoted() {
   mend_.quoted_fields |= static_cast<std::uint8_t>(1u << (mend_.field_count - 1));
 }
 
-// One of the first eight fields, held whole: written bare or between apostrophes.
+namespace {
+
+// The delimiters of a field that cannot stand bare. It holds no blank, tab or line end, so only
+// a delimiter followed by "#", where gemmi ends a value, can close it early: then the other one.
+// A field that holds both pairs has no quoting that every reader ends where it does, nor may a
+// row take the lines of a text field: it keeps the apostrophes.
+std::string_view delimiter_of(std::string_view field) {
+  return quote_style(field) == QuoteStyle::double_quotes ? "\"" : "'";
+}
+
+}  // namespace
+
+// One of the first eight fields, held whole: written bare or between delimiters.
 std::size_t AtomRowWriter::end_field(std::string_view field, char* out) {
   if (can_stand_bare(field)) return copy(field, out);
-  // A field holds no blank, tab or line end, so no apostrophe inside it can close the value.
-  assert(quote_style(field) == QuoteStyle::apostrophes);
   mark_quoted();
-  std::size_t written = copy("'", out);
+  const std::string_view delimiter = delimiter_of(field);
+  std::size_t written = copy(delimiter, out);
   written += copy(field, out + written);
-  return written + copy("'", out + written);
+  return written + copy(delimiter, out + written);
 }
 
 std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
@@ -147,12 +158,11 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
       }
     } else if (field_ends && held_size_ == 0) {  // the whole field is in this chunk
       if (!can_stand_bare(piece)) {
-        assert(quote_style(piece) == QuoteStyle::apostrophes);
         mark_quoted();
         pass(start);
-        insert("'");
+        insert(delimiter_of(piece));
         pass(i);
-        insert("'");
+        insert(delimiter_of(piece));
       }
     } else {  // the field goes on past this chunk or began before it: held, to be examined whole
       pass(start);

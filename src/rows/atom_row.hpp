@@ -30,7 +30,8 @@ using AtomRowNote = TextBuilder<256>;
 AtomRowNote describe(const AtomRowMend& mend);
 
 // Writes the row of one atom line taken in chunks split anywhere. The row is the line with these
-// insertions only: apostrophes around each of the first eight fields that cannot stand bare, "# "
+// insertions only: apostrophes around each of the first eight fields that cannot stand bare
+// (double quotes for one that holds an apostrophe followed by "#", where gemmi would end it), "# "
 // before the ninth field, so that it and the rest of the line stand as a comment, and " ?" at the
 // end for each missing value; then blanks up to column 80. The text comes decoded: no control
 // character but the tab, so that no field holds CIF white space and apostrophes always close it
