@@ -30,9 +30,12 @@ bool plain(std::string_view text) {
                      [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
 
+// A field as a reader takes its value: without the blanks around it ("NaN" stands left in its
+// field).
 std::string trimmed_field(const std::string& field) {
   const std::size_t first = field.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : field.substr(first);
+  if (first == std::string::npos) return {};
+  return field.substr(first, field.find_last_not_of(' ') - first + 1);
 }
 
 bool holds_pair(std::string_view text, char delimiter) {
@@ -315,6 +318,23 @@ void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& b
     if (cif.name != name) fail(at + ": named data_" + std::string(cif.name));
     BlockCheck(cif, options, at).check(block);
   }
+}
+
+bool has_unquotable_field(const ModelInput& model) {
+  constexpr std::size_t FIELD_HOLD = 4096;  // the row writer's
+  for (const ModelBlock& block : model.blocks) {
+    for (const std::string& line : block.atom_lines) {
+      const Fields fields = fields_of(line);
+      for (std::size_t i = 0; i < fields.size() && i < 8; ++i) {
+        const std::string_view field = fields[i];
+        const bool apostrophe = field.find("'#") != std::string_view::npos;
+        if (apostrophe &&
+            (field.size() > FIELD_HOLD || field.find("\"#") != std::string_view::npos))
+          return true;
+      }
+    }
+  }
+  return false;
 }
 
 std::string expected_echo(const ModelInput& model) {

@@ -31,6 +31,13 @@ std::string block_name(const BlockOptions& options, std::size_t place);
 void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& blocks,
                   const BlockOptions& options, const std::string& where);
 
+// Whether an atom row of the model holds a field that no one-line quoting makes every reader end
+// where it ends (gemmi ends a quoted value at its delimiter followed by "#"): one of the first
+// eight fields holding both an apostrophe and a double quote followed by "#", or one too long for
+// the row writer to look at first (quoted with apostrophes) holding an apostrophe followed by
+// "#". gemmi cannot read such an output, whose atom loop it reads short of values.
+bool has_unquotable_field(const ModelInput& model);
+
 // The records the formula echo writes for the model's blocks whose formula line was read.
 std::string expected_echo(const ModelInput& model);
 

@@ -236,6 +236,8 @@ class RunCheck {
         }
       }
       if (writer_.at(name.output) != i) continue;
+      // An atom row no reader reads alike: only its shape is checked.
+      const bool readable = !has_unquotable_field(out.model);
       std::vector<CifDocument> documents;
       std::vector<const CifBlock*> blocks;
       if (taken_.split && !name.default_files) {
@@ -262,6 +264,7 @@ class RunCheck {
         for (const std::string& file : files) {
           const std::string& text = run_.files_after.at(file);
           check_cif_text(text, file);
+          if (!readable) continue;
           documents.push_back(read_cif(text));
           if (!(documents.back().error.empty()))
             fail("gemmi cannot read " + file + ": " + documents.back().error);
@@ -274,12 +277,13 @@ class RunCheck {
         if (!(cif != run_.files_after.end()))
           fail("no " + name.output + " after converting " + name.input);
         check_cif_text(cif->second, name.output);
+        if (!readable) continue;
         documents.push_back(read_cif(cif->second));
         if (!(documents.back().error.empty()))
           fail("gemmi cannot read " + name.output + ": " + documents.back().error);
         for (const CifBlock& block : documents.back().blocks) blocks.push_back(&block);
       }
-      check_blocks(out.model, blocks, block_options(name), name.output);
+      if (readable) check_blocks(out.model, blocks, block_options(name), name.output);
     }
   }
 
