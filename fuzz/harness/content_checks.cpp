@@ -10,6 +10,7 @@
 #include "harness/cif_reading.hpp"
 #include "harness/ref_model.hpp"
 #include "harness/terminal_screen.hpp"
+#include "platform/platform.hpp"
 #include "records/exit_status.hpp"
 #include "records/fatal_report.hpp"
 
@@ -351,9 +352,31 @@ class RunCheck {
     if (!(screen.current.find_first_not_of(' ') == std::string::npos))
       fail("the terminal is left with '" + screen.current.substr(0, 200) + "' on its last line");
     const bool progress = taken_.quiet && s_.error_terminal;
+    const auto has_line = [&](const std::string& start) {
+      for (const std::string& line : screen.lines) {
+        if (starts_with(line, start)) return true;
+      }
+      return false;
+    };
     for (std::size_t i = 0; i < run_.runs.size() && i < outcomes_.size(); ++i) {
       const NameOutcome& out = outcomes_[i];
       const std::string start = "refcif: " + run_.prefix + run_.runs[i].input + ": ";
+      // The report about the input, and with -k the count of the blocks given up.
+      if (out.model.first_report != 0) {
+        const std::string report =
+            "refcif: severe (" + std::to_string(out.model.first_report) + "): ";
+        if (!has_line(report)) fail("no report '" + report + "...' for " + run_.runs[i].input);
+      }
+      if (out.outcome == Outcome::converted && taken_.keep_going && !out.model.ended_by_report &&
+          out.model.refused_blocks() > 0) {
+        const std::size_t blocks = out.model.blocks.size();
+        // Named as the messages about the input name it: by its full path.
+        const std::string failed =
+            "refcif: " + platform::full_path(run_.prefix + run_.runs[i].input) + ": " +
+            std::to_string(out.model.refused_blocks()) + " of " + std::to_string(blocks) +
+            (blocks == 1 ? " block" : " blocks") + " failed";
+        if (!has_line(failed)) fail("no line '" + failed + "'");
+      }
       // A NAME given twice may have a summary line each time.
       std::size_t lines = 0;
       for (const std::string& line : screen.lines) {
