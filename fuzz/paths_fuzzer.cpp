@@ -8,7 +8,6 @@
 #include "fuzz_support.hpp"
 #include "harness/scenario.hpp"
 #include "harness/scenario_run.hpp"
-#include "harness/terminal_screen.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace refcif::fuzz;
@@ -27,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the plain paths write a file the fast ones do not");
   }
   // What stays on a terminal: a progress line may be drawn once more in a slower run.
-  const Screen plain_screen = screen_of(plain.errors);
-  const Screen fast_screen = screen_of(fast.errors);
-  check(plain_screen.lines == fast_screen.lines && plain_screen.current == fast_screen.current,
+  check(plain.screen.lines == fast.screen.lines && plain.screen.current == fast.screen.current,
         "the plain paths write other messages");
   return 0;
 }

@@ -344,7 +344,7 @@ class RunCheck {
   }
 
   void check_error_stream() const {
-    const Screen screen = screen_of(run_.errors);
+    const Screen& screen = run_.screen;
     for (const std::string& line : screen.lines) {
       if (!(starts_with(line, "refcif: ")))
         fail("a line of the error stream that is no message: " + line.substr(0, 200));

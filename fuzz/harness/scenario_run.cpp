@@ -110,9 +110,13 @@ struct InterruptWatch {
 
   static void after_write(void* context) { static_cast<InterruptWatch*>(context)->look(); }
 
-  void look() {
+  void catch_up() {
     screen.feed(std::string_view(files.errors).substr(seen));
     seen = files.errors.size();
+  }
+
+  void look() {
+    if (terminal) catch_up();
     if (terminal && !is_blank(screen.screen().current)) {
       const std::string left = screen.line_after_interrupt(platform::current_interrupt_text());
       if (!is_blank(left)) fail("an interrupt now would leave '" + left + "' on the terminal");
@@ -297,6 +301,8 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
     files.error_written = InterruptWatch::after_write;
     files.written_context = &watch;
     run.status = run_conversions(command, terminals);
+    watch.catch_up();
+    run.screen = watch.screen.screen();
     platform::CollectedBytes* sets[platform::WATCHED_MAX];
     if (platform::watched_collected(sets) != 0) {
       fail("collected records are still watched after the batch: an interrupt would write them");

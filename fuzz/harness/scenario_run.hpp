@@ -13,6 +13,7 @@
 #include "cli/command_line.hpp"
 #include "common/fast_paths.hpp"
 #include "harness/scenario.hpp"
+#include "harness/terminal_screen.hpp"
 
 namespace refcif::fuzz {
 
@@ -52,6 +53,7 @@ struct ScenarioRun {
   std::uint32_t status = 0;
   std::string console_output;
   std::string errors;
+  Screen screen;                                   // what the error stream leaves on a terminal
   std::map<std::string, std::string> files_after;  // every file, inputs too
 };
 

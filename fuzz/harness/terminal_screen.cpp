@@ -35,12 +35,6 @@ std::string Terminal::line_after_interrupt(std::string_view interrupt_text) cons
   return after.screen_.current;
 }
 
-Screen screen_of(std::string_view bytes) {
-  Terminal terminal;
-  terminal.feed(bytes);
-  return terminal.screen();
-}
-
 bool is_blank(std::string_view line) { return line.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace refcif::fuzz

@@ -28,8 +28,6 @@ class Terminal {
   std::size_t column_ = 0;
 };
 
-Screen screen_of(std::string_view bytes);
-
 // Blanks only, or nothing.
 bool is_blank(std::string_view line);
 
