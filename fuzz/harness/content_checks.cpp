@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "common/cif_check.hpp"
 #include "fuzz_support.hpp"
@@ -27,6 +28,15 @@ struct NameOutcome {
   ModelInput model;
   std::string echo;  // of the model's formulas
 };
+
+// Whether an output was found right before for the same input and the same options that shape
+// it: the checks are a function of these alone, and mutations often leave an output as it was
+// (a bit of the option block that touches no block, bytes that no record reads). Keeps the hash.
+bool verified_before(std::size_t key) {
+  static std::unordered_set<std::size_t> verified;
+  if (verified.size() > 1'000'000) verified.clear();  // about 40 MB
+  return !verified.insert(key).second;
+}
 
 bool starts_with(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
@@ -221,6 +231,18 @@ class RunCheck {
     return options;
   }
 
+  // The input, the output and what of the options and names shapes the checks of a .cif.
+  std::size_t output_key(const NameRun& name, std::string_view cif) const {
+    const std::hash<std::string_view> hash;
+    const std::size_t options = taken_.keep_going | taken_.ascii << 1 |
+                                taken_.explicit_symmetry << 2 | taken_.unique_names << 3 |
+                                static_cast<std::size_t>(taken_.displacement) << 4;
+    return ((hash(s_.inputs[name.input_index]) * 1'000'003u ^ hash(cif)) * 1'000'003u ^
+            hash(block_options(name).name_base)) *
+               31u ^
+           options;
+  }
+
   void check_outputs() const {
     for (std::size_t i = 0; i < run_.runs.size() && i < outcomes_.size(); ++i) {
       const NameRun& name = run_.runs[i];
@@ -277,6 +299,7 @@ class RunCheck {
         const auto cif = run_.files_after.find(name.output);
         if (!(cif != run_.files_after.end()))
           fail("no " + name.output + " after converting " + name.input);
+        if (verified_before(output_key(name, cif->second))) continue;
         check_cif_text(cif->second, name.output);
         if (!readable) continue;
         documents.push_back(read_cif(cif->second));
