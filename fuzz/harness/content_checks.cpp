@@ -50,7 +50,7 @@ class RunCheck {
   void check() {
     check_parse();
     if (!run_.ran) {
-      if (!(run_.files_after == run_.files_before))
+      if (run_.files_after != run_.files_before)
         fail("a command line that was not run changed files");
       return;
     }
@@ -68,7 +68,7 @@ class RunCheck {
   void check_parse() const {
     if (!s_.option_text.empty()) return;
     const CommandLine& c = taken_;
-    if (!(run_.taken.action == CommandAction::convert)) fail("the options given were refused");
+    if (run_.taken.action != CommandAction::convert) fail("the options given were refused");
     if (!(c.yes == (s_.existing == Existing::replace) &&
           c.no_clobber == (s_.existing == Existing::keep) && c.quiet == s_.quiet &&
           c.keep_going == s_.keep_going && c.ascii == s_.ascii &&
@@ -76,13 +76,13 @@ class RunCheck {
           c.unique_names == s_.unique_names && c.displacement == s_.displacement &&
           c.buffered == s_.buffered))
       fail("the options were not parsed as given");
-    if (!(run_.ran)) fail("the NAMEs, the table or the output folder were not parsed as given");
+    if (!run_.ran) fail("the NAMEs, the table or the output folder were not parsed as given");
   }
 
   void check_refused_table() const {
-    if (!(run_.status == fatal_status(IoError::write_failure)))
+    if (run_.status != fatal_status(IoError::write_failure))
       fail("a table that cannot be written did not end the batch with report 38");
-    if (!(run_.files_after == run_.files_before))
+    if (run_.files_after != run_.files_before)
       fail("files changed although the table could not be written");
   }
 
@@ -162,9 +162,9 @@ class RunCheck {
   void check_status() const {
     const std::string got = std::to_string(run_.status);
     if (failure_) {
-      if (!(run_.status == *failure_)) fail("status " + got + ", not " + std::to_string(*failure_));
+      if (run_.status != *failure_) fail("status " + got + ", not " + std::to_string(*failure_));
     } else {
-      if (!(run_.status == (warned() ? RUN_WITH_WARNINGS : RUN_OK)))
+      if (run_.status != (warned() ? RUN_WITH_WARNINGS : RUN_OK))
         fail("status " + got + " for a batch " + (warned() ? "with" : "without") + " warnings");
     }
   }
@@ -195,14 +195,14 @@ class RunCheck {
       const std::optional<std::size_t> writer = writer_of(name);
       if (!writer) {
         const auto before = run_.files_before.find(name);
-        if (!(before != run_.files_before.end()))
+        if (before == run_.files_before.end())
           fail("a file the run was not asked to write: " + name);
-        if (!(before->second == bytes)) fail("a file that no NAME replaces was changed: " + name);
+        if (before->second != bytes) fail("a file that no NAME replaces was changed: " + name);
       }
     }
     for (const auto& [name, bytes] : run_.files_before) {
       const bool replaced = writer_of(name).has_value();
-      if (!(replaced || run_.files_after.count(name) != 0))
+      if (!replaced && run_.files_after.count(name) == 0)
         fail("a file that no NAME replaces is gone: " + name);
     }
   }
@@ -249,7 +249,7 @@ class RunCheck {
       const NameOutcome& out = outcomes_[i];
       if (out.outcome != Outcome::converted) continue;
       const auto err = run_.files_after.find(name.diagnostics);
-      if (!(err != run_.files_after.end()))
+      if (err == run_.files_after.end())
         fail("no " + name.diagnostics + " after converting " + name.input);
       if (writer_.at(name.diagnostics) == i) {
         const std::string& echo = out.echo;
@@ -289,21 +289,21 @@ class RunCheck {
           check_cif_text(text, file);
           if (!readable) continue;
           documents.push_back(read_cif(text));
-          if (!(documents.back().error.empty()))
+          if (!documents.back().error.empty())
             fail("gemmi cannot read " + file + ": " + documents.back().error);
-          if (!(documents.back().blocks.size() == 1))
+          if (documents.back().blocks.size() != 1)
             fail(file + " holds " + std::to_string(documents.back().blocks.size()) + " blocks");
           blocks.push_back(&documents.back().blocks.front());
         }
       } else {
         const auto cif = run_.files_after.find(name.output);
-        if (!(cif != run_.files_after.end()))
+        if (cif == run_.files_after.end())
           fail("no " + name.output + " after converting " + name.input);
         if (verified_before(output_key(name, cif->second))) continue;
         check_cif_text(cif->second, name.output);
         if (!readable) continue;
         documents.push_back(read_cif(cif->second));
-        if (!(documents.back().error.empty()))
+        if (!documents.back().error.empty())
           fail("gemmi cannot read " + name.output + ": " + documents.back().error);
         for (const CifBlock& block : documents.back().blocks) blocks.push_back(&block);
       }
@@ -313,15 +313,15 @@ class RunCheck {
 
   void check_table() const {
     const auto table = run_.files_after.find(run_.table);
-    if (!(table != run_.files_after.end())) fail("no table of blocks");
+    if (table == run_.files_after.end()) fail("no table of blocks");
     std::vector<std::string> rows;
     for (std::size_t start = 0; start < table->second.size();) {
       const std::size_t end = table->second.find('\n', start);
-      if (!(end != std::string::npos)) fail("the table ends inside a row");
+      if (end == std::string::npos) fail("the table ends inside a row");
       rows.push_back(table->second.substr(start, end - start));
       start = end + 1;
     }
-    if (!(!rows.empty() && starts_with(rows.front(), "position\t")))
+    if (rows.empty() || !starts_with(rows.front(), "position\t"))
       fail("the table has no header row");
     std::size_t row = 1;
     for (std::size_t i = 0; i < run_.runs.size() && i < outcomes_.size(); ++i) {
@@ -334,7 +334,7 @@ class RunCheck {
         const bool ended_run = out.model.ended_by_report && b + 1 == out.model.blocks.size();
         if (ended_run || (block.end != BlockEnd::complete && block.end != BlockEnd::cell_refused))
           continue;
-        if (!(row < rows.size()))
+        if (row >= rows.size())
           fail("the table lacks the row of block " + std::to_string(b + 1) + " of " +
                run_.runs[i].input);
         std::vector<std::string> fields;
@@ -345,34 +345,34 @@ class RunCheck {
           start = end + 1;
         }
         const std::string at = "table row " + std::to_string(row);
-        if (!(fields.size() == 20)) fail(at + " has " + std::to_string(fields.size()) + " fields");
+        if (fields.size() != 20) fail(at + " has " + std::to_string(fields.size()) + " fields");
         if (!(fields[0] == std::to_string(b + 1) && fields[1] == std::to_string(block.title_line) &&
               fields[2] == "data_" + block_name(options, b + 1)))
           fail(at + " does not name block " + std::to_string(b + 1) + " at line " +
                std::to_string(block.title_line));
-        if (!(fields[19] == run_.prefix + run_.runs[i].input))
+        if (fields[19] != run_.prefix + run_.runs[i].input)
           fail(at + " names the input " + fields[19]);
         if (block.end == BlockEnd::cell_refused) {
-          if (!(fields[18] == "refused")) fail(at + " of a refused block says " + fields[18]);
+          if (fields[18] != "refused") fail(at + " of a refused block says " + fields[18]);
         } else {
-          if (!(fields[16] == std::to_string(block.atom_lines.size())))
+          if (fields[16] != std::to_string(block.atom_lines.size()))
             fail(at + " counts " + fields[16] + " atom lines for " +
                  std::to_string(block.atom_lines.size()));
-          if (!(fields[18] != "refused")) fail(at + " calls a converted block refused");
+          if (fields[18] == "refused") fail(at + " calls a converted block refused");
         }
         ++row;
       }
     }
-    if (!(row == rows.size())) fail("the table has rows beyond the blocks converted");
+    if (row != rows.size()) fail("the table has rows beyond the blocks converted");
   }
 
   void check_error_stream() const {
     const Screen& screen = run_.screen;
     for (const std::string& line : screen.lines) {
-      if (!(starts_with(line, "refcif: ")))
+      if (!starts_with(line, "refcif: "))
         fail("a line of the error stream that is no message: " + line.substr(0, 200));
     }
-    if (!(screen.current.find_first_not_of(' ') == std::string::npos))
+    if (!is_blank(screen.current))
       fail("the terminal is left with '" + screen.current.substr(0, 200) + "' on its last line");
     const bool progress = taken_.quiet && s_.error_terminal;
     const auto has_line = [&](const std::string& start) {
@@ -414,7 +414,7 @@ class RunCheck {
           continue;
         expected += progress && !outcomes_[j].model.ended_by_report;
       }
-      if (!(lines == expected))
+      if (lines != expected)
         fail(std::to_string(lines) + " summary lines for " + run_.runs[i].input + ", not " +
              std::to_string(expected));
       if (out.outcome != Outcome::converted || out.model.ended_by_report || !progress) continue;
@@ -425,7 +425,7 @@ class RunCheck {
       summary += " -> " + run_.prefix + run_.runs[i].output;
       bool found = false;
       for (const std::string& line : screen.lines) found = found || starts_with(line, summary);
-      if (!(found)) fail("no summary line '" + summary + "'");
+      if (!found) fail("no summary line '" + summary + "'");
     }
   }
 

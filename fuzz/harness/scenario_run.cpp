@@ -13,6 +13,7 @@
 #include "fuzz_support.hpp"
 #include "harness/terminal_screen.hpp"
 #include "platform/platform.hpp"
+#include "records/exit_status.hpp"
 #include "records/memory_files.hpp"
 
 namespace refcif::fuzz {
@@ -75,9 +76,10 @@ void set_variable(const char* name, const char* value) {
   }
 }
 
-// The words of the options: each group goes to the command line or to REFCIF_OPTIONS.
+// The words of the options: each group goes to the command line or to REFCIF_OPTIONS; the
+// arguments end with the NAMEs.
 struct Words {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments;  // after the program's name
   std::vector<std::string> variable;
   std::string argument_bundle;
   std::string variable_bundle;
@@ -86,6 +88,14 @@ struct Words {
 void add_group(Words& words, bool in_variable, std::vector<std::string> group) {
   auto& to = in_variable ? words.variable : words.arguments;
   to.insert(to.end(), group.begin(), group.end());
+}
+
+// The -t and -o values given: in the scratch folder with the system's files.
+std::string asked_table(const Scenario& s, const ScenarioRun& run) {
+  return run.table.empty() || s.table_refused ? run.table : run.prefix + run.table;
+}
+std::string asked_output_dir(const Scenario& s, const ScenarioRun& run) {
+  return s.output_dir ? run.prefix + OUTPUT_DIR : std::string();
 }
 
 std::string read_all(const fs::path& path) {
@@ -132,14 +142,8 @@ struct InterruptWatch {
   }
 };
 
-}  // namespace
-
-ScenarioRun run_scenario(const Scenario& s, Paths paths) {
-  ScenarioRun run;
-  const std::string prefix = s.system_files ? system_folder() + "/" : std::string();
-  run.prefix = prefix;
-
-  // The inputs: each base's file is named as its first NAME spells it.
+// The inputs, each base's file named as its first NAME spells it, and what each NAME names.
+void plan_names(const Scenario& s, ScenarioRun& run) {
   const int count = s.names == 0 ? 1 : s.names;
   const bool default_files = s.names == 0 && (s.typed == Typed::zero || s.typed == Typed::empty);
   std::vector<int> spellings;
@@ -158,6 +162,7 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
   }
   for (int i = 0; i < count; ++i) {
     const int index = s.repeated_name && i == count - 1 ? 0 : i;
+    const int spelling = spellings[static_cast<std::size_t>(i)];
     NameRun name;
     name.input_index = static_cast<std::size_t>(index);
     if (default_files) {
@@ -167,7 +172,7 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
       name.output = s.fort_variables ? "d27.cif" : "fort.27";
       name.diagnostics = s.fort_variables ? "d26.err" : "fort.26";
     } else {
-      const Named n = named(BASES[index], spellings[static_cast<std::size_t>(i)], run.files_before);
+      const Named n = named(BASES[index], spelling, run.files_before);
       name.base = n.base;
       name.input = n.input;
       const std::string out = s.output_dir ? std::string(OUTPUT_DIR) + "/" + n.base : n.base;
@@ -175,26 +180,29 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
       name.diagnostics = out + ".err";
     }
     name.input_present = run.files_before.count(name.input) != 0;
-    if (s.names > 0)
-      run.planned_names.push_back(
-          spelled(prefix + BASES[index], spellings[static_cast<std::size_t>(i)]));
+    if (s.names > 0) run.planned_names.push_back(spelled(run.prefix + BASES[index], spelling));
     run.runs.push_back(name);
-  }
-  if (s.stale_outputs) {
-    for (const NameRun& name : run.runs) {
-      if (s.split && !name.default_files) {
-        run.files_before[name.output + "/000009-old.cif"] = STALE_BYTES;
-        run.files_before[name.output + "/notes.txt"] = STALE_BYTES;
-      } else {
-        run.files_before[name.output] = STALE_BYTES;
-      }
-      run.files_before[name.diagnostics] = STALE_BYTES;
-    }
   }
   if (s.table) run.table = s.table_refused ? "/dev/full" : TABLE_FILE;
   if (s.output_dir) run.output_dir = OUTPUT_DIR;
+}
 
-  // The options, in the order of the option table.
+// Every output stands before the run; a folder of -s with a .cif and a file of another kind.
+void add_stale_outputs(const Scenario& s, ScenarioRun& run) {
+  for (const NameRun& name : run.runs) {
+    if (s.split && !name.default_files) {
+      run.files_before[name.output + "/000009-old.cif"] = STALE_BYTES;
+      run.files_before[name.output + "/notes.txt"] = STALE_BYTES;
+    } else {
+      run.files_before[name.output] = STALE_BYTES;
+    }
+    run.files_before[name.diagnostics] = STALE_BYTES;
+  }
+}
+
+// The command line's arguments and REFCIF_OPTIONS's words, the options in the order of the
+// option table, each group where the placement bits put it.
+Words command_words(const Scenario& s, const ScenarioRun& run) {
   Words words;
   int group = 0;
   const auto placed = [&] { return (s.placement >> (group++ % 8) & 1) != 0; };
@@ -228,33 +236,33 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
   add_value(s.displacement != '\0', '\0', "displacement", std::string(1, s.displacement));
   add_switch(s.split, 's', "split");
   add_switch(s.unique_names, '\0', "unique-names");
-  add_value(s.output_dir, 'o', "output-dir", prefix + OUTPUT_DIR);
-  add_value(s.table, 't', "table", s.table_refused ? run.table : prefix + run.table);
+  add_value(s.output_dir, 'o', "output-dir", asked_output_dir(s, run));
+  add_value(s.table, 't', "table", asked_table(s, run));
   add_switch(s.buffered, 'B', "buffered");
   if (!words.argument_bundle.empty()) words.arguments.push_back(words.argument_bundle);
   if (!words.variable_bundle.empty()) words.variable.push_back(words.variable_bundle);
   if (!s.option_text.empty()) {
     (s.option_text_in_variable ? words.variable : words.arguments).push_back(s.option_text);
   }
-  std::vector<std::string> arguments{"refcif"};
-  arguments.insert(arguments.end(), words.arguments.begin(), words.arguments.end());
-  if (s.double_dash && !run.planned_names.empty()) arguments.push_back("--");
-  arguments.insert(arguments.end(), run.planned_names.begin(), run.planned_names.end());
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  std::string variable;
-  for (const std::string& word : words.variable) variable += (variable.empty() ? "" : " ") + word;
+  if (s.double_dash && !run.planned_names.empty()) words.arguments.push_back("--");
+  words.arguments.insert(words.arguments.end(), run.planned_names.begin(), run.planned_names.end());
+  return words;
+}
 
-  // The console: the name typed, then an answer a question.
-  if (s.names == 0) run.console_input = typed_text(s.typed, prefix + BASES[0]) + "\n";
+// The name typed, then an answer a question.
+std::string console_input_of(const Scenario& s, const ScenarioRun& run) {
+  std::string input;
+  if (s.names == 0) input = typed_text(s.typed, run.prefix + BASES[0]) + "\n";
   for (int question = 0; question < 4; ++question) {
     const int answer = s.answers >> (2 * question) & 3;
     if (answer == 3) break;
-    run.console_input += answer == 0 ? "Y\n" : answer == 1 ? " no\n" : "\n";
+    input += answer == 0 ? "Y\n" : answer == 1 ? " no\n" : "\n";
   }
+  return input;
+}
 
-  // The files.
-  MemoryFiles files;
+// The files before the run, in the set or in the emptied scratch folder; the environment.
+void place_files(const Scenario& s, const ScenarioRun& run, MemoryFiles& files) {
   files.system_files = s.system_files;
   files.console_input = run.console_input;
   if (s.system_files) {
@@ -271,51 +279,47 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
     for (const auto& [name, bytes] : run.files_before) files.files.push_back({name, bytes});
   }
   set_variable("TERM", s.dumb_terminal ? "dumb" : "xterm");
-  const std::string fort[] = {prefix + "d25.ref", prefix + "d26.err", prefix + "d27.cif"};
+  const std::string fort[] = {run.prefix + "d25.ref", run.prefix + "d26.err",
+                              run.prefix + "d27.cif"};
   set_variable("FORT25", s.fort_variables ? fort[0].c_str() : nullptr);
   set_variable("FORT26", s.fort_variables ? fort[1].c_str() : nullptr);
   set_variable("FORT27", s.fort_variables ? fort[2].c_str() : nullptr);
+}
 
-  chosen_paths = paths;
-  use_memory_files(&files);
-  std::string kept_words;
-  const CommandLine command =
-      parse_with_environment(argv, words.variable.empty() ? nullptr : variable.c_str(), kept_words);
-  run.taken.action = command.action;
-  run.taken.switches = command;
-  run.taken.switches.names.clear();
-  run.taken.switches.table = {};
-  run.taken.switches.output_dir = {};
-  for (const std::string_view name : command.names) run.taken.names.emplace_back(name);
-  run.taken.table = command.table;
-  run.taken.output_dir = command.output_dir;
-  const std::string asked_table =
-      run.table.empty() || s.table_refused ? run.table : prefix + run.table;
-  const std::string asked_output_dir = s.output_dir ? prefix + OUTPUT_DIR : std::string();
-  run.ran = command.action == CommandAction::convert && run.taken.names == run.planned_names &&
-            run.taken.table == asked_table && run.taken.output_dir == asked_output_dir &&
-            (s.system_files || !command.split);
-  if (run.ran) {
-    const Terminals terminals{s.input_terminal, s.output_terminal, s.error_terminal};
-    InterruptWatch watch{files, s.error_terminal, 0, {}};
-    files.error_written = InterruptWatch::after_write;
-    files.written_context = &watch;
-    run.status = run_conversions(command, terminals);
-    watch.catch_up();
-    run.screen = watch.screen.screen();
-    platform::CollectedBytes* sets[platform::WATCHED_MAX];
-    if (platform::watched_collected(sets) != 0) {
-      fail("collected records are still watched after the batch: an interrupt would write them");
-    }
-    if (!platform::current_interrupt_text().empty()) {
-      fail("an interrupt after the batch would still write its text");
-    }
-  } else {
-    run.status = command.action == CommandAction::usage_error ? 2 : 0;
+// The options the parse took, their texts kept: the command line points into the words.
+TakenOptions taken_options(const CommandLine& command) {
+  TakenOptions taken;
+  taken.action = command.action;
+  taken.switches = command;
+  taken.switches.names.clear();
+  taken.switches.table = {};
+  taken.switches.output_dir = {};
+  for (const std::string_view name : command.names) taken.names.emplace_back(name);
+  taken.table = command.table;
+  taken.output_dir = command.output_dir;
+  return taken;
+}
+
+// The conversions, with the interrupt watched at every write to the error stream and once more
+// after the batch, when nothing is left for it to write.
+void convert(const Scenario& s, const CommandLine& command, MemoryFiles& files, ScenarioRun& run) {
+  const Terminals terminals{s.input_terminal, s.output_terminal, s.error_terminal};
+  InterruptWatch watch{files, s.error_terminal, 0, {}};
+  files.error_written = InterruptWatch::after_write;
+  files.written_context = &watch;
+  run.status = run_conversions(command, terminals);
+  watch.catch_up();
+  run.screen = watch.screen.screen();
+  platform::CollectedBytes* sets[platform::WATCHED_MAX];
+  if (platform::watched_collected(sets) != 0) {
+    fail("collected records are still watched after the batch: an interrupt would write them");
   }
-  use_memory_files(nullptr);
-  chosen_paths = Paths::fast;
+  if (!platform::current_interrupt_text().empty()) {
+    fail("an interrupt after the batch would still write its text");
+  }
+}
 
+void collect_files(const Scenario& s, MemoryFiles& files, ScenarioRun& run) {
   run.console_output = std::move(files.console_output);
   run.errors = std::move(files.errors);
   if (s.system_files) {
@@ -327,6 +331,41 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
   } else {
     for (MemoryFile& file : files.files) run.files_after[file.name] = std::move(file.bytes);
   }
+}
+
+}  // namespace
+
+ScenarioRun run_scenario(const Scenario& s, Paths paths) {
+  ScenarioRun run;
+  run.prefix = s.system_files ? system_folder() + "/" : std::string();
+  plan_names(s, run);
+  if (s.stale_outputs) add_stale_outputs(s, run);
+  const Words words = command_words(s, run);
+  run.console_input = console_input_of(s, run);
+  MemoryFiles files;
+  place_files(s, run, files);
+
+  std::vector<const char*> argv{"refcif"};
+  for (const std::string& argument : words.arguments) argv.push_back(argument.c_str());
+  std::string variable;
+  for (const std::string& word : words.variable) variable += (variable.empty() ? "" : " ") + word;
+  chosen_paths = paths;
+  use_memory_files(&files);
+  std::string kept_words;
+  const CommandLine command =
+      parse_with_environment(argv, words.variable.empty() ? nullptr : variable.c_str(), kept_words);
+  run.taken = taken_options(command);
+  run.ran = command.action == CommandAction::convert && run.taken.names == run.planned_names &&
+            run.taken.table == asked_table(s, run) &&
+            run.taken.output_dir == asked_output_dir(s, run) && (s.system_files || !command.split);
+  if (run.ran) {
+    convert(s, command, files, run);
+  } else {
+    run.status = command.action == CommandAction::usage_error ? USAGE_ERROR_STATUS : RUN_OK;
+  }
+  use_memory_files(nullptr);
+  chosen_paths = Paths::fast;
+  collect_files(s, files, run);
   return run;
 }
 
