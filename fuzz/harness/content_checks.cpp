@@ -207,7 +207,17 @@ class RunCheck {
     }
   }
 
+  // Whole records, each ended by CR LF, as every record of a .cif is (check_cif takes a lone
+  // line feed for a line end too).
+  static void check_records(const std::string& text, const std::string& where) {
+    if (!text.empty() && text.back() != '\n') fail(where + " ends inside a record");
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      if (at == 0 || text[at - 1] != '\r') fail(where + " has a record not ended by CR LF");
+    }
+  }
+
   void check_cif_text(const std::string& text, const std::string& where) const {
+    check_records(text, where);
     if (const CifProblem problem = check_cif(text, {.ascii_only = taken_.ascii})) {
       fail(where + " is not well-formed: line " + std::to_string(problem.line) + ": " +
            std::string(problem.what));
