@@ -142,7 +142,7 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
     const bool field_ends = i < chunk.size();
     if (field_ends) in_field_ = false;
     if (in_comment_) continue;  // the comment is the rest of the line as it stands
-    if (mend_.field_count == ATOM_ROW_VALUES) eighth_.append(piece);
+    if (eighth_follows_ && mend_.field_count == ATOM_ROW_VALUES) eighth_.append(piece);
     if (!overflowed_ && held_size_ + piece.size() > FIELD_HOLD) {
       mark_quoted();
       pass(start);
