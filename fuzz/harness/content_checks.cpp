@@ -112,7 +112,8 @@ class RunCheck {
       std::optional<std::uint32_t> failure;
       if (!name.input_present) {
         out.outcome = Outcome::missing;
-        failure = fatal_status(IoError::file_not_found);
+        failure =
+            fatal_status(name.input_is_folder ? IoError::open_failure : IoError::file_not_found);
       } else if (!name.default_files && exists(name.output)) {
         if (taken_.yes) {
           out.outcome = Outcome::converted;

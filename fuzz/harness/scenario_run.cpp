@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,18 @@ struct Words {
 void add_group(Words& words, bool in_variable, std::vector<std::string> group) {
   auto& to = in_variable ? words.variable : words.arguments;
   to.insert(to.end(), group.begin(), group.end());
+}
+
+// Whether the name given, missing as a file, ends with the input's extension and is a folder
+// (a stale one of -s): the program takes an existing name ending so for the input itself.
+bool names_a_folder(const NameRun& name, const std::map<std::string, std::string>& files) {
+  const std::string& given = name.base;  // the whole name, its input missing
+  if (name.input_present || given.size() < 4) return false;
+  std::string suffix = given.substr(given.size() - 4);
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto after = files.lower_bound(given + "/");
+  return suffix == ".ref" && after != files.end() &&
+         after->first.compare(0, given.size() + 1, given + "/") == 0;
 }
 
 // The -t and -o values given: in the scratch folder with the system's files.
@@ -340,6 +353,7 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
   run.prefix = s.system_files ? system_folder() + "/" : std::string();
   plan_names(s, run);
   if (s.stale_outputs) add_stale_outputs(s, run);
+  for (NameRun& name : run.runs) name.input_is_folder = names_a_folder(name, run.files_before);
   const Words words = command_words(s, run);
   run.console_input = console_input_of(s, run);
   MemoryFiles files;

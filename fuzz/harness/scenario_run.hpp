@@ -26,6 +26,9 @@ struct NameRun {
   std::string diagnostics;      // the .err
   std::size_t input_index = 0;  // the scenario's input it reads
   bool input_present = true;
+  // A folder of the name given stands there (a stale folder of -s named "a.REF"): the name is
+  // taken for the input itself, which cannot be read.
+  bool input_is_folder = false;
 };
 
 // The options the run took, as the command-line layer parsed them, with its texts kept.
