@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets into build/fuzz and runs each one for SECONDS (default 60) on a
 # throw-away copy of its seed corpus, after the saved reproducers of fuzz/regressions/<target>/.
+# Needs clang++ with libFuzzer, and gemmi's CIF parser with the PEGTL headers (gemmi-dev,
+# tao-pegtl-dev), with which the whole-run targets read their outputs back.
 # Prints the executions per target and every finding; exits 1 on a finding, 2 when it cannot
 # build or run. Findings are kept under build/fuzz/findings/<target>/.
 set -euo pipefail
@@ -13,13 +15,18 @@ fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-targets=(formula_parser_fuzzer number_list_fuzzer record_reader_fuzzer conversion_fuzzer utf16_fuzzer
-         symmetry_fuzzer atom_row_fuzzer)
+targets=(formula_parser_fuzzer number_list_fuzzer record_reader_fuzzer conversion_fuzzer paths_fuzzer
+         utf16_fuzzer symmetry_fuzzer atom_row_fuzzer)
 # A formula line counts 80 characters; the readers, the run and the symmetry pieces get room for
 # several records; an atom line room to pass the row writer's field hold.
 declare -A max_len=([formula_parser_fuzzer]=80 [number_list_fuzzer]=4096
-                    [record_reader_fuzzer]=8192 [conversion_fuzzer]=8192 [utf16_fuzzer]=1024
-                    [symmetry_fuzzer]=4096 [atom_row_fuzzer]=5000)
+                    [record_reader_fuzzer]=8192 [conversion_fuzzer]=8192 [paths_fuzzer]=8192
+                    [utf16_fuzzer]=1024 [symmetry_fuzzer]=4096 [atom_row_fuzzer]=5000)
+# The two targets of whole runs take the same inputs (fuzz/harness/scenario.hpp), from one corpus.
+# libFuzzer's length control would hold their inputs to a fraction of max_len for most of a short
+# run, far below the 8 KiB of a few blocks: without it they are cut and grown to max_len at once.
+declare -A corpus_of=([paths_fuzzer]=conversion_fuzzer)
+declare -A extra=([conversion_fuzzer]=-len_control=0 [paths_fuzzer]=-len_control=0)
 
 cxx=${CXX:-}
 if [[ -z $cxx ]]; then
@@ -32,6 +39,14 @@ fi
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 
+# The whole-run targets read their outputs back with gemmi's CIF parser: gemmi-dev and the PEGTL
+# headers (Debian: tao-pegtl-dev).
+for header in /usr/include/gemmi/cif.hpp /usr/include/tao/pegtl.hpp; do
+  if [[ ! -f $header ]]; then
+    echo "fuzz: $header not found (apt-get install gemmi-dev tao-pegtl-dev)" >&2
+    exit 2
+  fi
+done
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DREFCIF_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null || exit 2
 cmake --build "$build" --parallel --target "${targets[@]}" >/dev/null || exit 2
@@ -75,8 +90,9 @@ for target in "${targets[@]}"; do
   log=$work/$target.log
 
   regressions=()
-  if [[ -d $root/fuzz/regressions/$target ]]; then
-    mapfile -t regressions < <(find "$root/fuzz/regressions/$target" -type f | sort)
+  saved=$root/fuzz/regressions/${corpus_of[$target]:-$target}
+  if [[ -d $saved ]]; then
+    mapfile -t regressions < <(find "$saved" -type f | sort)
   fi
   if ((${#regressions[@]} > 0)); then
     if ! "$exe" "${common[@]}" -artifact_prefix="$artifacts/" "${regressions[@]}" >"$log" 2>&1; then
@@ -87,10 +103,10 @@ for target in "${targets[@]}"; do
     fi
   fi
 
-  cp -R "$root/fuzz/corpus/$target/." "$corpus/"
+  cp -R "$root/fuzz/corpus/${corpus_of[$target]:-$target}/." "$corpus/"
   rc=0
   timeout $((seconds + 120)) "$exe" "${common[@]}" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
-    -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || rc=$?
+    ${extra[$target]:-} -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || rc=$?
   runs=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | tail -n 1 | grep -Eo '[0-9]+$' || true)
   if ((rc != 0)) || [[ -n $(ls -A "$artifacts") ]]; then
     printf '%-24s %12s  %s\n' "$target" "${runs:-?}" "FAILED (exit status $rc)"

@@ -37,13 +37,16 @@ class Checker {
   }
 
   bool check_bytes(std::string_view line) {
+    bool ascii = true;
     for (const char c : line) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte == '\r') return fail("a carriage return inside a line");
       if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return fail("a control character");
       if (byte >= 0x80 && options_.ascii_only) return fail("a byte outside ASCII");
+      ascii = ascii && byte < 0x80;
     }
-    if (!is_well_formed_utf8(line)) return fail("a line that is not well-formed UTF-8");
+    // An ASCII line is UTF-8: most lines need no second look.
+    if (!ascii && !is_well_formed_utf8(line)) return fail("a line that is not well-formed UTF-8");
     return true;
   }
 

@@ -91,6 +91,9 @@ bool terminal_erases_lines(Handle handle);
 // ignored.
 inline constexpr std::size_t INTERRUPT_TEXT_CAPACITY = 1024;
 void set_interrupt_text(std::string_view bytes);
+// The bytes an interrupt would write now: for the tests and the fuzz harness, which look at what
+// an interrupt at a given moment would do without sending one.
+std::string_view current_interrupt_text();
 
 // The process exit status for a run status (on POSIX systems its low byte).
 int exit_code(std::uint32_t status);
@@ -109,6 +112,9 @@ inline constexpr std::size_t WATCHED_MAX = 4;
 // was started to ignore stays ignored.
 void watch_collected(CollectedBytes* collected);
 void forget_collected(CollectedBytes* collected);
+// The sets watched now, which an interrupt would write (as current_interrupt_text): up to
+// WATCHED_MAX of them in `sets`, the count returned.
+std::size_t watched_collected(CollectedBytes* sets[WATCHED_MAX]);
 // Writes the collected bytes and empties them, with the interrupt held off meanwhile so that it
 // never writes them a second time; false when the system refuses.
 bool write_collected(CollectedBytes& collected);

@@ -345,6 +345,8 @@ void set_interrupt_text(std::string_view bytes) {
   if (!bytes.empty() && !interrupt_handler_set) set_interrupt_handler();
 }
 
+std::string_view current_interrupt_text() { return interrupt_text.current(); }
+
 int exit_code(std::uint32_t status) { return static_cast<int>(status & 0xFFu); }
 
 void watch_collected(CollectedBytes* collected) {
@@ -360,6 +362,14 @@ void forget_collected(CollectedBytes* collected) {
     CollectedBytes* expected = collected;
     slot.compare_exchange_strong(expected, nullptr);
   }
+}
+
+std::size_t watched_collected(CollectedBytes* sets[WATCHED_MAX]) {
+  std::size_t count = 0;
+  for (const std::atomic<CollectedBytes*>& slot : watched) {
+    if (CollectedBytes* collected = slot.load()) sets[count++] = collected;
+  }
+  return count;
 }
 
 bool write_collected(CollectedBytes& collected) {

@@ -537,6 +537,8 @@ void set_interrupt_text(std::string_view bytes) {
   }
 }
 
+std::string_view current_interrupt_text() { return interrupt_text.current(); }
+
 // Windows keeps the whole 32-bit status; its top bits mark a report of the file layer.
 int exit_code(std::uint32_t status) { return static_cast<int>(status); }
 
@@ -558,7 +560,16 @@ void forget_collected(CollectedBytes* collected) {
   }
 }
 
-// The lock keeps the console's handler from writing the bytes a second time.
+std::size_t watched_collected(CollectedBytes* sets[WATCHED_MAX]) {
+  std::size_t count = 0;
+  for (const std::atomic<CollectedBytes*>& slot : watched) {
+    if (CollectedBytes* collected = slot.load()) sets[count++] = collected;
+  }
+  return count;
+}
+
+// The console's handler runs on a thread of its own: the lock keeps it from writing bytes that
+// the program is writing too.
 bool write_collected(CollectedBytes& collected) {
   const HeldWrites held;
   const bool written = write_all(collected.handle, collected.bytes, collected.count.load());

@@ -31,6 +31,7 @@ StatusLine status;
 void write_error(std::string_view bytes) {
   if (MemoryFiles* files = memory_files()) {
     files->errors.append(bytes);
+    if (files->error_written != nullptr) files->error_written(files->written_context);
     return;
   }
   platform::write_all(platform::standard_error(), bytes.data(), bytes.size());

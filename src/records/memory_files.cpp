@@ -18,4 +18,8 @@ void use_memory_files(MemoryFiles* files) { in_use = files; }
 
 MemoryFiles* memory_files() { return in_use; }
 
+MemoryFiles* memory_named_files() {
+  return in_use != nullptr && !in_use->system_files ? in_use : nullptr;
+}
+
 }  // namespace refcif

@@ -1,5 +1,6 @@
 #include "records/text_unit.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "common/append_number.hpp"
@@ -68,7 +69,10 @@ TextUnit::~TextUnit() {
 void connect_console_input(TextUnit& unit) {
   unit.kind = UnitKind::console;
   attach(unit, platform::standard_input(), "CONIN$", true);
-  if (MemoryFiles* files = memory_files()) unit.reader.attach(files->console_input);
+  if (MemoryFiles* files = memory_files()) {
+    const std::string_view input = files->console_input;
+    unit.reader.attach(input.substr(std::min(files->console_taken, input.size())));
+  }
 }
 
 void connect_console_output(TextUnit& unit) {
@@ -112,7 +116,7 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
   unit.kind = UnitKind::file;
   // The path is kept before opening so that a failure report can name it.
   unit.path = platform::full_path(without_surrounding_blanks(file_name));
-  if (MemoryFiles* files = memory_files()) {
+  if (MemoryFiles* files = memory_named_files()) {
     connect_memory(unit, *files, without_surrounding_blanks(file_name), mode);
     return;
   }
@@ -173,13 +177,16 @@ bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure) {
 }
 
 bool file_exists(std::string_view file_name) {
-  if (MemoryFiles* files = memory_files())
+  if (MemoryFiles* files = memory_named_files())
     return files->find(without_surrounding_blanks(file_name)) != nullptr;
   return platform::path_exists(platform::full_path(without_surrounding_blanks(file_name)));
 }
 
 void close(TextUnit& unit) {
   if (!unit.connected) return;
+  if (unit.kind == UnitKind::console && unit.number == CONSOLE_INPUT_UNIT) {
+    if (MemoryFiles* files = memory_files()) files->console_taken += unit.reader.position();
+  }
   const bool written = stop_collecting(unit.sink);
   if (written) {
     disconnect(unit);

@@ -149,8 +149,9 @@ void AtomLineCopier::take(std::string_view chunk, TextUnit& output) {
 AtomLineResult AtomLineCopier::copy(RecordReader& reader, TextUnit& output, TextCoding coding,
                                     RowCheck* check) {
   AtomLineResult result;
-  rows_.set_ninth_value(check != nullptr ? check->ninth_value(line_, whole_, reader.line())
-                                         : std::string_view());
+  const RowEnd end =
+      check != nullptr ? check->row_end(line_, whole_, reader.line()) : RowEnd{{}, nullptr, {}};
+  rows_.set_ninth_value(end.values, end.eighth_value, end.after);
   std::string_view line = line_;
   plain_copied_ = plain_row_begun();
   if (plain_copied_) {

@@ -29,9 +29,18 @@ struct AtomLineResult {
 // takes the line either way the copy reads it: the line begun, from its start (its first chunk,
 // the whole line when `whole`), or a line of a run of short plain lines, whose text begins at
 // `text` and whose fields stand at `fields`. `line` is the line's number in the input.
+// What ends a row after its eighth value. A line longer than the copy holds at once may have its
+// eighth field past what the check saw: then `eighth_value` gives the row writer the value of the
+// field as it passes, written after `values` and before `after` (AtomRowWriter).
+struct RowEnd {
+  std::string_view values;
+  AtomRowWriter::EighthValue eighth_value = nullptr;
+  std::string_view after;
+};
+
 class RowCheck {
  public:
-  virtual std::string_view ninth_value(std::string_view start, bool whole, std::uint64_t line) = 0;
+  virtual RowEnd row_end(std::string_view start, bool whole, std::uint64_t line) = 0;
   virtual std::string_view ninth_value(const char* text, const ShortLineFields& fields,
                                        std::uint64_t line) = 0;
 

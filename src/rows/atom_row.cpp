@@ -44,7 +44,7 @@ std::size_t AtomRowWriter::write_line(std::string_view line, char* out) {
 
 std::size_t AtomRowWriter::write_line(std::string_view line, const AtomLineScan& scan, char* out) {
   // A field longer than the hold is quoted unexamined, so such a line takes the general path.
-  if (!scan.eight_bare_fields() || line.size() > FIELD_HOLD) {
+  if (!scan.eight_bare_fields() || line.size() > FIELD_HOLD || eighth_value_ != nullptr) {
     start();
     const std::size_t written = take(line, out);
     return written + finish(out + written);
@@ -63,6 +63,20 @@ void AtomRowWriter::start() {
   in_comment_ = false;
   overflowed_ = false;
   held_size_ = 0;
+  eighth_.clear();
+}
+
+std::size_t AtomRowWriter::write_ninth(char* out) {
+  std::size_t written = copy(ninth_, out);
+  if (eighth_value_ != nullptr) {
+    written += copy(" ", out + written);
+    written += copy(eighth_value_(eighth_.view()), out + written);
+    if (!after_eighth_.empty()) {
+      written += copy(" ", out + written);
+      written += copy(after_eighth_, out + written);
+    }
+  }
+  return written;
 }
 
 std::size_t AtomRowWriter::copy(std::string_view text, char* out) {
@@ -75,15 +89,26 @@ void AtomRowWriter::mark_quoted() {
   mend_.quoted_fields |= static_cast<std::uint8_t>(1u << (mend_.field_count - 1));
 }
 
-// One of the first eight fields, held whole: written bare or between apostrophes.
+namespace {
+
+// The delimiters of a field that cannot stand bare. It holds no blank, tab or line end, so only
+// a delimiter followed by "#", where gemmi ends a value, can close it early: then the other one.
+// A field that holds both pairs has no quoting that every reader ends where it does, nor may a
+// row take the lines of a text field: it keeps the apostrophes.
+std::string_view delimiter_of(std::string_view field) {
+  return quote_style(field) == QuoteStyle::double_quotes ? "\"" : "'";
+}
+
+}  // namespace
+
+// One of the first eight fields, held whole: written bare or between delimiters.
 std::size_t AtomRowWriter::end_field(std::string_view field, char* out) {
   if (can_stand_bare(field)) return copy(field, out);
-  // A field holds no blank, tab or line end, so no apostrophe inside it can close the value.
-  assert(quote_style(field) == QuoteStyle::apostrophes);
   mark_quoted();
-  std::size_t written = copy("'", out);
+  const std::string_view delimiter = delimiter_of(field);
+  std::size_t written = copy(delimiter, out);
   written += copy(field, out + written);
-  return written + copy("'", out + written);
+  return written + copy(delimiter, out + written);
 }
 
 std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
@@ -108,7 +133,7 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
       if (++mend_.field_count > ATOM_ROW_VALUES && !in_comment_) {
         pass(i);
         if (!ninth_.empty()) {
-          insert(ninth_);
+          written += write_ninth(out + written);
           insert(" ");
         }
         insert("# ");
@@ -121,6 +146,7 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
     const bool field_ends = i < chunk.size();
     if (field_ends) in_field_ = false;
     if (in_comment_) continue;  // the comment is the rest of the line as it stands
+    if (eighth_value_ != nullptr && mend_.field_count == ATOM_ROW_VALUES) eighth_.append(piece);
     if (!overflowed_ && held_size_ + piece.size() > FIELD_HOLD) {
       mark_quoted();
       pass(start);
@@ -136,12 +162,11 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
       }
     } else if (field_ends && held_size_ == 0) {  // the whole field is in this chunk
       if (!can_stand_bare(piece)) {
-        assert(quote_style(piece) == QuoteStyle::apostrophes);
         mark_quoted();
         pass(start);
-        insert("'");
+        insert(delimiter_of(piece));
         pass(i);
-        insert("'");
+        insert(delimiter_of(piece));
       }
     } else {  // the field goes on past this chunk or began before it: held, to be examined whole
       pass(start);
@@ -170,7 +195,7 @@ std::size_t AtomRowWriter::finish(char* out) {
   if (!ninth_.empty()) {
     if (!in_comment_) {
       written += copy(" ", out + written);
-      written += copy(ninth_, out + written);
+      written += write_ninth(out + written);
     }
     return written;
   }

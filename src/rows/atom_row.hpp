@@ -29,7 +29,8 @@ using AtomRowNote = TextBuilder<256>;
 AtomRowNote describe(const AtomRowMend& mend);
 
 // Writes the row of one atom line taken in chunks split anywhere. The row is the line with these
-// insertions only: apostrophes around each of the first eight fields that cannot stand bare, "# "
+// insertions only: apostrophes around each of the first eight fields that cannot stand bare
+// (double quotes for one that holds an apostrophe followed by "#", where gemmi would end it), "# "
 // before the ninth field, so that it and the rest of the line stand as a comment, and " ?" at the
 // end for each missing value; then blanks up to column 80. The text comes decoded: no control
 // character but the tab, so that no field holds CIF white space and apostrophes always close it
@@ -59,7 +60,19 @@ class AtomRowWriter {
   std::size_t write_line(std::string_view line, const AtomLineScan& scan, char* out);
 
   // The ninth value of the rows that follow; empty for none.
-  void set_ninth_value(std::string_view value) { ninth_ = value.substr(0, NINTH_VALUE_MAX); }
+  void set_ninth_value(std::string_view value) { set_ninth_value(value, nullptr, {}); }
+  // The same, for a line whose eighth field the caller may not have seen, one longer than it
+  // holds of it at once: after `value` a blank and `eighth_value` of the row's own eighth field
+  // as it passes, then a blank and `after` when that is not empty.
+  using EighthValue = std::string_view (*)(std::string_view eighth);
+  void set_ninth_value(std::string_view value, EighthValue eighth_value, std::string_view after) {
+    ninth_ = value.substr(0, NINTH_VALUE_MAX);
+    eighth_value_ = eighth_value;
+    after_eighth_ = after;
+  }
+  // The bytes of an eighth field kept for `eighth_value`: a field cut there is longer than any
+  // value it gives (rows/displacement_column.hpp checks it).
+  static constexpr std::size_t EIGHTH_HOLD = 40;
   void start();
   // Writes the row's text for `chunk` into `out` and returns the number of bytes written.
   std::size_t take(std::string_view chunk, char* out);
@@ -70,6 +83,8 @@ class AtomRowWriter {
 
  private:
   void mark_quoted();
+  // The ninth value with what follows it.
+  std::size_t write_ninth(char* out);
   std::size_t end_field(std::string_view field, char* out);
   std::size_t copy(std::string_view text, char* out);
 
@@ -81,6 +96,9 @@ class AtomRowWriter {
   bool overflowed_ = false;  // the current field outgrew the hold and is being written quoted
   std::size_t held_size_ = 0;
   char held_[FIELD_HOLD];
+  EighthValue eighth_value_ = nullptr;
+  std::string_view after_eighth_;
+  TextBuilder<EIGHTH_HOLD> eighth_;  // with eighth_value_, the eighth field's first bytes
 };
 
 }  // namespace refcif

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cif/bare_values.hpp"
 #include "common/ascii_classes.hpp"
 #include "common/fast_paths.hpp"
 #include "common/fixed_text.hpp"
 #include "common/short_decimal.hpp"
 #include "rows/atom_line_scan.hpp"
-#include "rows/atom_row.hpp"
+#include "rows/plain_row.hpp"
 
 namespace refcif {
 

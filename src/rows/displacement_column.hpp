@@ -78,6 +78,8 @@ DisplacementTally tally_atom_lines(RecordReader& reader);
 // one blank and its value, another and its kind ("Na 0.01 Uiso").
 using RowTail = TextBuilder<8 + 1 + DISPLACEMENT_VALUE_MAX + 1 + ADP_TYPE_MAX>;
 static_assert(RowTail::CAPACITY <= AtomRowWriter::NINTH_VALUE_MAX);
+// An eighth field cut where the row writer's hold of it ends is too long for a value.
+static_assert(AtomRowWriter::EIGHTH_HOLD > DISPLACEMENT_VALUE_MAX);
 RowTail make_row_tail(std::string_view element, Displacement column, std::string_view eighth);
 
 }  // namespace refcif

@@ -71,11 +71,17 @@ void ExplicitChecks::write_loop_columns(CifBlockWriter& writer) {
   }
 }
 
-std::string_view ExplicitChecks::ninth_value(std::string_view start, bool whole,
-                                             std::uint64_t line) {
+RowEnd ExplicitChecks::row_end(std::string_view start, bool whole, std::uint64_t line) {
   AtomSite site;
   const AtomSiteRead read = read_atom_site(start, site);
-  return row_tail(site, read, eighth_field(start, whole), line);
+  const DisplacementKind* const kind = displacement_kind(column_);
+  if (whole || kind == nullptr)
+    return {row_tail(site, read, eighth_field(start, whole), line), nullptr, {}};
+  // The eighth field of a line longer than the copy's first chunk may lie past it: the row writer
+  // then takes the column's value from the field as it passes.
+  const ElementSymbol element = symmetry_.check_site(site, read, {line, LINE_START});
+  tail_ = make_row_tail(element.view(), Displacement::none, {});
+  return {tail_.view(), displacement_value, kind->adp_type};
 }
 
 std::string_view ExplicitChecks::ninth_value(const char* text, const ShortLineFields& fields,

@@ -43,7 +43,7 @@ class ExplicitChecks final : public RowCheck {
 
   // Each row's ninth value: the element of its label, once its site is checked against the
   // symmetry, then with a displacement column its eighth field as a number.
-  std::string_view ninth_value(std::string_view start, bool whole, std::uint64_t line) override;
+  RowEnd row_end(std::string_view start, bool whole, std::uint64_t line) override;
   std::string_view ninth_value(const char* text, const ShortLineFields& fields,
                                std::uint64_t line) override;
 

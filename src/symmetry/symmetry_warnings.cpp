@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/ascii_classes.hpp"
 #include "symmetry/short_contacts.hpp"
 
 namespace refcif {
@@ -22,12 +23,27 @@ TextBuilder<32> distance_text(double distance) {
   return text;
 }
 
+// A label or symbol as the messages show text of the input: a control character or a tab as
+// \xNN, so that no byte of the input moves the terminal's cursor or starts a command there.
+void append_input_text(WarningText& text, std::string_view input) {
+  constexpr char HEX[] = "0123456789abcdef";
+  for (const char c : input) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_control_byte(byte) || byte == '\t') {
+      text.append_all("\\x", HEX[byte >> 4], HEX[byte & 0xF]);
+    } else {
+      text.append(c);
+    }
+  }
+}
+
 }  // namespace
 
 WarningText site_mismatch_warning(std::string_view label, int multiplicity, int orbit_size,
                                   const SettingName& setting) {
   WarningText text;
-  text.append_all(label, " has multiplicity ", multiplicity, ", its position gives ", orbit_size,
+  append_input_text(text, label);
+  text.append_all(" has multiplicity ", multiplicity, ", its position gives ", orbit_size,
                   " under ", setting.view());
   return text;
 }
@@ -50,47 +66,58 @@ WarningText unchecked_sites_warning(int line_count) {
 
 WarningText unknown_symbol_warning(std::string_view symbol) {
   WarningText text;
-  text.append_all("no space-group table knows '", symbol, "': no symmetry operations are written");
+  text.append("no space-group table knows '");
+  append_input_text(text, symbol);
+  text.append("': no symmetry operations are written");
   return text;
 }
 
 WarningText no_fitting_setting_warning(std::string_view symbol, const SettingName& written) {
   WarningText text;
-  text.append_all("no setting of '", symbol, "' fits the sites: ", written.view(), " is written");
+  text.append("no setting of '");
+  append_input_text(text, symbol);
+  text.append_all("' fits the sites: ", written.view(), " is written");
   return text;
 }
 
 WarningText unknown_element_warning(std::string_view label) {
   WarningText text;
-  text.append_all("no element symbol begins the label '", label, "': its type symbol is ?");
+  text.append("no element symbol begins the label '");
+  append_input_text(text, label);
+  text.append("': its type symbol is ?");
   return text;
 }
 
 WarningText element_not_in_formula_warning(std::string_view label, std::string_view element) {
   WarningText text;
-  text.append_all("no element of the formula begins the label '", label, "': its type symbol is ",
-                  element);
+  text.append("no element of the formula begins the label '");
+  append_input_text(text, label);
+  text.append_all("': its type symbol is ", element);
   return text;
 }
 
 WarningText water_label_warning(std::string_view label) {
   WarningText text;
-  text.append_all("no element of the formula begins the label '", label,
-                  "': its type symbol is O, taken as a water molecule's oxygen");
+  text.append("no element of the formula begins the label '");
+  append_input_text(text, label);
+  text.append("': its type symbol is O, taken as a water molecule's oxygen");
   return text;
 }
 
 WarningText symbol_and_number_warning(std::string_view symbol, int symbol_number, int number) {
   WarningText text;
-  text.append_all('\'', symbol, "' is group ", symbol_number, ", not ", number,
+  text.append('\'');
+  append_input_text(text, symbol);
+  text.append_all("' is group ", symbol_number, ", not ", number,
                   " as its line says: the setting is one of the symbol's");
   return text;
 }
 
 WarningText unknown_symbol_of_number_warning(std::string_view symbol, int number) {
   WarningText text;
-  text.append_all("no space-group table knows '", symbol, "': the setting is one of group ",
-                  number);
+  text.append("no space-group table knows '");
+  append_input_text(text, symbol);
+  text.append_all("': the setting is one of group ", number);
   return text;
 }
 
@@ -121,9 +148,16 @@ LongWarningText composition_warning(std::string_view sites, std::string_view for
 WarningText short_contact_warning(std::string_view first, std::string_view second, bool same_site,
                                   double distance, std::string_view operation) {
   WarningText text;
-  text.append_all(first, " and ", same_site ? std::string_view("its image") : second, " are ",
-                  distance_text(distance).view(), ' ', ANGSTROM, " apart (", second, " at ",
-                  operation, ')');
+  append_input_text(text, first);
+  text.append(" and ");
+  if (same_site) {
+    text.append("its image");
+  } else {
+    append_input_text(text, second);
+  }
+  text.append_all(" are ", distance_text(distance).view(), ' ', ANGSTROM, " apart (");
+  append_input_text(text, second);
+  text.append_all(" at ", operation, ')');
   return text;
 }
 

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "records/memory_files.hpp"
 
 namespace refcif {
 namespace {
@@ -100,6 +104,43 @@ TEST(ErrorStream, AReportTakesThePlaceOfTheStatusLine) {
       clear_status_line();
     });
     EXPECT_EQ(bytes, c.expected) << (c.term ? c.term : "TERM not set");
+  }
+}
+
+// What an interrupt would write at the moment each line has been written, looked at from inside
+// the write: the status line drawn must be cleared by it, the longer line before it too while
+// that may still show, and nothing is left to write once a line has taken its place.
+TEST(ErrorStream, AnInterruptRightAfterAnyWriteClearsWhatIsShown) {
+  struct Seen {
+    std::vector<std::string> texts;  // the interrupt's text at each write
+    static void at_write(void* context) {
+      static_cast<Seen*>(context)->texts.emplace_back(platform::current_interrupt_text());
+    }
+  };
+  const auto blanks = [](std::size_t n) { return "\r" + std::string(n, ' ') + "\r"; };
+  struct Case {
+    const char* term;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"xterm", {"\r\x1B[K", "\r\x1B[K", "\r\x1B[K", ""}},
+      // The columns shown and the two of the terminal's "^C".
+      {"dumb", {blanks(19), blanks(19), blanks(13), ""}},
+  };
+  for (const Case& c : cases) {
+    const TermSwap term(c.term);
+    MemoryFiles files;
+    Seen seen;
+    files.error_written = Seen::at_write;
+    files.written_context = &seen;
+    use_memory_files(&files);
+    show_status_line("refcif: 64 blocks", 17);
+    show_status_line("refcif: 128", 11);
+    write_error_line("report");
+    write_error_line("next");
+    use_memory_files(nullptr);
+    EXPECT_EQ(seen.texts, c.expected) << c.term;
+    EXPECT_EQ(platform::current_interrupt_text(), "") << c.term;
   }
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "records/formatted_input.hpp"
+#include "records/memory_files.hpp"
 #include "support/scratch_files.hpp"
 
 namespace refcif {
@@ -373,6 +375,44 @@ TEST_F(TextUnitTest, CloseLeavesTheFileAndCanBeRepeated) {
   RecordReader* records = input_records(unit, OnFailure::end_run);
   ASSERT_EQ(records->begin_record(), RecordStart::record);
   EXPECT_EQ(records->get(), 'k');
+}
+
+// Console input in memory is read as from a terminal: each line once, by whichever console unit
+// asks next, as the runs of a batch each connect their own.
+TEST_F(TextUnitTest, MemoryConsoleGivesEachLineOnce) {
+  MemoryFiles files;
+  files.console_input = "y\n no\n";
+  use_memory_files(&files);
+  FixedText<8> answer;
+  for (const std::string_view expected : {"y", " no"}) {
+    TextUnit console(CONSOLE_INPUT_UNIT);
+    connect_console_input(console);
+    EXPECT_EQ(read_line(console, answer, OnFailure::return_status), ReadStatus::ok);
+    EXPECT_EQ(answer.trimmed(), expected);
+  }
+  TextUnit console(CONSOLE_INPUT_UNIT);
+  connect_console_input(console);
+  EXPECT_EQ(read_line(console, answer, OnFailure::return_status), ReadStatus::end_of_file);
+  use_memory_files(nullptr);
+}
+
+// A set that leaves the named files to the system still holds the console and nothing else.
+TEST_F(TextUnitTest, MemoryFilesMayLeaveTheNamedFilesToTheSystem) {
+  MemoryFiles files;
+  files.system_files = true;
+  use_memory_files(&files);
+  TextUnit unit(27);
+  connect(unit, "out.cif", ConnectMode::write);
+  send(unit, "data_x\r\n");
+  close(unit);
+  EXPECT_TRUE(file_exists("out.cif"));
+  TextUnit console(CONSOLE_OUTPUT_UNIT);
+  connect_console_output(console);
+  send(console, "echo\r\n");
+  use_memory_files(nullptr);
+  EXPECT_EQ(test_support::read_file(dir_ / "out.cif"), "data_x\r\n");
+  EXPECT_TRUE(files.files.empty());
+  EXPECT_EQ(files.console_output, "echo\r\n");
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ const RowCase ROW_CASES[] = {
      "1' 4 a 0 0 0 1 0.01",
      8, 0b1},
     {"C1 4 a 0 0 0 1 0.01\xEF\xBF\xBD", "C1 4 a 0 0 0 1 '0.01\xEF\xBF\xBD'", 8, 0b10000000},
+    // gemmi ends a quoted value at its delimiter followed by "#": such a field takes the other
+    // one, and one that holds both pairs keeps the apostrophes (no one-line quoting is safe).
+    {"'#1 4 a 0 0 0 1 _x'#\"", "\"'#1\" 4 a 0 0 0 1 \"_x'#\"\"", 8, 0b10000001},
+    {"#a'#b\"#c 4 a 0 0 0 1 0.01", "'#a'#b\"#c' 4 a 0 0 0 1 0.01", 8, 0b1},
     // Several mends at once.
     {"#Cl1 4 b 0.5", "'#Cl1' 4 b 0.5 ? ? ? ?", 4, 0b1},
 };

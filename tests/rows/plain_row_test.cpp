@@ -53,7 +53,7 @@ std::string general_row(std::string_view line, std::string_view ninth) {
 }
 
 struct FixedNinth final : RowCheck {
-  std::string_view ninth_value(std::string_view, bool, std::uint64_t) override { return "Na"; }
+  RowEnd row_end(std::string_view, bool, std::uint64_t) override { return {"Na", nullptr, {}}; }
   std::string_view ninth_value(const char*, const ShortLineFields&, std::uint64_t) override {
     return "Na";
   }

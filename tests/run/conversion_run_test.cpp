@@ -477,8 +477,10 @@ TEST(ConversionRun, LongBlankLinesAndTheByteOrderMark) {
 
 // With -x the displacement column ends every row the same way, whichever copy writes it: the
 // short plain lines copied many at a time, a plain line too long for that, a line to decode, a
-// line with more fields, and a line of seven.
+// line with more fields, a line of seven, and a line whose eighth field lies past the first
+// 16 KiB the copy holds of it.
 TEST(ConversionRun, DisplacementColumnOnEveryRowRoute) {
+  const std::string long_field(20000, 'e');
   const std::string block =
       "Routes\nNa\n5 5 5 90 90 90\nP 1\n"
       "Na1 1 a 0 0 0 1 0.01(2)\n"
@@ -490,7 +492,9 @@ TEST(ConversionRun, DisplacementColumnOnEveryRowRoute) {
       "Na5\xE9 1 a 0 0 0 1 0.01(2)\n"
       "Na6 1 a 0 0 0 1 0.01(2) extra words\n"
       "Na7 1 a 0 0 0 1\n"
-      "Na8 1 a 0 0 0 1 0.01(2)\n";
+      "Na8 1 a 0 0 0 1 0.01(2)\n"
+      "Na9 1 " +
+      long_field + " 0 0 0 1 0.01(2)\n";
   const Converted run = convert(block, false, true);
   EXPECT_NE(run.cif.find("_atom_site_type_symbol\r\n_atom_site_U_iso_or_equiv\r\n"
                          "_atom_site_adp_type\r\nNa1 "),
@@ -505,6 +509,8 @@ TEST(ConversionRun, DisplacementColumnOnEveryRowRoute) {
         "Na7 1 a 0 0 0 1 ? Na ? Uiso\r\n", "Na8 1 a 0 0 0 1 0.01(2) Na 0.01(2) Uiso\r\n"}) {
     EXPECT_NE(run.cif.find(row), std::string::npos) << row;
   }
+  EXPECT_NE(run.cif.find("Na9 1 '" + long_field + "' 0 0 0 1 0.01(2) Na 0.01(2) Uiso\r\n"),
+            std::string::npos);
 }
 
 // A block larger than the input's buffer: its first pass reads past what the buffer still holds,

@@ -42,6 +42,15 @@ TEST(SymmetryWarnings, Texts) {
        "O1 and its image are 0.40 \u00C5 apart (O1 at -x,y,z)"},
       {more_contacts_warning(32),
        "more pairs of atoms are closer than 0.5 \u00C5: only the first 32 are named"},
+      // Control characters and tabs of the input are shown, never sent to the terminal.
+      {unknown_element_warning("\rFe1"),
+       "no element symbol begins the label '\\x0dFe1': its type symbol is ?"},
+      {site_mismatch_warning("\x1b[2JNa1", 4, 8, named("F m -3 m")),
+       "\\x1b[2JNa1 has multiplicity 4, its position gives 8 under F m -3 m"},
+      {unknown_symbol_warning("P\t9\x7f"),
+       "no space-group table knows 'P\\x099\\x7f': no symmetry operations are written"},
+      {no_fitting_setting_warning("F\bd -3 m", named("F d -3 m")),
+       "no setting of 'F\\x08d -3 m' fits the sites: F d -3 m:1 is written"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text.view(), c.expected);
 }

@@ -1,0 +1,258 @@
+#include "harness/cif_reading.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <gemmi/cif.hpp>
+#include <gemmi/symmetry.hpp>
+#include <map>
+#include <stdexcept>
+
+namespace refcif::fuzz {
+
+const std::string_view* CifBlock::find(std::string_view tag) const {
+  for (const CifItem& item : items) {
+    if (item.tag == tag) return &item.value;
+  }
+  return nullptr;
+}
+
+const CifLoop* CifBlock::find_loop(std::string_view first_tag) const {
+  for (const CifLoop& loop : loops) {
+    if (!loop.tags.empty() && loop.tags.front() == first_tag) return &loop;
+  }
+  return nullptr;
+}
+
+namespace {
+
+namespace pegtl = tao::pegtl;
+namespace rules = gemmi::cif::rules;
+
+// gemmi's grammar with actions that keep views of the text instead of copies, so that reading an
+// output allocates next to nothing.
+struct Reading {
+  CifDocument& document;
+  CifBlock* block = nullptr;
+};
+
+template <typename Input>
+std::string_view view_of(const Input& in) {
+  return {in.begin(), in.size()};
+}
+
+template <typename Rule>
+struct ViewAction : pegtl::nothing<Rule> {};
+template <>
+struct ViewAction<rules::datablockname> {
+  template <typename Input>
+  static void apply(const Input& in, Reading& r) {
+    r.block = &r.document.blocks.emplace_back();
+    r.block->name = view_of(in);
+  }
+};
+template <>
+struct ViewAction<rules::str_global> {
+  template <typename Input>
+  static void apply(const Input&, Reading& r) {
+    r.block = &r.document.blocks.emplace_back();
+  }
+};
+template <>
+struct ViewAction<rules::framename> {
+  template <typename Input>
+  static void apply(const Input& in, Reading&) {
+    throw pegtl::parse_error("a save frame, which the program never writes", in);
+  }
+};
+template <>
+struct ViewAction<rules::item_tag> {
+  template <typename Input>
+  static void apply(const Input& in, Reading& r) {
+    r.block->items.push_back({view_of(in), {}});
+  }
+};
+template <>
+struct ViewAction<rules::item_value> {
+  template <typename Input>
+  static void apply(const Input& in, Reading& r) {
+    r.block->items.back().value = view_of(in);
+  }
+};
+template <>
+struct ViewAction<rules::missing_value> {
+  template <typename Input>
+  static void apply(const Input& in, Reading& r) {
+    throw pegtl::parse_error(std::string(r.block->items.back().tag) + " has no value", in);
+  }
+};
+template <>
+struct ViewAction<rules::str_loop> {
+  template <typename Input>
+  static void apply(const Input&, Reading& r) {
+    r.block->loops.emplace_back().values.reserve(256);
+  }
+};
+template <>
+struct ViewAction<rules::loop_tag> {
+  template <typename Input>
+  static void apply(const Input& in, Reading& r) {
+    r.block->loops.back().tags.push_back(view_of(in));
+  }
+};
+template <>
+struct ViewAction<rules::loop_value> {
+  template <typename Input>
+  static void apply(const Input& in, Reading& r) {
+    r.block->loops.back().values.push_back(view_of(in));
+  }
+};
+template <>
+struct ViewAction<rules::loop> {
+  template <typename Input>
+  static void apply(const Input& in, Reading& r) {
+    const CifLoop& loop = r.block->loops.back();
+    if (loop.values.size() % loop.tags.size() != 0)
+      throw pegtl::parse_error("Wrong number of values in the loop", in);
+  }
+};
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return gemmi::lower(x) == gemmi::lower(y);
+         });
+}
+
+// A name twice among `names`, in any case, as gemmi's check_for_duplicates finds it; empty for
+// none.
+std::string_view twice(std::vector<std::string_view>& names) {
+  const auto lower_less = [](std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return gemmi::lower(x) < gemmi::lower(y);
+    });
+  };
+  std::sort(names.begin(), names.end(), lower_less);
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    if (same_ignoring_case(names[i - 1], names[i])) return names[i];
+  }
+  return {};
+}
+
+}  // namespace
+
+CifDocument read_cif(std::string_view text) {
+  CifDocument document;
+  try {
+    pegtl::memory_input<> in(text.data(), text.size(), "cif");
+    Reading reading{document};
+    pegtl::parse<rules::file, ViewAction, gemmi::cif::Errors>(in, reading);
+    std::vector<std::string_view> names;
+    for (const CifBlock& block : document.blocks) names.push_back(block.name);
+    if (const std::string_view name = twice(names); !name.empty())
+      throw std::runtime_error("duplicate block name: " + std::string(name));
+    for (const CifBlock& block : document.blocks) {
+      names.clear();
+      for (const CifItem& item : block.items) names.push_back(item.tag);
+      for (const CifLoop& loop : block.loops)
+        names.insert(names.end(), loop.tags.begin(), loop.tags.end());
+      if (const std::string_view tag = twice(names); !tag.empty())
+        throw std::runtime_error("duplicate tag " + std::string(tag) + " in block " +
+                                 std::string(block.name));
+    }
+  } catch (const std::exception& e) {
+    document.error = e.what();
+    if (document.error.empty()) document.error = "gemmi refused the text";
+    document.blocks.clear();
+  }
+  return document;
+}
+
+std::string_view cif_text(std::string_view value) {
+  if (value.empty()) return value;
+  if (value.front() == ';') {
+    // ";" line end, the text, line end ";".
+    std::string_view inner = value.substr(1);
+    if (!inner.empty() && inner.back() == ';') inner.remove_suffix(1);
+    if (inner.substr(0, 2) == "\r\n") {
+      inner.remove_prefix(2);
+    } else if (inner.substr(0, 1) == "\n") {
+      inner.remove_prefix(1);
+    }
+    if (inner.size() >= 2 && inner.substr(inner.size() - 2) == "\r\n") {
+      inner.remove_suffix(2);
+    } else if (!inner.empty() && inner.back() == '\n') {
+      inner.remove_suffix(1);
+    }
+    return inner;
+  }
+  if (value == "?" || value == ".") return {};
+  if (value.front() == '\'' || value.front() == '"') return value.substr(1, value.size() - 2);
+  return value;
+}
+
+namespace {
+
+std::vector<gemmi::Op> sorted_ops(const gemmi::GroupOps& ops) { return ops.all_ops_sorted(); }
+
+}  // namespace
+
+namespace {
+
+// What gemmi's tables say of a Hall symbol, number and setting name, and the listing of the
+// operations last found right for them: the tables' work is done once for each.
+struct KnownSymmetry {
+  std::string problem;  // of the number or the name
+  std::vector<gemmi::Op> operations;
+  std::vector<std::string> listed;  // a listing found to be the operations
+};
+
+KnownSymmetry look_up(const std::string& hall, const std::string& number,
+                      const std::string& setting_name) {
+  KnownSymmetry known;
+  const gemmi::GroupOps group = gemmi::symops_from_hall(hall.c_str());
+  known.operations = sorted_ops(group);
+  const gemmi::SpaceGroup* by_ops = gemmi::find_spacegroup_by_ops(group);
+  const gemmi::SpaceGroup* by_name = gemmi::find_spacegroup_by_name(setting_name);
+  if (by_ops != nullptr && std::to_string(by_ops->number) != number) {
+    known.problem = "_symmetry_Int_Tables_number " + number + " for a group gemmi numbers " +
+                    std::to_string(by_ops->number);
+  } else if (by_name == nullptr) {
+    known.problem = "gemmi knows no setting '" + setting_name + "'";
+  } else if (sorted_ops(by_name->operations()) != known.operations) {
+    known.problem =
+        "the setting '" + setting_name + "' is not the group of the Hall symbol '" + hall + "'";
+  }
+  return known;
+}
+
+}  // namespace
+
+std::string symmetry_problem(const std::string& hall, const std::vector<std::string>& operations,
+                             const std::string& number, const std::string& setting_name) {
+  static std::map<std::string, KnownSymmetry> known_symmetries;
+  try {
+    const std::string key = hall + '\n' + number + '\n' + setting_name;
+    auto found = known_symmetries.find(key);
+    if (found == known_symmetries.end()) {
+      found = known_symmetries.emplace(key, look_up(hall, number, setting_name)).first;
+    }
+    KnownSymmetry& known = found->second;
+    if (!known.problem.empty()) return known.problem;
+    if (operations.empty() || operations.front() != "x,y,z")
+      return "the first operation is not x,y,z";
+    if (operations == known.listed) return {};
+    std::vector<gemmi::Op> listed;
+    for (const std::string& text : operations) listed.push_back(gemmi::parse_triplet(text).wrap());
+    std::sort(listed.begin(), listed.end());
+    if (listed != known.operations) {
+      return "the operations listed are not those of the Hall symbol '" + hall + "' (" +
+             std::to_string(listed.size()) + " listed, " + std::to_string(known.operations.size()) +
+             " in the group)";
+    }
+    known.listed = operations;
+  } catch (const std::exception& e) {
+    return std::string("gemmi cannot read the symmetry: ") + e.what();
+  }
+  return {};
+}
+
+}  // namespace refcif::fuzz

@@ -1,0 +1,53 @@
+// A CIF text read back by gemmi's CIF grammar and parser, a reader independent of the program, into
+// views of the text: each data block's name, its single items and its loops, every value as it
+// stands (quoted values with their quotes). Only the fuzz harness links the parser; this header
+// holds no gemmi type, so that it is read in C++20 while its source is built as C++17, which
+// gemmi needs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace refcif::fuzz {
+
+struct CifItem {
+  std::string_view tag;
+  std::string_view value;
+};
+
+struct CifLoop {
+  std::vector<std::string_view> tags;
+  std::vector<std::string_view> values;  // row after row
+  std::size_t rows() const { return tags.empty() ? 0 : values.size() / tags.size(); }
+};
+
+struct CifBlock {
+  std::string_view name;  // after "data_"
+  std::vector<CifItem> items;
+  std::vector<CifLoop> loops;
+
+  const std::string_view* find(std::string_view tag) const;
+  const CifLoop* find_loop(std::string_view first_tag) const;
+};
+
+struct CifDocument {
+  std::string error;  // why the text was refused (gemmi's message); empty when it was read
+  std::vector<CifBlock> blocks;
+};
+
+// The views point into `text`, which must outlive the document. Refused as gemmi's reader
+// refuses: a syntax error, a tag without its value, a tag or block name twice (in any case).
+CifDocument read_cif(std::string_view text);
+
+// A value as a reader takes it (gemmi's as_string): quotes removed; a text field without its
+// two delimiter lines; "" for the null values ? and . standing bare.
+std::string_view cif_text(std::string_view value);
+
+// With -x: the operations listed, the Hall symbol, the number and the setting's name of a block
+// against gemmi's own tables. Empty when they agree, else what does not.
+std::string symmetry_problem(const std::string& hall, const std::vector<std::string>& operations,
+                             const std::string& number, const std::string& setting_name);
+
+}  // namespace refcif::fuzz

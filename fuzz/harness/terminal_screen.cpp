@@ -1,0 +1,40 @@
+#include "harness/terminal_screen.hpp"
+
+#include <algorithm>
+
+namespace refcif::fuzz {
+
+constexpr std::string_view ERASE_TO_END = "\033[K";
+
+// Each write of the program holds whole sequences.
+void Terminal::feed(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r') {
+      column_ = 0;
+    } else if (c == '\n') {
+      const std::size_t last = screen_.current.find_last_not_of(' ');
+      screen_.lines.push_back(last == std::string::npos ? std::string()
+                                                        : screen_.current.substr(0, last + 1));
+      screen_.current.clear();
+      column_ = 0;
+    } else if (c == '\033' && bytes.substr(i, 3) == ERASE_TO_END) {
+      screen_.current.resize(std::min(column_, screen_.current.size()));
+      i += 2;
+    } else {
+      if (column_ >= screen_.current.size()) screen_.current.resize(column_ + 1, ' ');
+      screen_.current[column_++] = c;
+    }
+  }
+}
+
+std::string Terminal::line_after_interrupt(std::string_view interrupt_text) const {
+  Terminal after = *this;
+  after.feed("^C");
+  after.feed(interrupt_text);
+  return after.screen_.current;
+}
+
+bool is_blank(std::string_view line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace refcif::fuzz

@@ -1,0 +1,34 @@
+// What the error stream leaves on a terminal: the lines that stay, and what stands on the last
+// line, which no line end has closed. A carriage return goes back to the line's start, the
+// sequence ESC [ K erases to its end, and every other byte takes one column.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace refcif::fuzz {
+
+struct Screen {
+  std::vector<std::string> lines;  // without the blanks at their ends
+  std::string current;
+};
+
+class Terminal {
+ public:
+  void feed(std::string_view bytes);
+  const Screen& screen() const { return screen_; }
+  // The last line once an interrupt from the keyboard has come now: the terminal's echo "^C" at
+  // the cursor, then `interrupt_text`, which the program writes on its way out.
+  std::string line_after_interrupt(std::string_view interrupt_text) const;
+
+ private:
+  Screen screen_;
+  std::size_t column_ = 0;
+};
+
+// Blanks only, or nothing.
+bool is_blank(std::string_view line);
+
+}  // namespace refcif::fuzz
