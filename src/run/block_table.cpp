@@ -14,7 +14,7 @@ namespace {
 // One word each, as scripts and data frames name their columns.
 constexpr std::string_view HEADER =
     "position\ttitle_line\tblock\ttitle\tformula\tformula_parsed\ta\tb\tc\talpha\tbeta\tgamma\t"
-    "volume\tspace_group\tsetting\tsetting_number\tatom_lines\twarnings\tstatus\tinput";
+    "volume\tspace_group\tsetting\tsetting_number\tatom_lines\twarnings\tstatus\treason\tinput";
 // With -s, after the input.
 constexpr std::string_view FILE_HEADER = "\tfile";
 
@@ -130,6 +130,7 @@ void BlockTable::write_row(const BlockRow& row) {
   append_integer(row_, row.warnings);
   row_ += '\t';
   field(outcome_text(row.outcome));
+  field(row.reason);
   // The last field ends the row.
   last_field(row.input);
   if (with_files_) {
