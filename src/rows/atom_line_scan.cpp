@@ -329,6 +329,10 @@ template <typename Classify>
   std::uint64_t underscores = 0;
   // Whether the byte before the current block was a separator; the line's start counts as one.
   std::uint64_t separator_before = 1;
+  // Of a line in one block, its field starts, separators and number bytes.
+  std::uint64_t line_starts = 0;
+  std::uint64_t line_separators = 0;
+  NumberMasks line_numbers;
   for (std::size_t base = 0; base < line.size(); base += 64) {
     const std::size_t left = line.size() - base;
     const char* block = line.data() + base;
@@ -350,6 +354,9 @@ template <typename Classify>
       masks.not_plain >>= past_end;
       masks.not_first >>= past_end;
       masks.underscores >>= past_end;
+      masks.digits >>= past_end;
+      masks.points >>= past_end;
+      masks.signs >>= past_end;
     }
     not_plain |= masks.not_plain;
     underscores |= masks.underscores;
@@ -357,6 +364,9 @@ template <typename Classify>
     separator_before = masks.separators >> 63;
     if (scan.field_count < ATOM_ROW_VALUES) bad_starts |= starts & masks.not_first;
     scan.field_count += bits_set(starts);
+    line_starts = starts;
+    line_separators = masks.separators;
+    line_numbers = {masks.digits, masks.points, masks.points | masks.signs};
   }
   scan.plain = not_plain == 0;
   scan.fields_bare = bad_starts == 0;
@@ -371,7 +381,15 @@ template <typename Classify>
       }
     }
   }
-  if (scan.eight_bare_fields()) scan.number_faults = row_number_faults(line).values;
+  if (scan.eight_bare_fields()) {
+    // A line shorter than 64 bytes with numbers of the commonest form is found by its masks;
+    // any other by the rule itself.
+    const bool short_line = line.size() < 64;
+    const std::uint64_t inside = short_line ? (std::uint64_t{1} << line.size()) - 1 : 0;
+    const bool common =
+        short_line && common_numbers(line_starts, line_separators | ~inside, inside, line_numbers);
+    if (!common) scan.number_faults = row_number_faults(line).values;
+  }
   return scan;
 }
 
@@ -424,6 +442,11 @@ template <typename Vector, typename Take>
     }
     const std::uint64_t starts = from(low.starts, high.starts, at) & below(end - at);
     const std::uint64_t ends = from(low.ends, high.ends, at) | ~below(end - at);
+    // The numbers of the line, classified from its start, where no sum of the rule carries past
+    // the word. With the other checks of a block's slips, a run with -q on the generator's 10^3
+    // blocks takes 36.9 M instructions instead of 30.0 M (with -x 227.0 M instead of 218.0 M):
+    // no time the bench tells apart in the modes that write each record at once; with -B -q,
+    // 0.26 s -> 0.30 s at 10^5 blocks.
     if (!common_numbers(starts, ends, below(end - at), vector.numbers(bytes + base + at))) break;
     take(made.count++, base + at, end - at, starts, ends);
     made.last_start = base + at;

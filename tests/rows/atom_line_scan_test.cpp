@@ -28,6 +28,7 @@ AtomLineScan expected_scan(std::string_view line) {
   for (std::string_view field; !(field = next_field(line, position)).empty();) {
     if (++scan.field_count <= ATOM_ROW_VALUES && !can_stand_bare(field)) scan.fields_bare = false;
   }
+  if (scan.eight_bare_fields()) scan.number_faults = row_number_faults(line).values;
   return scan;
 }
 
@@ -35,6 +36,7 @@ void expect_same(const AtomLineScan& got, const AtomLineScan& want, std::string_
   EXPECT_EQ(got.blank(), want.blank()) << '"' << line << '"';
   EXPECT_EQ(got.plain, want.plain) << '"' << line << '"';
   EXPECT_EQ(got.eight_bare_fields(), want.eight_bare_fields()) << '"' << line << '"';
+  EXPECT_EQ(got.number_faults, want.number_faults) << '"' << line << '"';
   if (want.field_count <= ATOM_ROW_VALUES) {
     EXPECT_EQ(got.field_count, want.field_count) << '"' << line << '"';
   }
@@ -88,6 +90,14 @@ TEST(AtomLineScan, AgreesWithTheFieldRules) {
       std::string(64, ' ') + "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004",
       std::string(200, 'x') + " 3 a 0.4697 0.0000 0.3333 1.0 0.004",  // a long first field
       "Si1" + std::string(61, ' ') + "3 a 0.4697 0.0000 0.3333 1.0 0.004",
+      // Values that are no number, short and long, and every form of number.
+      "Si1 3 a 1/2 0.0000 0.3333 1.0 0.004",
+      "Si1 3 a 0.5 - -. 1.2.3 ..",
+      "Si1 3 a .5 -.5 +5. 1e-3 0.5(2)",
+      "Si1 3 a 0.5 0.5 0.5 . ?",
+      "Si1 3 a 0.5 0.5 0.5 1 0.01-",
+      std::string(60, ' ') + "Si1 3 a 1/2 0 0 1 0.01",
+      "Si1 3 a 0 0 0 1 " + std::string(50, '1') + "." + std::string(20, '2') + ".",
   };
   for (const std::string& line : lines) expect_scan(line);
 }
@@ -99,6 +109,18 @@ TEST(AtomLineScan, RandomLinesAgreeWithTheFieldRules) {
   for (int round = 0; round < 20000; ++round) {
     std::string line(random() % 150, ' ');
     for (char& c : line) c = alphabet[random() % alphabet.size()];
+    expect_scan(line);
+  }
+  // Lines of eight fields whose values are made of the bytes of numbers, and a few others.
+  const std::string number_bytes = "0123456789.+-.-eE()?/x";
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = "Si1 3 a";
+    for (int value = 0; value < 5; ++value) {
+      line += random() % 4 == 0 ? "  " : " ";
+      const std::size_t length = 1 + random() % (random() % 8 == 0 ? 12 : 4);
+      for (std::size_t k = 0; k < length; ++k)
+        line += number_bytes[random() % (random() % 3 == 0 ? number_bytes.size() : 13)];
+    }
     expect_scan(line);
   }
 }
@@ -394,8 +416,9 @@ TEST(AtomLineScan, RunTablesAreTheBareValueRule) {
 // The scan of whole lines, in every form, with the line's end anywhere in a block.
 TEST(AtomLineScan, EveryFormScansLinesAlike) {
   std::mt19937 random(11);
-  const std::string pieces[] = {"Si1", "3", "a", "0.4697", " ", "\t", "_x",   "loop_",    "'q",
-                                ";",   "[", "{", "]",      "#", "$",  "\x7F", "\xC3\xA9", "  "};
+  const std::string pieces[] = {"Si1",      "3",  "a", "0.4697", " ", "\t",  "_x", "loop_",
+                                "'q",       ";",  "[", "{",      "]", "#",   "$",  "\x7F",
+                                "\xC3\xA9", "  ", "-", ".",      "+", "1/2", "e",  "(3)"};
   for (int round = 0; round < 5000; ++round) {
     std::string line;
     const std::size_t count = random() % 24;
@@ -412,6 +435,7 @@ TEST(AtomLineScan, EveryFormScansLinesAlike) {
         EXPECT_EQ(got.field_count, want.field_count) << form_name(form) << line;
         EXPECT_EQ(got.plain, want.plain) << form_name(form) << line;
         EXPECT_EQ(got.fields_bare, want.fields_bare) << form_name(form) << line;
+        EXPECT_EQ(got.number_faults, want.number_faults) << form_name(form) << line;
       }
     }
   }
