@@ -174,8 +174,9 @@ ExpectedRows expected_rows(std::string_view bytes, std::size_t readable, std::si
     if (feed == std::string_view::npos || feed - at >= 64) break;
     std::string_view line = bytes.substr(at, feed - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!scan_atom_line(line, 0, ByteClassForm::fallback).plain_row() ||
-        line.find('_') != line.npos || !numbers_of_the_commonest_form(line)) {
+    if (!scan_atom_line(line, 0, ByteClassForm::fallback).eight_bare_fields() ||
+        row_number_faults(line).values != 0 || line.find('_') != line.npos ||
+        !numbers_of_the_commonest_form(line)) {
       break;
     }
     want.rows += std::string(line) + std::string(80 - line.size(), ' ') + "\r\n";
