@@ -446,7 +446,7 @@ template <typename Vector, typename Take>
     // the word. With the other checks of a block's slips, a run with -q on the generator's 10^3
     // blocks takes 36.9 M instructions instead of 30.0 M (with -x 227.0 M instead of 218.0 M):
     // no time the bench tells apart in the modes that write each record at once; with -B -q,
-    // 0.26 s -> 0.30 s at 10^5 blocks.
+    // 0.27 s -> 0.30 s (median of 7) at 10^5 blocks.
     if (!common_numbers(starts, ends, below(end - at), vector.numbers(bytes + base + at))) break;
     take(made.count++, base + at, end - at, starts, ends);
     made.last_start = base + at;
