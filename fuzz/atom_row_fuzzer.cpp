@@ -107,16 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Row row = write_row(whole.text, nullptr);
   const Row chunked_row = write_row(whole.text, &sizes);
   check(chunked_row.text == row.text && chunked_row.mend.field_count == row.mend.field_count &&
-            chunked_row.mend.quoted_fields == row.mend.quoted_fields,
+            chunked_row.mend.quoted_fields == row.mend.quoted_fields &&
+            chunked_row.mend.number_faults == row.mend.number_faults,
         "the row depends on the chunks");
   AtomRowWriter writer;
   std::vector<char> out(AtomRowWriter::room_for(whole.text.size()) + AtomRowWriter::FINISH_ROOM);
   check(std::string_view(out.data(), writer.write_line(whole.text, out.data())) == row.text &&
             writer.mend().field_count == row.mend.field_count &&
-            writer.mend().quoted_fields == row.mend.quoted_fields,
+            writer.mend().quoted_fields == row.mend.quoted_fields &&
+            writer.mend().number_faults == row.mend.number_faults,
         "write_line and take give different rows");
   check(row.text.size() >= ATOM_ROW_MIN_LENGTH, "a row shorter than 80 columns");
-  check(row.mend.mended() == !describe(row.mend).view().empty(),
+  check(row.mend.noted() == !describe(row.mend).view().empty(),
         "the warning text does not match the mend");
   if (!row.mend.mended()) {
     std::string expected = whole.text;

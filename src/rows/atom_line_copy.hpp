@@ -82,9 +82,10 @@ class AtomLineCopier {
   AtomLineResult copy(RecordReader& reader, TextUnit& output, TextCoding coding,
                       RowCheck* check = nullptr);
   // Whether the line begun is of the commonest kind: held whole, plain, of eight fields that
-  // stand bare. Such a line's row is the line blank-filled to 80 columns, with nothing to warn of.
+  // stand bare, with numbers in the number columns. Such a line's row is the line blank-filled to
+  // 80 columns, with nothing to warn of.
   bool plain_row_begun() const {
-    return whole_ && scan_.eight_bare_fields() && line_.size() <= AtomRowWriter::FIELD_HOLD;
+    return whole_ && scan_.plain_row() && line_.size() <= AtomRowWriter::FIELD_HOLD;
   }
   // With the fast paths, writes the row of the plain line begun, and of each plain line after
   // it, and begins the next line of another kind (the outcome of `begin` for it); else, or when

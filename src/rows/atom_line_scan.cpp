@@ -7,6 +7,7 @@
 #include "common/ascii_classes.hpp"
 #include "common/fast_paths.hpp"
 #include "rows/plain_row.hpp"
+#include "rows/row_numbers.hpp"
 #include "rows/run_byte_classes.hpp"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -34,6 +35,9 @@ ByteMasks classify_fallback(const char* bytes) {
       masks.not_first |= bit;
     if (byte == '_' || byte == 0x7F) masks.underscores |= bit;
     if (byte == '\n') masks.line_feeds |= bit;
+    if (is_digit(static_cast<char>(byte))) masks.digits |= bit;
+    if (byte == '.') masks.points |= bit;
+    if (byte == '+' || byte == '-') masks.signs |= bit;
   }
   return masks;
 }
@@ -64,6 +68,41 @@ inline RunBlock run_block(std::uint64_t separators, std::uint64_t line_feeds,
   return block;
 }
 
+// The bytes of the commonest numbers among 64, bit i for byte i: digits, points, and points and
+// signs.
+struct NumberMasks {
+  std::uint64_t digits = 0;
+  std::uint64_t points = 0;
+  std::uint64_t marks = 0;
+};
+
+// Whether each value of a line of a run, from its fourth field on, is a number of the commonest
+// form (row_numbers.hpp has the rule; this is it for digits, one point and a sign); a value with
+// another byte (1e-3, 0.5(2), ?, text) is left to the rule itself. From the line's masks: bit i
+// for its byte i, `inside` its bytes, `ends` set from its end on; the line is shorter than 64
+// bytes, so no sum here carries out of the word.
+inline bool common_numbers(std::uint64_t starts, std::uint64_t ends, std::uint64_t inside,
+                           const NumberMasks& bytes) {
+  // The fourth field's start is the lowest start left after three.
+  std::uint64_t fourth = starts & (starts - 1);
+  fourth &= fourth - 1;
+  fourth &= fourth - 1;
+  const std::uint64_t values = ~((fourth & (0 - fourth)) - 1) & inside;
+  const std::uint64_t digits = bytes.digits & values;
+  const std::uint64_t points = bytes.points & values;
+  const std::uint64_t marks = bytes.marks & values;
+  const std::uint64_t other = values & ~(digits | marks | ends);
+  const std::uint64_t misplaced_signs = marks & ~points & ~starts;
+  // Along the digits after each point to the byte after them: a second point when the value has
+  // two (points are no digits).
+  const std::uint64_t second_points = (digits + (points << 1)) & points;
+  // Along the points and signs that begin a field to the byte after them: its end when the field
+  // has no digit, but for the lone "." (inapplicable), which is a number.
+  const std::uint64_t marked_starts = starts & marks;
+  const std::uint64_t digitless = (marks + marked_starts) & ends & ~((marked_starts & points) << 1);
+  return (other | misplaced_signs | second_points | digitless) == 0;
+}
+
 #ifdef REFCIF_SSE2
 inline __m128i equal(__m128i bytes, char value) {
   return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(value));
@@ -71,6 +110,11 @@ inline __m128i equal(__m128i bytes, char value) {
 // Bit i of the result, shifted to the k-th 16 of 64, set where byte i is flagged.
 inline std::uint64_t bits(__m128i flags, unsigned k) {
   return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(flags))} << (16 * k);
+}
+// The digits: a byte less '0' that is at most 9.
+inline __m128i is_digit_byte(__m128i bytes) {
+  const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  return _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
 }
 #endif
 
@@ -97,6 +141,9 @@ inline ByteMasks classify(const char* bytes) {
     masks.not_first |= bits(_mm_or_si128(_mm_or_si128(one, quote_to_dollar), underscore), k);
     masks.underscores |= bits(underscore, k);
     masks.line_feeds |= bits(equal(v, '\n'), k);
+    masks.digits |= bits(is_digit_byte(v), k);
+    masks.points |= bits(equal(v, '.'), k);
+    masks.signs |= bits(_mm_or_si128(equal(v, '+'), equal(v, '-')), k);
   }
   return masks;
 #else
@@ -110,6 +157,31 @@ __attribute__((target("avx2"))) inline __m256i equal32(__m256i bytes, char value
 }
 __attribute__((target("avx2"))) inline std::uint64_t bits32(__m256i flags, unsigned k) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(flags))} << (32 * k);
+}
+__attribute__((target("avx2"))) inline __m256i is_digit_byte32(__m256i bytes) {
+  const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
+}
+// The digits, points and signs of 32 bytes, the k-th 32 of 64.
+struct NumberBytes {
+  std::uint64_t digits = 0;
+  std::uint64_t points = 0;
+  std::uint64_t signs = 0;
+};
+__attribute__((target("avx2"))) inline void add_number_bytes(__m256i v, unsigned k,
+                                                             NumberBytes& bytes) {
+  bytes.digits |= bits32(is_digit_byte32(v), k);
+  bytes.points |= bits32(equal32(v, '.'), k);
+  bytes.signs |= bits32(_mm256_or_si256(equal32(v, '+'), equal32(v, '-')), k);
+}
+
+// The classes of 32 bytes in the bits of RUN_CLASSES_LOW and RUN_CLASSES_HIGH, given as tables.
+__attribute__((target("avx2"))) inline __m256i run_classes(__m256i bytes, __m256i low_table,
+                                                           __m256i high_table) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  return _mm256_and_si256(
+      _mm256_shuffle_epi8(low_table, _mm256_and_si256(bytes, nibble)),
+      _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
 }
 
 // The same classes as `classify`, 32 bytes at a time.
@@ -134,6 +206,11 @@ struct ClassifyAvx2 {
           bits32(_mm256_or_si256(_mm256_or_si256(one, quote_to_dollar), underscore), k);
       masks.underscores |= bits32(underscore, k);
       masks.line_feeds |= bits32(equal32(v, '\n'), k);
+      NumberBytes numbers;
+      add_number_bytes(v, k, numbers);
+      masks.digits |= numbers.digits;
+      masks.points |= numbers.points;
+      masks.signs |= numbers.signs;
     }
     return masks;
   }
@@ -167,6 +244,23 @@ struct ClassifyAvx2 {
           _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(RUN_NOT_FIRST)), zero), k);
     }
     return refcif::run_block(separators, feeds, ~clean, ~good, end_before);
+  }
+  // The number bytes of the 64 from `line`, by the same look-ups.
+  __attribute__((target("avx2"))) NumberMasks numbers(const char* line) const {
+    const __m256i high_table = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_CLASSES_HIGH)));
+    const __m256i low_table = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_CLASSES_LOW)));
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
+    const __m256i low_classes = run_classes(low, low_table, high_table);
+    const __m256i high_classes = run_classes(high, low_table, high_table);
+    // RUN_MARK is the top bit of its bytes, RUN_DIGIT the one below it.
+    static_assert(RUN_MARK == 0x80 && RUN_DIGIT == 0x40);
+    return {bits32(_mm256_slli_epi16(low_classes, 1), 0) |
+                bits32(_mm256_slli_epi16(high_classes, 1), 1),
+            bits32(equal32(low, '.'), 0) | bits32(equal32(high, '.'), 1),
+            bits32(low_classes, 0) | bits32(high_classes, 1)};
   }
   // The row of write_plain_row, 32 bytes at a time: the line's 64 bytes blended with blanks,
   // then 16 blanks and the line end.
@@ -204,6 +298,10 @@ struct ClassifyDefault {
     return refcif::run_block(masks.separators, masks.line_feeds,
                              masks.not_plain | masks.underscores, masks.not_first, end_before);
   }
+  NumberMasks numbers(const char* line) const {
+    const ByteMasks masks = classify(line);
+    return {masks.digits, masks.points, masks.points | masks.signs};
+  }
   // The row of a line of fewer than 64 bytes, of which 128 bytes may be read.
   void write_row(char* row, const char* line, std::size_t length) const {
     write_plain_row({line, length}, row, 128);
@@ -231,6 +329,10 @@ template <typename Classify>
   std::uint64_t underscores = 0;
   // Whether the byte before the current block was a separator; the line's start counts as one.
   std::uint64_t separator_before = 1;
+  // Of a line in one block, its field starts, separators and number bytes.
+  std::uint64_t line_starts = 0;
+  std::uint64_t line_separators = 0;
+  NumberMasks line_numbers;
   for (std::size_t base = 0; base < line.size(); base += 64) {
     const std::size_t left = line.size() - base;
     const char* block = line.data() + base;
@@ -252,6 +354,9 @@ template <typename Classify>
       masks.not_plain >>= past_end;
       masks.not_first >>= past_end;
       masks.underscores >>= past_end;
+      masks.digits >>= past_end;
+      masks.points >>= past_end;
+      masks.signs >>= past_end;
     }
     not_plain |= masks.not_plain;
     underscores |= masks.underscores;
@@ -259,6 +364,9 @@ template <typename Classify>
     separator_before = masks.separators >> 63;
     if (scan.field_count < ATOM_ROW_VALUES) bad_starts |= starts & masks.not_first;
     scan.field_count += bits_set(starts);
+    line_starts = starts;
+    line_separators = masks.separators;
+    line_numbers = {masks.digits, masks.points, masks.points | masks.signs};
   }
   scan.plain = not_plain == 0;
   scan.fields_bare = bad_starts == 0;
@@ -272,6 +380,15 @@ template <typename Classify>
         break;
       }
     }
+  }
+  if (scan.eight_bare_fields()) {
+    // A line shorter than 64 bytes with numbers of the commonest form is found by its masks;
+    // any other by the rule itself.
+    const bool short_line = line.size() < 64;
+    const std::uint64_t inside = short_line ? (std::uint64_t{1} << line.size()) - 1 : 0;
+    const bool common =
+        short_line && common_numbers(line_starts, line_separators | ~inside, inside, line_numbers);
+    if (!common) scan.number_faults = row_number_faults(line).values;
   }
   return scan;
 }
@@ -323,8 +440,15 @@ template <typename Vector, typename Take>
             ATOM_ROW_VALUES) {
       break;
     }
-    take(made.count++, base + at, end - at, from(low.starts, high.starts, at) & below(end - at),
-         from(low.ends, high.ends, at) | ~below(end - at));
+    const std::uint64_t starts = from(low.starts, high.starts, at) & below(end - at);
+    const std::uint64_t ends = from(low.ends, high.ends, at) | ~below(end - at);
+    // The numbers of the line, classified from its start, where no sum of the rule carries past
+    // the word. With the other checks of a block's slips, a run with -q on the generator's 10^3
+    // blocks takes 36.9 M instructions instead of 30.0 M (with -x 227.0 M instead of 218.0 M):
+    // no time the bench tells apart in the modes that write each record at once; with -B -q,
+    // 0.27 s -> 0.30 s (median of 7) at 10^5 blocks.
+    if (!common_numbers(starts, ends, below(end - at), vector.numbers(bytes + base + at))) break;
+    take(made.count++, base + at, end - at, starts, ends);
     made.last_start = base + at;
     made.end = base + feed + 1;
     at = feed + 1;
@@ -380,18 +504,14 @@ __attribute__((target("avx2"))) AtomLineScan scan_avx2(std::string_view line,
   return scan_with(line, readable_before, ClassifyAvx2{});
 }
 
-__attribute__((target("avx2,popcnt"))) ShortRows short_fields_avx2(const char* bytes,
-                                                                   std::size_t size,
-                                                                   std::size_t readable,
-                                                                   ShortLineFields* lines,
-                                                                   std::size_t capacity) {
+[[gnu::flatten]] __attribute__((target("avx2,popcnt"))) ShortRows short_fields_avx2(
+    const char* bytes, std::size_t size, std::size_t readable, ShortLineFields* lines,
+    std::size_t capacity) {
   return short_fields_with(bytes, size, readable, lines, capacity, ClassifyAvx2{});
 }
 
-__attribute__((target("avx2,popcnt"))) ShortRows short_rows_avx2(const char* bytes,
-                                                                 std::size_t size,
-                                                                 std::size_t readable, char* rows,
-                                                                 std::size_t capacity) {
+[[gnu::flatten]] __attribute__((target("avx2,popcnt"))) ShortRows short_rows_avx2(
+    const char* bytes, std::size_t size, std::size_t readable, char* rows, std::size_t capacity) {
   return short_rows_with(bytes, size, readable, rows, capacity, ClassifyAvx2{});
 }
 #endif

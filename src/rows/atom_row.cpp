@@ -4,12 +4,74 @@
 #include <cassert>
 #include <cstring>
 
+#include "cif/cif_number.hpp"
 #include "cif/quote_style.hpp"
 #include "common/ascii_classes.hpp"
 #include "common/fixed_text.hpp"
+#include "common/utf8_cut.hpp"
 #include "rows/atom_line_scan.hpp"
+#include "rows/row_numbers.hpp"
 
 namespace refcif {
+
+namespace {
+
+// A fraction: digits, "/", digits.
+bool is_fraction(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != slash && !is_digit(text[i])) return false;
+  }
+  return true;
+}
+
+// A number with a decimal comma: a sign or none, digits, ",", digits.
+bool has_decimal_comma(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || comma == 0 || comma + 1 == text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != comma && !is_digit(text[i])) return false;
+  }
+  return true;
+}
+
+// "; x '1/2' is not a number to a CIF reader", or for several "x, y and z are not numbers to a
+// CIF reader (x is '1/2')"; a fraction or a decimal comma says how to write it.
+void describe_number_faults(const AtomRowMend& mend, AtomRowNote& note) {
+  const int faults = std::popcount(mend.number_faults);
+  int listed = 0;
+  std::string_view first_name;
+  for (std::size_t value = FIRST_NUMBER_VALUE; value < ATOM_ROW_VALUES; ++value) {
+    if ((mend.number_faults & (1u << value)) == 0) continue;
+    const std::string_view name = NUMBER_VALUE_NAMES[value - FIRST_NUMBER_VALUE];
+    if (listed == 0) first_name = name;
+    if (listed > 0) note.append(listed + 1 == faults ? " and " : ", ");
+    note.append(name);
+    ++listed;
+  }
+  const std::string_view shown = mend.first_fault.view();
+  const std::string_view more = mend.first_fault_length > shown.size() ? "..." : "";
+  if (faults == 1) {
+    note.append_all(" '", shown, more, "' is not a number to a CIF reader");
+  } else {
+    note.append_all(" are not numbers to a CIF reader (", first_name, " is '", shown, more, "')");
+  }
+  if (more.empty() && is_fraction(shown)) note.append("; write fractions as decimals");
+  if (more.empty() && has_decimal_comma(shown)) note.append("; write a decimal point");
+}
+
+}  // namespace
+
+void AtomRowMend::note_number_fault(std::size_t field, std::string_view text) {
+  if (number_faults == 0) {
+    first_fault.clear();
+    first_fault.append(text.substr(0, utf8_safe_end(text, std::min(text.size(), SHOWN_VALUE))));
+    first_fault_length = text.size();
+  }
+  number_faults |= static_cast<std::uint8_t>(1u << field);
+}
 
 AtomRowNote describe(const AtomRowMend& mend) {
   AtomRowNote note;
@@ -35,6 +97,10 @@ AtomRowNote describe(const AtomRowMend& mend) {
     }
     note.append(" cannot stand bare in a CIF loop; written quoted");
   }
+  if (mend.number_faults != 0) {
+    note.append(mend.mended() ? "; " : "atom line ");
+    describe_number_faults(mend, note);
+  }
   return note;
 }
 
@@ -49,7 +115,15 @@ std::size_t AtomRowWriter::write_line(std::string_view line, const AtomLineScan&
     const std::size_t written = take(line, out);
     return written + finish(out + written);
   }
-  mend_ = {ATOM_ROW_VALUES, 0};
+  mend_.field_count = ATOM_ROW_VALUES;
+  mend_.quoted_fields = 0;
+  mend_.number_faults = 0;
+  if (scan.number_faults != 0) {
+    const RowNumberFaults faults = row_number_faults(line);
+    mend_.note_number_fault(static_cast<std::size_t>(std::countr_zero(faults.values)),
+                            faults.first);
+    mend_.number_faults = faults.values;
+  }
   // The row of a plain line, less the line end that the caller puts.
   const std::size_t size =
       ninth_.empty() ? write_plain_row(line, out) : write_plain_row(line, ninth_, out);
@@ -101,9 +175,18 @@ std::string_view delimiter_of(std::string_view field) {
 
 }  // namespace
 
+// A field of the first eight that stands bare: noted when it is in a number column and no number.
+void AtomRowWriter::check_number(std::string_view field) {
+  const std::size_t value = static_cast<std::size_t>(mend_.field_count - 1);
+  if (is_number_value(value) && !reads_as_cif_number(field)) mend_.note_number_fault(value, field);
+}
+
 // One of the first eight fields, held whole: written bare or between delimiters.
 std::size_t AtomRowWriter::end_field(std::string_view field, char* out) {
-  if (can_stand_bare(field)) return copy(field, out);
+  if (can_stand_bare(field)) {
+    check_number(field);
+    return copy(field, out);
+  }
   mark_quoted();
   const std::string_view delimiter = delimiter_of(field);
   std::size_t written = copy(delimiter, out);
@@ -167,6 +250,8 @@ std::size_t AtomRowWriter::take(std::string_view chunk, char* out) {
         insert(delimiter_of(piece));
         pass(i);
         insert(delimiter_of(piece));
+      } else {
+        check_number(piece);
       }
     } else {  // the field goes on past this chunk or began before it: held, to be examined whole
       pass(start);

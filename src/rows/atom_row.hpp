@@ -15,16 +15,28 @@ namespace refcif {
 
 struct AtomLineScan;
 
-// What mending did to one line.
+// What mending did to one line, and what it found in the number columns.
 struct AtomRowMend {
+  // The first bytes of a value shown in a warning.
+  static constexpr std::size_t SHOWN_VALUE = 24;
+
   std::uint64_t field_count = 0;
   std::uint8_t quoted_fields = 0;  // bit i set: field i + 1 was quoted
+  // Bit i set: field i + 1 stands bare in a number column and is no number (row_numbers.hpp).
+  std::uint8_t number_faults = 0;
+  TextBuilder<SHOWN_VALUE> first_fault;  // the first of them, its first bytes
+  std::size_t first_fault_length = 0;
 
   bool mended() const { return field_count != ATOM_ROW_VALUES || quoted_fields != 0; }
+  // Whether the line has a warning: mended, or with a value that is no number.
+  bool noted() const { return mended() || number_faults != 0; }
+  // Notes the value `field` (from 0) as no number.
+  void note_number_fault(std::size_t field, std::string_view text);
 };
 
-// The warning text for a mended line, e.g. "atom line has 7 fields, not 8; '?' written for the
-// missing"; empty for a line written as it stands.
+// The warning text for a noted line, e.g. "atom line has 7 fields, not 8; '?' written for the
+// missing" or "atom line x '1/2' is not a number to a CIF reader; write fractions as decimals";
+// empty for a line written as it stands with numbers where they belong.
 using AtomRowNote = TextBuilder<256>;
 AtomRowNote describe(const AtomRowMend& mend);
 
@@ -85,6 +97,8 @@ class AtomRowWriter {
   void mark_quoted();
   // The ninth value with what follows it.
   std::size_t write_ninth(char* out);
+  // A field of the first eight that stands bare: noted when it is in a number column and no number.
+  void check_number(std::string_view field);
   std::size_t end_field(std::string_view field, char* out);
   std::size_t copy(std::string_view text, char* out);
 

@@ -13,10 +13,9 @@
 namespace refcif {
 namespace {
 
-// "refcif: block not converted: typo.ref:12:5: '4.l23' is not a number".
-std::string refused_block_comment(std::string_view input, const ListOutcome& cell) {
-  std::string text = "refcif: block not converted: ";
-  text += input;
+// "typo.ref:12:5: '4.l23' is not a number".
+std::string refusal_reason(std::string_view input, const ListOutcome& cell) {
+  std::string text(input);
   text += ':';
   append_integer(text, cell.where.line);
   text += ':';
@@ -43,9 +42,14 @@ void BlockCycle::convert(const RunRequest& request, const CycleStart& start, Run
   head_.number = BLOCK_NUMBER_BASE;
   writer_.coding = request.ascii ? TextCoding::cif_ascii : TextCoding::utf8;
   texts_.start_run(writer_.coding);
+  slips_.start_run();
   explicit_.start_run(request.explicit_symmetry, request.displacement, can_read_again(input_));
   if (request.observer != nullptr) request.observer->converting(start.input_name, input_);
-  while (begin_block()) {
+  if (!begin_block()) {
+    slips_.no_block(line_reached(input_.reader).line);
+    return;
+  }
+  for (bool more = true; more; more = begin_block()) {
     read_formula();
     if (!read_cell()) {
       if (give_up_block() == LineOutcome::end_of_input) return;
@@ -68,6 +72,9 @@ bool BlockCycle::begin_block() {
   ++summary_->blocks_read;
   head_.title_line = line_reached(input_.reader).line;
   head_.warnings_before = messages_.warnings();
+  head_.owed_before = texts_.warnings_owed();
+  if (block.title_after_two_blank_lines)
+    slips_.check_blank_title(input_.reader, head_.title_line, label_);
   // The data line waits for a title, so that an input ending in blank lines leaves no empty
   // data block behind.
   if (!start_.split_folder.empty()) {
@@ -84,8 +91,12 @@ bool BlockCycle::begin_block() {
 
 void BlockCycle::read_formula() {
   RefBlock& block = head_.block;
+  const std::uint64_t start = input_.reader.position();
   const ReadStatus formula = reader_.read_formula_line(block);
   if (formula != ReadStatus::ok) end_at_line(formula, InputPlace::formula_line);
+  // The line as read, before the parser rewrites the text.
+  slips_.check_formula_line(input_.reader.consumed_since(start), input_.reader.position() - start,
+                            line_reached(input_.reader).line, label_);
   head_.formula_status = parse_formula(block.formula_text, head_.entries);
   echo_formula(request_->quiet ? nullptr : &console_, diagnostics_, head_.entries,
                head_.formula_status);
@@ -95,9 +106,15 @@ void BlockCycle::read_formula() {
 }
 
 bool BlockCycle::read_cell() {
+  const std::uint64_t start = input_.reader.position();
+  const std::uint64_t first_line = input_.reader.line() + 1;
+  head_.decimal_commas = false;
   const ListOutcome cell = reader_.read_cell(head_.block, head_.cell_numbers);
   if (cell.failure == ListFailure::none) {
-    messages_.check_cell(head_.cell_numbers, cell, label_);
+    // Decimal commas have one warning, which says what the others would show.
+    head_.decimal_commas = slips_.check_decimal_commas(
+        input_.reader.consumed_since(start), input_.reader.position() - start, first_line, label_);
+    if (!head_.decimal_commas) messages_.check_cell(head_.cell_numbers, cell, label_);
     return true;
   }
   ++summary_->blocks_failed;
@@ -111,7 +128,8 @@ bool BlockCycle::read_cell() {
   if (first_failure_ == RUN_OK) first_failure_ = fatal_status(error);
   // With -k only the block is given up: what was written of it stays, with a comment that says
   // why it has no cell.
-  writer_.write_comment_line(refused_block_comment(start_.input_name, cell));
+  head_.refusal = refusal_reason(start_.input_name, cell);
+  writer_.write_comment_line("refcif: block not converted: " + head_.refusal);
   note_given_cell_numbers(head_.cell_numbers, head_.number, cell_sources_);
   return false;
 }
@@ -125,13 +143,16 @@ LineOutcome BlockCycle::give_up_block() {
 
 void BlockCycle::write_cell() {
   const UnitCell& cell = head_.block.cell;
-  warn_kept_cell_numbers(head_.cell_numbers, cell_sources_, start_.naming, messages_, label_);
+  const bool warn = !head_.decimal_commas;
+  if (warn)
+    warn_kept_cell_numbers(head_.cell_numbers, cell_sources_, start_.naming, messages_, label_);
   note_given_cell_numbers(head_.cell_numbers, head_.number, cell_sources_);
   writer_.write_cell_lines(cell);
   // An impossible cell spoils its own volume only: the run goes on and ends with status 3.
   head_.volume = cell_volume(cell);
-  messages_.check_volume(head_.volume, cell, head_.cell_numbers.targets[0].item, block_in_file());
-  warn_starred_cell_fields(cell, head_.volume, head_.cell_numbers, messages_, label_);
+  if (warn || !head_.volume)
+    messages_.check_volume(head_.volume, cell, head_.cell_numbers.targets[0].item, block_in_file());
+  if (warn) warn_starred_cell_fields(cell, head_.volume, head_.cell_numbers, messages_, label_);
   writer_.write_volume_line(head_.volume);
 }
 
@@ -142,6 +163,7 @@ void BlockCycle::read_space_group() {
   head_.space_group_line = line_reached(input_.reader).line;
   check_text(writer_.write_symmetry_line(block.space_group, block.space_group_reading),
              block.space_group_reading, "space-group line");
+  slips_.check_space_group(block.space_group.trimmed(), head_.space_group_line, label_);
   ++summary_->blocks_converted;
   if (request_->observer != nullptr) request_->observer->block_done();
   const auto elements =
@@ -152,7 +174,10 @@ void BlockCycle::read_space_group() {
 LineOutcome BlockCycle::write_atom_lines() {
   const LineOutcome first = atom_lines_.begin(input_.reader);
   // The loop header comes with the first atom line: a block without atoms has no empty loop.
-  if (first != LineOutcome::text) return first;
+  if (first != LineOutcome::text) {
+    slips_.no_atom_lines(head_.space_group_line, label_);
+    return first;
+  }
   // The header and the first row are one item: a loop without a row is no CIF.
   begin_item(output_);
   writer_.write_atom_loop_header();
@@ -169,16 +194,20 @@ void BlockCycle::finish_block(LineOutcome end) {
   const std::uint64_t last = line_reached(input_.reader).line;
   const std::uint64_t atom_lines =
       last - head_.space_group_line - (end == LineOutcome::blank ? 1 : 0);
-  const bool warned = messages_.warnings() > head_.warnings_before;
-  write_table_row(!head_.volume ? BlockOutcome::no_real_volume
-                  : warned      ? BlockOutcome::with_warnings
-                                : BlockOutcome::converted,
+  write_table_row(!head_.volume          ? BlockOutcome::no_real_volume
+                  : block_warnings() > 0 ? BlockOutcome::with_warnings
+                                         : BlockOutcome::converted,
                   lines, atom_lines);
 }
 
 void BlockCycle::row_copied(const AtomLineResult& copied) {
   const std::uint64_t line = line_reached(input_.reader).line;
-  if (copied.mend.mended()) messages_.warn({line, 1}, describe(copied.mend).view(), label_);
+  // A line that cannot be an atom row may be the title of a block whose blank line before it is
+  // missing: then one warning stands for the block's head.
+  if (copied.mend.noted() &&
+      (copied.failed || !slips_.in_block_head(input_.reader, line, label_))) {
+    messages_.warn({line, 1}, describe(copied.mend).view(), label_);
+  }
   texts_.check(copied.decoded, copied.reading, "atom line", line, label_);
 }
 
@@ -194,6 +223,10 @@ void BlockCycle::end_at_line(ReadStatus status, InputPlace place) {
   end_with_report(
       error, input_,
       messages_.line_not_read(status, line_reached(input_.reader), place, block_in_file()));
+}
+
+std::uint64_t BlockCycle::block_warnings() const {
+  return messages_.warnings() - head_.warnings_before + texts_.warnings_owed() - head_.owed_before;
 }
 
 BlockInFile BlockCycle::block_in_file() const {
@@ -225,8 +258,9 @@ void BlockCycle::write_table_row(BlockOutcome outcome, const SymmetryLines& line
   row.formula_units = lines.formula_units;
   row.sites_formula = lines.sites_formula;
   row.atom_lines = atom_lines;
-  row.warnings = messages_.warnings() - head_.warnings_before;
+  row.warnings = block_warnings();
   row.outcome = outcome;
+  if (outcome == BlockOutcome::refused) row.reason = head_.refusal;
   row.input = start_.input_name;
   request_->table->write_row(row);
 }

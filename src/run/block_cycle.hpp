@@ -19,6 +19,7 @@
 #include "run/ref_block_reader.hpp"
 #include "run/run_request.hpp"
 #include "run/silent_cells.hpp"
+#include "run/slip_checks.hpp"
 #include "run/text_checks.hpp"
 
 namespace refcif {
@@ -60,6 +61,8 @@ class BlockCycle final : CopiedRows {
   // The report about the block's input and the line that says where it stopped.
   [[noreturn]] void end_at_line(ReadStatus status, InputPlace place);
   BlockInFile block_in_file() const;
+  // The warnings printed for the block so far, with those given for it at the end of the run.
+  std::uint64_t block_warnings() const;
   // The block's row in the table of blocks, when there is one.
   void write_table_row(BlockOutcome outcome, const SymmetryLines& lines, std::uint64_t atom_lines);
 
@@ -71,6 +74,7 @@ class BlockCycle final : CopiedRows {
   RefBlockReader reader_{input_};
   CifBlockWriter writer_{output_};
   TextChecks texts_{messages_};
+  SlipChecks slips_{messages_};
   ExplicitChecks explicit_{messages_};
 
   const RunRequest* request_ = nullptr;  // the run's, as are start_ and summary_

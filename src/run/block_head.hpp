@@ -25,7 +25,10 @@ struct BlockHead {
   std::uint64_t title_line = 0;
   std::uint64_t space_group_line = 0;
   std::uint64_t warnings_before = 0;  // the run's count when the block began
+  std::uint64_t owed_before = 0;      // and of the warnings given at the end of the run
+  bool decimal_commas = false;        // the cell line has them, and one warning for them
   std::string file;                   // with -s, the block's own CIF file
+  std::string refusal;                // the reason a block given up with -k was refused
 };
 
 }  // namespace refcif

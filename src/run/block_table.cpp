@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view HEADER =
     "position\ttitle_line\tblock\ttitle\tformula\tformula_parsed\ta\tb\tc\talpha\tbeta\tgamma\t"
     "volume\tspace_group\tsetting\tsetting_number\tz\tsites_formula\tatom_lines\twarnings\tstatus\t"
-    "input";
+    "reason\tinput";
 // With -s, after the input.
 constexpr std::string_view FILE_HEADER = "\tfile";
 
@@ -134,6 +134,7 @@ void BlockTable::write_row(const BlockRow& row) {
   append_integer(row_, row.warnings);
   row_ += '\t';
   field(outcome_text(row.outcome));
+  field(row.reason);
   // The last field ends the row.
   last_field(row.input);
   if (with_files_) {

@@ -50,8 +50,9 @@ struct BlockRow {
   std::uint64_t atom_lines = 0;
   std::uint64_t warnings = 0;
   BlockOutcome outcome = BlockOutcome::converted;
-  std::string_view input;  // the input's name as given
-  std::string_view file;   // with -s, the block's file (FOLDER/000001-TITLE.cif); empty for none
+  std::string_view reason;  // why a refused block was: "typo.ref:12:5: '4.l23' is not a number"
+  std::string_view input;   // the input's name as given
+  std::string_view file;    // with -s, the block's file (FOLDER/000001-TITLE.cif); empty for none
 };
 
 // The header names the columns in single words (title_line, space_group ...); with -s

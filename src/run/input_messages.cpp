@@ -73,6 +73,15 @@ std::string_view InputMessages::located(InputLocation where, std::string_view wh
 }
 
 void InputMessages::warn(InputLocation where, std::string_view text, std::string_view label) {
+  if (label.empty()) {
+    // About the input as a whole, not about one of its blocks.
+    begin_line(where);
+    line_ += "warning: ";
+    line_ += text;
+    write_error_line(line_);
+    ++warnings_;
+    return;
+  }
   // Most atom lines of a file may warn: the line is put together in storage of its own, and only
   // a line that does not fit in it (a long path or label) takes the general way, to the same
   // bytes.
@@ -170,6 +179,21 @@ void InputMessages::check_cell(const CellNumbers& numbers, const ListOutcome& re
     append_number(text_, value);
     text_ += length ? " is not above 0" : " is not between 0 and 180";
     warn(numbers.targets[i].item, text_, label);
+  }
+  const ListTarget* angles = numbers.targets + 3;
+  if (angles_look_like_radians(angles[0].value, angles[1].value, angles[2].value)) {
+    text_ = "cell angles ";
+    append_number(text_, angles[0].value);
+    text_ += ", ";
+    append_number(text_, angles[1].value);
+    text_ += " and ";
+    append_number(text_, angles[2].value);
+    text_ += " look like radians, but are read as degrees (";
+    append_number(text_, angles[0].value);
+    text_ += " radians are ";
+    append_number(text_, static_cast<float>(angles[0].value * 180.0 / 3.141592653589793));
+    text_ += " degrees)";
+    warn(angles[0].item, text_, label);
   }
 }
 

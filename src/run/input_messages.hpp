@@ -61,7 +61,8 @@ class InputMessages final : public WarningSink {
   // message.
   std::string_view located(InputLocation where, std::string_view what, InputPlace place,
                            const BlockInFile& block);
-  // "refcif: FILE:LINE:COLUMN: warning: TEXT (data_L)"; every warning of the run goes here.
+  // "refcif: FILE:LINE:COLUMN: warning: TEXT (data_L)"; every warning of the run goes here. One
+  // about the input as a whole has no label, and no "(data_L)".
   void warn(InputLocation where, std::string_view text, std::string_view label) override;
 
   std::uint64_t warnings() const { return warnings_; }

@@ -31,7 +31,9 @@ LineOutcome RefBlockReader::read_title(RefBlock& block) {
       read_line(unit, block.title, OnFailure::return_status, filled) != ReadStatus::ok) {
     return LineOutcome::end_of_input;
   }
+  block.title_after_two_blank_lines = false;
   if (is_blank_line({block.title.data(), filled})) {
+    block.title_after_two_blank_lines = true;
     block.title = DEFAULT_TITLE;
     filled = DEFAULT_TITLE.size();
   }

@@ -27,6 +27,8 @@ struct RefBlock {
   TextReading formula_reading = TextReading::utf8;
   TextReading space_group_reading = TextReading::utf8;
   bool formula_cut = false;  // the formula line filled its 80 bytes, and may have gone on
+  // The title is the default, read from a blank line after the blank line passed over.
+  bool title_after_two_blank_lines = false;
 };
 
 // The six cell numbers as the list read left them, a to gamma: where each one's item begins and

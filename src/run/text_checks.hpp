@@ -32,6 +32,9 @@ class TextChecks {
   }
   // At the end of the run: the warning about the lines read as Windows-1252, if any were.
   void finish_run();
+  // The warnings that finish_run will give: the one about Windows-1252, which belongs to the
+  // block of its first line.
+  std::uint64_t warnings_owed() const { return first_legacy_line_ != 0 ? 1 : 0; }
 
  private:
   void check_written(const DecodedText& decoded, TextReading reading, std::string_view what,

@@ -26,6 +26,30 @@ TEST(CellChecks, LengthsAndAngles) {
   }
 }
 
+// Three angles in radians, of cubic, hexagonal and triclinic cells; the angles of real cells in
+// degrees, the smallest and the flattest among them; one or two small angles only.
+TEST(CellChecks, AnglesInRadians) {
+  struct Case {
+    float alpha, beta, gamma;
+    bool radians;
+  };
+  const Case cases[] = {
+      {1.5708f, 1.5708f, 1.5708f, true},
+      {1.5708f, 1.5708f, 2.0944f, true},
+      {1.2f, 1.7f, 3.1416f, true},
+      {90, 90, 90, false},
+      {90, 90, 120, false},
+      {57.23f, 57.23f, 57.23f, false},
+      {24.2f, 24.2f, 24.2f, false},
+      {3.2f, 3.2f, 3.2f, false},
+      {1.5708f, 1.5708f, 90, false},
+      {0, 1.5708f, 1.5708f, false},
+      {-1.5708f, 1.5708f, 1.5708f, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(angles_look_like_radians(c.alpha, c.beta, c.gamma), c.radians) << c.alpha;
+}
+
 // The volume line shows F12.2 of the volume: 0.00 up to the float below 0.005 and from the one
 // above -0.005; 0.005f itself (0.004999999888...) is below 0.005 and shows 0.00 as well.
 TEST(CellChecks, VolumeShownAsZero) {

@@ -44,7 +44,8 @@ TEST(NameBatch, TheFirstFailureElseAWarningGivesTheStatus) {
     for (const Kind kind : order) {
       names.push_back(scratch.file("n" + std::to_string(names.size())));
       const std::string input = names.back() + ".ref";
-      if (kind == Kind::clean) test_support::write_file(input, std::string(BLOCK_HEAD));
+      if (kind == Kind::clean)
+        test_support::write_file(input, BLOCK_HEAD + std::string("Na1 4 a 0 0 0 1 0.01\n"));
       if (kind == Kind::warned)
         test_support::write_file(input, BLOCK_HEAD + std::string("Na1 4 a"));
       if (kind == Kind::refused_cell)

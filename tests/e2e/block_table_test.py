@@ -13,30 +13,34 @@ import tempfile
 
 HEADER = ['position', 'title_line', 'block', 'title', 'formula', 'formula_parsed', 'a', 'b', 'c',
           'alpha', 'beta', 'gamma', 'volume', 'space_group', 'setting', 'setting_number', 'z',
-          'sites_formula', 'atom_lines', 'warnings', 'status', 'input']
+          'sites_formula', 'atom_lines', 'warnings', 'status', 'reason', 'input']
 
 LONG_TITLE = 'é' * 250
 BLOCKS = [
-    # (input lines of the block, the row expected from 'title' to 'status', with -x)
+    # (input lines of the block, the row expected from 'title' to 'reason', with -x); the count
+    # of warnings is that of the lines on the error stream for the block, the one about
+    # Windows-1252 at the end of the run too.
     (['Tab\there', 'Na Cl', '5.64 5.64 5.64 90 90 90', 'F m -3 m', 'Na1 4 a 0 0 0 1 0.01',
       'Cl1 4 b 0.5 0.5 0.5 1 0.01'],
      ['Tab here', 'Na Cl', 'Cl 1.00 Na 1.00', '5.6400', '5.6400', '5.6400', '90.000', '90.000',
-      '90.000', '179.41', 'F m -3 m', 'F m -3 m', '225', '4', 'Na4 Cl4', '2', '0', 'converted']),
+      '90.000', '179.41', 'F m -3 m', 'F m -3 m', '225', '4', 'Na4 Cl4', '2', '0', 'converted',
+      '']),
     (['No volume', 'C', '1 1 1 30 60 90', 'P 1'],
      ['No volume', 'C', 'C 1.00', '1.0000', '1.0000', '1.0000', '30.000', '60.000', '90.000',
-      '?', 'P 1', 'P 1', '1', '', '', '0', '1', 'no real volume']),
+      '?', 'P 1', 'P 1', '1', '', '', '0', '2', 'no real volume', '']),
     (['Typo', 'C', '4 4 4.l23 90 90 90', 'P 1', 'C1 1 a 0 0 0 1 0.01'],
-     ['Typo', 'C', 'C 1.00', '', '', '', '', '', '', '', '', '', '', '', '', '0', '0', 'refused']),
+     ['Typo', 'C', 'C 1.00', '', '', '', '', '', '', '', '', '', '', '', '', '0', '0', 'refused',
+      "x.ref:15:5: '4.l23' is not a number"]),
     ([LONG_TITLE, 'Na2Cl', '5 5 5 90 90 90', 'P\t-1', 'O1 2 i 0.25 0.25', 'O2 1 a 0 0 0 1 0.01'],
      [LONG_TITLE[:200], 'Na2Cl', 'not parsed', '5.0000', '5.0000', '5.0000', '90.000', '90.000',
-      '90.000', '125.00', 'P -1', 'P -1', '2', '', '', '2', '2', 'with warnings']),
+      '90.000', '125.00', 'P -1', 'P -1', '2', '', '', '2', '2', 'with warnings', '']),
     # The last block ends with the file, without a blank line.
     (['Caf\xe9 in Windows-1252', 'Si O2', '4.9 4.9 5.4 90 90 120', 'P 32 2 1',
       'Si1 6 c 0.47 0.1 0.333 1 0.01', 'O1 6 c 0.41 0.27 0.22 1 0.01',
       'O2 6 c 0.41 0.27 0.55 1 0.01'],
      ['Café in Windows-1252', 'Si O2', 'O 2.00 Si 1.00', '4.9000', '4.9000', '5.4000', '90.000',
-      '90.000', '120.000', '112.28', 'P 32 2 1', 'P 32 2 1', '154', '6', 'Si6 O12', '3', '0',
-      'converted']),
+      '90.000', '120.000', '112.28', 'P 32 2 1', 'P 32 2 1', '154', '6', 'Si6 O12', '3', '1',
+      'with warnings', '']),
 ]
 
 
@@ -86,7 +90,7 @@ def main():
             line += len(lines) + 1
         expected.append(['1', '1', 'data_new7000001', 'Second', 'Na', 'Na 1.00', '3.0000',
                          '3.0000', '3.0000', '90.000', '90.000', '90.000', '27.00', 'I m -3 m',
-                         'I m -3 m', '229', '', '', '0', '0', 'converted', 'y.ref'])
+                         'I m -3 m', '229', '', '', '0', '1', 'with warnings', '', 'y.ref'])
         for number, (got, want) in enumerate(zip(rows[1:], expected), 1):
             for column, (g, w) in enumerate(zip(got, want)):
                 if g != w:

@@ -21,9 +21,9 @@ GOOD = (b'Good block\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\n'
         b'Na1 4 a 0 0 0 1 0.01\nCl1 4 b 0.5 0.5 0.5 1 0.01\n\n')
 TYPO = b'Typo\nNa Cl\n5.64 x 5.64 90 90 90\nF m -3 m\nNa1 4 a 0 0 0 1 0.01\n\n'
 RANGE = b'Too large\nC\n1E39 1 1 90 90 90\nP 1\n\n'
-# Blocks of long titles and no atom lines: the collected room fills with records sent one by one.
-TITLED = b''.join(b'Title %d %s\nNa Cl\n5.64 5.64 5.64 90 90 90\nP 1\n\n' % (i, b'x' * 1500)
-                  for i in range(1000))
+# Blocks of long titles and one atom line: the collected room fills with records sent one by one.
+TITLED = b''.join(b'Title %d %s\nNa Cl\n5.64 5.64 5.64 90 90 90\nP 1\nNa1 1 a 0 0 0 1 0.01\n\n'
+                  % (i, b'x' * 1500) for i in range(1000))
 # A block of many short plain rows: the collected room fills while room is made for rows.
 ROWS = b'Many rows\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\n' + \
     b''.join(b'Na%d 4 a 0 0 0 1 0.01\n' % i for i in range(40000)) + b'\n' + GOOD * 2

@@ -11,6 +11,7 @@
 
 #include "common/fast_paths.hpp"
 #include "rows/atom_row.hpp"
+#include "rows/row_numbers.hpp"
 #include "rows/run_byte_classes.hpp"
 
 namespace refcif {
@@ -27,6 +28,7 @@ AtomLineScan expected_scan(std::string_view line) {
   for (std::string_view field; !(field = next_field(line, position)).empty();) {
     if (++scan.field_count <= ATOM_ROW_VALUES && !can_stand_bare(field)) scan.fields_bare = false;
   }
+  if (scan.eight_bare_fields()) scan.number_faults = row_number_faults(line).values;
   return scan;
 }
 
@@ -34,6 +36,7 @@ void expect_same(const AtomLineScan& got, const AtomLineScan& want, std::string_
   EXPECT_EQ(got.blank(), want.blank()) << '"' << line << '"';
   EXPECT_EQ(got.plain, want.plain) << '"' << line << '"';
   EXPECT_EQ(got.eight_bare_fields(), want.eight_bare_fields()) << '"' << line << '"';
+  EXPECT_EQ(got.number_faults, want.number_faults) << '"' << line << '"';
   if (want.field_count <= ATOM_ROW_VALUES) {
     EXPECT_EQ(got.field_count, want.field_count) << '"' << line << '"';
   }
@@ -87,6 +90,14 @@ TEST(AtomLineScan, AgreesWithTheFieldRules) {
       std::string(64, ' ') + "Si1 3 a 0.4697 0.0000 0.3333 1.0 0.004",
       std::string(200, 'x') + " 3 a 0.4697 0.0000 0.3333 1.0 0.004",  // a long first field
       "Si1" + std::string(61, ' ') + "3 a 0.4697 0.0000 0.3333 1.0 0.004",
+      // Values that are no number, short and long, and every form of number.
+      "Si1 3 a 1/2 0.0000 0.3333 1.0 0.004",
+      "Si1 3 a 0.5 - -. 1.2.3 ..",
+      "Si1 3 a .5 -.5 +5. 1e-3 0.5(2)",
+      "Si1 3 a 0.5 0.5 0.5 . ?",
+      "Si1 3 a 0.5 0.5 0.5 1 0.01-",
+      std::string(60, ' ') + "Si1 3 a 1/2 0 0 1 0.01",
+      "Si1 3 a 0 0 0 1 " + std::string(50, '1') + "." + std::string(20, '2') + ".",
   };
   for (const std::string& line : lines) expect_scan(line);
 }
@@ -98,6 +109,18 @@ TEST(AtomLineScan, RandomLinesAgreeWithTheFieldRules) {
   for (int round = 0; round < 20000; ++round) {
     std::string line(random() % 150, ' ');
     for (char& c : line) c = alphabet[random() % alphabet.size()];
+    expect_scan(line);
+  }
+  // Lines of eight fields whose values are made of the bytes of numbers, and a few others.
+  const std::string number_bytes = "0123456789.+-.-eE()?/x";
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = "Si1 3 a";
+    for (int value = 0; value < 5; ++value) {
+      line += random() % 4 == 0 ? "  " : " ";
+      const std::size_t length = 1 + random() % (random() % 8 == 0 ? 12 : 4);
+      for (std::size_t k = 0; k < length; ++k)
+        line += number_bytes[random() % (random() % 3 == 0 ? number_bytes.size() : 13)];
+    }
     expect_scan(line);
   }
 }
@@ -132,6 +155,17 @@ struct ExpectedRows {
   std::string rows;
 };
 
+// Digits, points and signs alone in the number columns, the numbers a run takes.
+bool numbers_of_the_commonest_form(std::string_view line) {
+  std::size_t position = 0;
+  for (std::size_t value = 0; value < ATOM_ROW_VALUES; ++value) {
+    const std::string_view field = next_field(line, position);
+    if (is_number_value(value) && field.find_first_not_of("0123456789.+-") != field.npos)
+      return false;
+  }
+  return true;
+}
+
 ExpectedRows expected_rows(std::string_view bytes, std::size_t readable, std::size_t capacity) {
   ExpectedRows want;
   std::size_t at = 0;
@@ -141,7 +175,8 @@ ExpectedRows expected_rows(std::string_view bytes, std::size_t readable, std::si
     std::string_view line = bytes.substr(at, feed - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!scan_atom_line(line, 0, ByteClassForm::fallback).eight_bare_fields() ||
-        line.find('_') != line.npos) {
+        row_number_faults(line).values != 0 || line.find('_') != line.npos ||
+        !numbers_of_the_commonest_form(line)) {
       break;
     }
     want.rows += std::string(line) + std::string(80 - line.size(), ' ') + "\r\n";
@@ -232,6 +267,21 @@ TEST(ShortPlainRows, RunsOfLinesAgreeWithTheScanOfEachLine) {
       "Al1 4 f 0.3333 0.6667 0.0123 1.00 0.0051" + std::string(24, ' '),
       std::string(70, 'x') + " 3 a 0 0 0 1 0",
       "\x1A",
+      // Numbers of every form, and values that are no number, in each number column.
+      "Na1 4 a 1/2 0 0 1 0.01",
+      "Na1 4 a 0 0 0 1 0.0-1",
+      "Na1 4 a 0.5 -.5 +5. 1 .01",
+      "Na1 4 a 1.2.3 0 0 1 0.01",
+      "Na1 4 a 0 - 0 1 0.01",
+      "Na1 4 a 0 0 -. 1 0.01",
+      "Na1 4 a 0 0 0 . 0.01",
+      "Na1 4 a 0 0 0 1 ..",
+      "Na1 4 a 0 0 0 1 --1",
+      "Na1 4 a 0 0 0 1 1e-3",
+      "Na1 4 a 0 0 0 1 0.01(2)",
+      "Na1 4 a 0 0 0 1 ?",
+      "Na1 4 a 0 0 0 + 0.01",
+      "-1 +4 a. 0 0 0 1 0.01",
   };
   std::mt19937 random(23);
   for (int round = 0; round < 3000; ++round) {
@@ -248,6 +298,37 @@ TEST(ShortPlainRows, RunsOfLinesAgreeWithTheScanOfEachLine) {
     const std::size_t capacity = 1 + random() % 16;
     expect_rows(bytes, size, capacity);
     expect_fields(bytes, size, capacity);
+  }
+}
+
+// Values that are numbers of the commonest form, and values that are not or not of it, with the
+// line at every place across the two 64-byte blocks (after a line of 15 to 100 bytes): the run
+// takes the line or ends before it as the rule of each line says.
+TEST(ShortPlainRows, NumbersAtEveryPlaceAgreeWithTheRule) {
+  const std::vector<std::string> values = {
+      "0",  "-0.25", "+.5", "5.",   ".", "12345678901", "1/2", "1.2.3", "-",  "-.", "+",
+      "..", "--1",   "5-",  "1e-3", "?", "0.5(2)",      ".5.", "0..1",  "+-", ".-", "-.5"};
+  const std::string good = "Na1 4 a 0 0 0 1 0.01";
+  for (const std::string& value : values) {
+    for (std::size_t column = 3; column < 8; ++column) {
+      std::string fields[8] = {"Cl2", "4", "b", "0.5", "0.5", "0.5", "1", "0.01"};
+      fields[column] = value;
+      std::string line = fields[0];
+      for (std::size_t f = 1; f < 8; ++f) line += (f == column ? "  " : " ") + fields[f];
+      for (const std::string_view end : {"", " ", "\r"}) {
+        for (std::size_t before = 15; before <= 100; ++before) {
+          const std::string first = good + std::string(before - good.size() + 5, ' ');
+          const std::string bytes = first.substr(0, before) + "\n" + line + std::string(end) +
+                                    "\n" + good + "\n" + std::string(128, ' ');
+          const std::size_t size = bytes.size() - 128;
+          expect_rows(bytes, size, 4);
+          expect_fields(bytes, size, 4);
+        }
+        const std::string alone =
+            line + std::string(end) + "\n" + good + "\n" + std::string(128, ' ');
+        expect_rows(alone, alone.size() - 128, 4);
+      }
+    }
   }
 }
 
@@ -271,6 +352,9 @@ void expect_same_masks(const ByteMasks& got, const ByteMasks& want, ByteClassFor
   EXPECT_EQ(got.not_first, want.not_first) << form_name(form);
   EXPECT_EQ(got.underscores, want.underscores) << form_name(form);
   EXPECT_EQ(got.line_feeds, want.line_feeds) << form_name(form);
+  EXPECT_EQ(got.digits, want.digits) << form_name(form);
+  EXPECT_EQ(got.points, want.points) << form_name(form);
+  EXPECT_EQ(got.signs, want.signs) << form_name(form);
 }
 
 // Every byte value at every place of a block, among plain letters and among bytes at random:
@@ -308,6 +392,9 @@ TEST(AtomLineScan, FallbackClassesAreTheBareValueRule) {
     // DEL goes with the underscore and the bytes no bare value begins with; no plain line holds it.
     EXPECT_EQ(masks.not_first & 1, not_first || byte == 0x7F ? 1u : 0u) << byte;
     EXPECT_EQ(masks.underscores & 1, byte == '_' || byte == 0x7F ? 1u : 0u) << byte;
+    EXPECT_EQ(masks.digits & 1, byte >= '0' && byte <= '9' ? 1u : 0u) << byte;
+    EXPECT_EQ(masks.points & 1, byte == '.' ? 1u : 0u) << byte;
+    EXPECT_EQ(masks.signs & 1, byte == '+' || byte == '-' ? 1u : 0u) << byte;
   }
 }
 
@@ -330,8 +417,9 @@ TEST(AtomLineScan, RunTablesAreTheBareValueRule) {
 // The scan of whole lines, in every form, with the line's end anywhere in a block.
 TEST(AtomLineScan, EveryFormScansLinesAlike) {
   std::mt19937 random(11);
-  const std::string pieces[] = {"Si1", "3", "a", "0.4697", " ", "\t", "_x",   "loop_",    "'q",
-                                ";",   "[", "{", "]",      "#", "$",  "\x7F", "\xC3\xA9", "  "};
+  const std::string pieces[] = {"Si1",      "3",  "a", "0.4697", " ", "\t",  "_x", "loop_",
+                                "'q",       ";",  "[", "{",      "]", "#",   "$",  "\x7F",
+                                "\xC3\xA9", "  ", "-", ".",      "+", "1/2", "e",  "(3)"};
   for (int round = 0; round < 5000; ++round) {
     std::string line;
     const std::size_t count = random() % 24;
@@ -348,6 +436,7 @@ TEST(AtomLineScan, EveryFormScansLinesAlike) {
         EXPECT_EQ(got.field_count, want.field_count) << form_name(form) << line;
         EXPECT_EQ(got.plain, want.plain) << form_name(form) << line;
         EXPECT_EQ(got.fields_bare, want.fields_bare) << form_name(form) << line;
+        EXPECT_EQ(got.number_faults, want.number_faults) << form_name(form) << line;
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ struct RowCase {
   std::string row;  // before the fill to 80 columns
   std::uint64_t fields;
   std::uint8_t quoted;
+  std::uint8_t not_numbers = 0;
 };
 
 const RowCase ROW_CASES[] = {
@@ -125,6 +127,13 @@ const RowCase ROW_CASES[] = {
     {"#a'#b\"#c 4 a 0 0 0 1 0.01", "'#a'#b\"#c' 4 a 0 0 0 1 0.01", 8, 0b1},
     // Several mends at once.
     {"#Cl1 4 b 0.5", "'#Cl1' 4 b 0.5 ? ? ? ?", 4, 0b1},
+    // Values in the number columns that are no number are written as they stand, and noted;
+    // CIF's numbers of every form, and ? and ., are numbers. A quoted value is noted as quoted.
+    {"Na1 4 a 1/2 1/2 1/2 1 0.01", "Na1 4 a 1/2 1/2 1/2 1 0.01", 8, 0, 0b111000},
+    {"Na1 4 a .5 -0.25(3) 5. +1E-2 ?", "Na1 4 a .5 -0.25(3) 5. +1E-2 ?", 8, 0, 0},
+    {"Na1 4 a 0 0 0 . 0.01 x", "Na1 4 a 0 0 0 . 0.01 # x", 9, 0, 0},
+    {"Na1 4 a 1.2.3 - -. 0,5 1e", "Na1 4 a 1.2.3 - -. 0,5 1e", 8, 0, 0b11111000},
+    {"Na1 4 a x #y 0 1", "Na1 4 a x '#y' 0 1 ?", 7, 0b10000, 0b1000},
 };
 
 TEST(AtomRowWriter, WritesEightBareFieldsAsTheyStandAndMendsAnyOtherLine) {
@@ -133,6 +142,7 @@ TEST(AtomRowWriter, WritesEightBareFieldsAsTheyStandAndMendsAnyOtherLine) {
     EXPECT_EQ(row.text, filled(c.row)) << c.line;
     EXPECT_EQ(row.mend.field_count, c.fields) << c.line;
     EXPECT_EQ(row.mend.quoted_fields, c.quoted) << c.line;
+    EXPECT_EQ(row.mend.number_faults, c.not_numbers) << c.line;
     EXPECT_EQ(row.mend.mended(), c.line != c.row) << c.line;
   }
 }
@@ -167,12 +177,15 @@ TEST(AtomRowWriter, GivesTheSameRowWhereverTheChunksSplit) {
     EXPECT_EQ(std::string(out.data(), writer.write_line(c.line, out.data())), whole.text) << c.line;
     EXPECT_EQ(writer.mend().field_count, whole.mend.field_count) << c.line;
     EXPECT_EQ(writer.mend().quoted_fields, whole.mend.quoted_fields) << c.line;
+    EXPECT_EQ(writer.mend().number_faults, whole.mend.number_faults) << c.line;
+    EXPECT_EQ(writer.mend().first_fault.view(), whole.mend.first_fault.view()) << c.line;
     for (std::size_t a = 0; a <= c.line.size(); ++a) {
       for (std::size_t b = a; b <= c.line.size(); ++b) {
         const Row chunked = write_row(c.line, {a, b});
         EXPECT_EQ(chunked.text, whole.text) << c.line << " cut at " << a << " and " << b;
         EXPECT_EQ(chunked.mend.field_count, whole.mend.field_count);
         EXPECT_EQ(chunked.mend.quoted_fields, whole.mend.quoted_fields);
+        EXPECT_EQ(chunked.mend.number_faults, whole.mend.number_faults);
       }
     }
   }
@@ -208,28 +221,59 @@ TEST(AtomRowWriter, RowsMakeAWellFormedLoop) {
   EXPECT_FALSE(check_cif(cif)) << check_cif(cif).what << " at line " << check_cif(cif).line;
 }
 
-TEST(Describe, SaysWhatWasMended) {
+TEST(Describe, SaysWhatWasMendedAndWhatIsNoNumber) {
   const struct {
-    AtomRowMend mend;
+    std::uint64_t fields;
+    std::uint8_t quoted;
+    std::uint8_t not_numbers;
+    std::string_view first;
     const char* text;
   } cases[] = {
-      {{8, 0}, ""},
-      {{7, 0}, "atom line has 7 fields, not 8; '?' written for the missing"},
-      {{1, 0}, "atom line has 1 field, not 8; '?' written for the missing"},
-      {{12, 0}, "atom line has 12 fields, not 8; the fields after the eighth written as a comment"},
-      {{8, 0b1}, "atom line field 1 cannot stand bare in a CIF loop; written quoted"},
-      {{8, 0b10100}, "atom line fields 3 and 5 cannot stand bare in a CIF loop; written quoted"},
-      {{8, 0b10000101},
+      {8, 0, 0, "", ""},
+      {7, 0, 0, "", "atom line has 7 fields, not 8; '?' written for the missing"},
+      {1, 0, 0, "", "atom line has 1 field, not 8; '?' written for the missing"},
+      {12, 0, 0, "",
+       "atom line has 12 fields, not 8; the fields after the eighth written as a comment"},
+      {8, 0b1, 0, "", "atom line field 1 cannot stand bare in a CIF loop; written quoted"},
+      {8, 0b10100, 0, "",
+       "atom line fields 3 and 5 cannot stand bare in a CIF loop; written quoted"},
+      {8, 0b10000101, 0, "",
        "atom line fields 1, 3 and 8 cannot stand bare in a CIF loop; written quoted"},
-      {{5, 0b1},
+      {5, 0b1, 0, "",
        "atom line has 5 fields, not 8; '?' written for the missing; field 1 cannot "
        "stand bare in a CIF loop; written quoted"},
-      {{18446744073709551615u, 0b11111111},
+      {18446744073709551615u, 0b11111111, 0, "",
        "atom line has 18446744073709551615 fields, not 8; the fields after the eighth written as "
        "a comment; fields 1, 2, 3, 4, 5, 6, 7 and 8 cannot stand bare in a CIF loop; written "
        "quoted"},
+      // Values that are no number, by their columns' names; a fraction says how to write it.
+      {8, 0, 0b1000, "1/2",
+       "atom line x '1/2' is not a number to a CIF reader; write fractions as decimals"},
+      {8, 0, 0b10000000, "0,012",
+       "atom line displacement '0,012' is not a number to a CIF reader; write a decimal point"},
+      {8, 0, 0b10000000, "0,0,1", "atom line displacement '0,0,1' is not a number to a CIF reader"},
+      {8, 0, 0b111000, "1/3",
+       "atom line x, y and z are not numbers to a CIF reader (x is '1/3'); write fractions as "
+       "decimals"},
+      {8, 0, 0b11000000, "n/a",
+       "atom line occupancy and displacement are not numbers to a CIF reader (occupancy is "
+       "'n/a')"},
+      {7, 0, 0b100000, "half",
+       "atom line has 7 fields, not 8; '?' written for the missing; z 'half' is not a number to a "
+       "CIF reader"},
+      {8, 0, 0b1000, "0.12345678901234567890123456789",
+       "atom line x '0.1234567890123456789012...' is not a number to a CIF reader"},
   };
-  for (const auto& c : cases) EXPECT_EQ(describe(c.mend).view(), c.text);
+  for (const auto& c : cases) {
+    AtomRowMend mend;
+    mend.field_count = c.fields;
+    mend.quoted_fields = c.quoted;
+    if (c.not_numbers != 0) {
+      mend.note_number_fault(static_cast<std::size_t>(std::countr_zero(c.not_numbers)), c.first);
+      mend.number_faults = c.not_numbers;
+    }
+    EXPECT_EQ(describe(mend).view(), c.text);
+  }
 }
 
 }  // namespace

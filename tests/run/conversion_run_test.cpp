@@ -16,7 +16,11 @@ namespace refcif {
 namespace {
 
 // A good block, which gives no line on the error stream wherever it stands.
-constexpr std::string_view GOOD = "Good block\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\n";
+constexpr std::string_view GOOD =
+    "Good block\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\nNa1 4 a 0 0 0 1 0.01\n";
+// The same without its atom line, which is said.
+constexpr std::string_view NO_ATOMS =
+    "Good block\nNa Cl\n5.6402 5.6402 5.6402 90 90 90\nF m -3 m\n";
 // What ends every block of -x: the program that wrote it.
 const std::string AUDIT_LINE =
     "_audit_creation_method   '" + std::string(program_version()) + "'\r\n";
@@ -131,7 +135,7 @@ TEST(ConversionRun, BrokenInputsSayWhere) {
       {"a letter O for a zero",
        good + "\nTypo block\nC\n5.64 5.64 5.64 90 90 9O\nP 1\n",
        {R59,
-        "refcif: F:8:22: '9O' is not a number, in the cell numbers of block 2 "
+        "refcif: F:9:22: '9O' is not a number, in the cell numbers of block 2 "
         "(data_new7000002, \"Typo block\")",
         ended_after(1)},
        S59},
@@ -202,7 +206,7 @@ TEST(ConversionRun, BrokenInputsSayWhere) {
       {"the file ends after the title",
        good + "\nOnly a title\n",
        {R24,
-        "refcif: F:6: the file ends at the formula line of block 2 (data_new7000002, "
+        "refcif: F:7: the file ends at the formula line of block 2 (data_new7000002, "
         "\"Only a title\")",
         ended_after(1)},
        S24},
@@ -240,56 +244,62 @@ TEST(ConversionRun, CertainlyWrongCellsWarnAndConvert) {
        {warning("4:1", "gamma was read from the truth value 'F', as 0: a cell number is missing"),
         warning("4:3", "'m -3 m' after the sixth cell number is not read"),
         warning("4:1", "cell angle gamma = 0 is not between 0 and 180"),
-        warning("3:1", volume_zero)},
+        warning("3:1", volume_zero),
+        // The atom line after it is then read as the space-group line.
+        warning("5:1",
+                "space-group line reads as an atom row: the space-group line seems to be "
+                "missing"),
+        warning("5:1", "no atom line follows the space-group line: the block has no atoms")},
        RUN_WITH_WARNINGS},
       {"a truth value written out",
-       "T\nC\n5 5 5 90 .TRUE. 90\nP 1\n\n" + good,
+       "T\nC\n5 5 5 90 .TRUE. 90\nP 1\nC1 1 a 0 0 0 1 0.01\n\n" + good,
        {warning("3:10",
                 "beta was read from the truth value '.TRUE.', as -1: a cell number is "
                 "missing"),
         warning("3:10", "cell angle beta = -1 is not between 0 and 180")},
        RUN_WITH_WARNINGS},
       {"decimal commas",
-       "T\nC\n5,64 5,64 5,64 90 90 90\nF m -3 m\n\n" + good,
-       {warning("3:16", "'90 90 90' after the sixth cell number is not read")},
+       "T\nC\n5,64 5,64 5,64 90 90 90\nF m -3 m\nC1 1 a 0 0 0 1 0.01\n\n" + good,
+       {warning("3:1", "cell numbers with decimal commas: '5,64' is read as 5 and 64; write 5.64")},
        RUN_WITH_WARNINGS},
       {"a seventh number",
-       "T\nC\n5 5 5 90 90 90 7 \nP 1\n\n" + good,
+       "T\nC\n5 5 5 90 90 90 7 \nP 1\nC1 1 a 0 0 0 1 0.01\n\n" + good,
        {warning("3:16", "'7' after the sixth cell number is not read")},
        RUN_WITH_WARNINGS},
       {"a slash after three numbers in the first block",
-       "T\nC\n3 4 5 /\nP 1\n\n" + good,
+       "T\nC\n3 4 5 /\nP 1\nC1 1 a 0 0 0 1 0.01\n\n" + good,
        {warning("3:7", "cell angle alpha = 0 is not between 0 and 180"),
         warning("3:7", "cell angle beta = 0 is not between 0 and 180"),
         warning("3:7", "cell angle gamma = 0 is not between 0 and 180"),
         warning("3:1", volume_zero)},
        RUN_WITH_WARNINGS},
       {"angles of 200 and -90",
-       "T\nC\n5 5 5 200 -90 90\nP 1\n\n" + good,
+       "T\nC\n5 5 5 200 -90 90\nP 1\nC1 1 a 0 0 0 1 0.01\n\n" + good,
        {warning("3:7", "cell angle alpha = 200 is not between 0 and 180"),
         warning("3:11", "cell angle beta = -90 is not between 0 and 180")},
        RUN_WITH_WARNINGS},
       {"a length of 0",
-       "T\nC\n5 0 5 90 90 90\nP 1\n\n" + good,
+       "T\nC\n5 0 5 90 90 90\nP 1\nC1 1 a 0 0 0 1 0.01\n\n" + good,
        {warning("3:3", "cell length b = 0 is not above 0"), warning("3:1", volume_zero)},
        RUN_WITH_WARNINGS},
       {"a negative length, in a pair that goes on over the next line",
-       "T\nC\n(-1,\n2) 2 3 90 90 90\nP 1\n\n" + good,
+       "T\nC\n(-1,\n2) 2 3 90 90 90\nP 1\nC1 1 a 0 0 0 1 0.01\n\n" + good,
        {warning("3:1", "cell length a = -1 is not above 0")},
        RUN_WITH_WARNINGS},
       {"a volume too small to show",
-       "T\nC\n0.01 0.01 0.01 90 90 90\nP 1\n\n" + good,
+       "T\nC\n0.01 0.01 0.01 90 90 90\nP 1\nC1 1 a 0 0 0 1 0.01\n\n" + good,
        {warning("3:1", volume_zero)},
        RUN_WITH_WARNINGS},
       {"no real volume: the report, and where the cell numbers begin",
-       "T\nC\n\n1 1 1\n30 60 90\nP 1\n\n" + good,
+       "T\nC\n\n1 1 1\n30 60 90\nP 1\nC1 1 a 0 0 0 1 0.01\n\n" + good,
        {"refcif: sqrt: domain error (6201): cell of data_new7000001 has no real volume",
         "refcif: F:4:1: the angles 30, 60 and 90 give no real volume, in the cell numbers of "
         "block 1 (data_new7000001, \"T\")"},
        RUN_WITH_WARNINGS},
       {"good cells: separators after the sixth number, repeats, two lines",
-       "T\nC\n5 5 5 90 90 90,\nP 1\n\nU\nC\n5 5 5 90 90 90 / a comment\nP 1\n\nV\nC\n3*5 "
-       "3*90\nP 1\n\nW\nC\n5 5 5\n 90 90 90\t \nP 1\n",
+       "T\nC\n5 5 5 90 90 90,\nP 1\nC1 1 a 0 0 0 1 0.01\n\nU\nC\n5 5 5 90 90 90 / a "
+       "comment\nP 1\nC1 1 a 0 0 0 1 0.01\n\nV\nC\n3*5 3*90\nP 1\nC1 1 a 0 0 0 1 0.01\n\nW\nC\n5 "
+       "5 5\n 90 90 90\t \nP 1\nC1 1 a 0 0 0 1 0.01\n",
        {},
        RUN_OK},
   });
@@ -305,18 +315,18 @@ TEST(ConversionRun, KeepGoingAfterARefusedCellNumber) {
   const Converted run = convert(input, true);
   EXPECT_EQ(run.errors,
             R59 +
-                "\nrefcif: F:8:7: '9O' is not a number, in the cell numbers of block 2 "
+                "\nrefcif: F:9:7: '9O' is not a number, in the cell numbers of block 2 "
                 "(data_new7000002, \"First typo\")\n" +
                 R64 +
-                "\nrefcif: F:19:1: '1E39' is beyond the single-precision range, in the cell "
+                "\nrefcif: F:21:1: '1E39' is beyond the single-precision range, in the cell "
                 "numbers of block 4 (data_new7000004, \"Second typo\")\n"
                 "refcif: F: 2 of 5 blocks failed\n");
   EXPECT_EQ(run.status, S59);  // the first report's
   // What was written of a failed block stays, with a comment that says why it stops there.
-  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\n# refcif: block not converted: F:8:7: "
+  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\n# refcif: block not converted: F:9:7: "
                          "'9O' is not a number\r\ndata_new7000003\r\n"),
             std::string::npos);
-  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\n# refcif: block not converted: F:19:1: "
+  EXPECT_NE(run.cif.find("_chemical_formula_sum   'C'\r\n# refcif: block not converted: F:21:1: "
                          "'1E39' is beyond the single-precision range\r\ndata_new7000005\r\n"),
             std::string::npos);
   EXPECT_EQ(run.cif.find("C1 1 a"), std::string::npos);
@@ -405,9 +415,16 @@ TEST(ConversionRun, ExplicitSymmetryWarningsKeepTheirLines) {
 
   // A block without atoms gets the lines right after its space-group line; a good block no
   // warning.
-  const Converted empty = convert(std::string(GOOD) + "\n" + std::string(GOOD), false, true);
-  EXPECT_EQ(empty.errors, "");
-  EXPECT_EQ(empty.status, RUN_OK);
+  const Converted empty =
+      convert(std::string(NO_ATOMS) + "\n" + std::string(NO_ATOMS), false, true);
+  EXPECT_EQ(empty.errors,
+            W +
+                "4:1: warning: no atom line follows the space-group line: the block has no atoms "
+                "(data_new7000001)\n" +
+                W +
+                "9:1: warning: no atom line follows the space-group line: the block has no atoms "
+                "(data_new7000002)\n");
+  EXPECT_EQ(empty.status, RUN_WITH_WARNINGS);
   EXPECT_NE(empty.cif.find("'F m -3 m'\r\n_space_group_name_H-M_alt   'F m -3 m'\r\n"
                            "_symmetry_Int_Tables_number 225\r\n"),
             std::string::npos);
@@ -430,21 +447,21 @@ TEST(ConversionRun, AtomLinesStreamedAcrossChunks) {
       {"quote",
        "'0.01",
        "''0.01'",
-       {"refcif: F:5:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
+       {"refcif: F:6:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
         "quoted (data_new7000001)"}},
       {"Windows-1252",
        "0.0\xE9",
        "'0.0\xC3\xA9'",
-       {"refcif: F:5:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
+       {"refcif: F:6:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
         "quoted (data_new7000001)",
-        "refcif: F:5:1: warning: line is not UTF-8; read as Windows-1252 (data_new7000001)"}},
+        "refcif: F:6:1: warning: line is not UTF-8; read as Windows-1252 (data_new7000001)"}},
       {"control",
        "0.0\f1",
        "'0.0\xEF\xBF\xBD"
        "1'",
-       {"refcif: F:5:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
+       {"refcif: F:6:1: warning: atom line field 8 cannot stand bare in a CIF loop; written "
         "quoted (data_new7000001)",
-        "refcif: F:5:1: warning: atom line holds a control character; written as U+FFFD "
+        "refcif: F:6:1: warning: atom line holds a control character; written as U+FFFD "
         "(data_new7000001)"}},
   };
   for (const LongLine& line : lines) {
