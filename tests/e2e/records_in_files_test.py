@@ -4,7 +4,9 @@ a part at a time; while refcif waits for the next part, its .cif and .err must h
 a run of the input so far gives (a run of that part as a whole file): every record is in its file
 the moment it is complete, and none is held back. An interrupt (SIGINT) at such a point leaves
 the same files. With -B the records are collected, and SIGINT, SIGTERM and SIGHUP still leave
-every complete record in the files.
+every complete record in the files. So with the standard output and error, which -B collects
+when they are files (each its own, or one for both): while the run waits, nothing of them is
+written yet; after the signal they hold what a run of the input so far writes there.
 
     records_in_files_test.py REFCIF EXAMPLE.ref
 """
@@ -135,6 +137,78 @@ def case(refcif, folder, text, points, options, ending):
         fail(f'{label}: the files of the whole piped run differ from those of a plain run')
 
 
+def with_line_warnings(text):
+    """The input with the first atom line of each block one field short, which the run warns
+    about as it reads that line."""
+    blocks = text.split(b'\n\n')
+    for i, block in enumerate(blocks):
+        lines = block.split(b'\n')
+        if len(lines) > 4:
+            lines[4] = lines[4].rsplit(b' ', 1)[0]
+        blocks[i] = b'\n'.join(lines)
+    return b'\n\n'.join(blocks)
+
+
+def streams_of(refcif, folder, name, data, options, one_file):
+    """The standard output and error of a whole run of `data` as NAME.ref, up to a report (the
+    end of a part inside a block), which a run that waits for more input has not made."""
+    with open(os.path.join(folder, name + '.ref'), 'wb') as file:
+        file.write(data)
+    out_path, err_path = os.path.join(folder, 'out.txt'), os.path.join(folder, 'err.txt')
+    with open(out_path, 'wb') as out, open(err_path, 'wb') as err:
+        subprocess.run([refcif, '-y', *options, name], cwd=folder, stdin=subprocess.DEVNULL,
+                       stdout=out, stderr=subprocess.STDOUT if one_file else err, check=False)
+    return tuple(named(read(path).split(b'refcif: severe')[0], folder, name)
+                 for path in (out_path, err_path))
+
+
+def named(data, folder, name):
+    """The bytes with the input's path, which messages show, written as F."""
+    return data.replace(os.path.join(folder, name + '.ref').encode(), b'F')
+
+
+def streams_case(refcif, folder, text, points, ending, one_file):
+    """A run with -B, its standard output and error to files, fed up to each point and ended
+    there by `ending`."""
+    label = f'-B, standard streams {"on one file" if one_file else "on two files"}'
+    fifo = os.path.join(folder, 'piped.ref')
+    for stale in ('piped.ref', 'piped.cif', 'piped.err'):
+        if os.path.exists(os.path.join(folder, stale)):
+            os.unlink(os.path.join(folder, stale))
+    os.mkfifo(fifo)
+    out_path = os.path.join(folder, 'piped-out.txt')
+    err_path = os.path.join(folder, 'piped-err.txt')
+    with open(out_path, 'wb') as out, open(err_path, 'wb') as err:
+        process = subprocess.Popen([refcif, '-B', '-y', 'piped'], cwd=folder,
+                                   stdin=subprocess.DEVNULL, stdout=out,
+                                   stderr=subprocess.STDOUT if one_file else err)
+    got = lambda: (named(read(out_path), folder, 'piped'), named(read(err_path), folder, 'piped'))
+    pipe = os.open(fifo, os.O_WRONLY)
+    sent = 0
+    try:
+        for point in points:
+            os.write(pipe, text[sent:point])
+            sent = point
+            wait_until(lambda: waiting_for_input(process.pid, pipe),
+                       f'{label}: refcif never waited for input at byte {point}')
+            if got() != (b'', b''):
+                fail(f'{label}: at byte {point} the standard streams were written, not collected')
+        expected = streams_of(refcif, folder, 'part', text[:sent], [], one_file)
+        if expected == (b'', b''):
+            fail(f'{label}: the part makes nothing on the standard streams to check')
+        process.send_signal(ending)
+        status = process.wait(timeout=DEADLINE)
+    finally:
+        os.close(pipe)
+        if process.poll() is None:
+            process.kill()
+    if status != -ending:
+        fail(f'{label}: ended by signal {ending}, refcif exits with {status}')
+    if got() != expected:
+        fail(f'{label}: after signal {ending} at byte {sent} the standard streams hold '
+             f'{got()!r}, not {expected!r}')
+
+
 def main():
     refcif, example = sys.argv[1], sys.argv[2]
     with open(example, 'rb') as file:
@@ -146,6 +220,10 @@ def main():
         for ending in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             case(refcif, folder, text, points, ['-B'], ending)
         case(refcif, folder, text, points, ['-B'], None)
+        warned = with_line_warnings(text)
+        for ending in (signal.SIGINT, signal.SIGTERM):
+            for one_file in (False, True):
+                streams_case(refcif, folder, warned, stop_points(warned, 5), ending, one_file)
     print('ok')
 
 
