@@ -11,9 +11,7 @@ namespace {
 
 // Whether the edit writes the value as a field of asterisks.
 bool starred(float value, const CellField& field) {
-  char text[CELL_FIELD_MAX_WIDTH];
-  edit_fixed(value, field.width, field.decimals, text);
-  return text[0] == '*';
+  return !fixed_fits(value, field.width, field.decimals);
 }
 
 void warn_starred(float value, const CellField& field, InputLocation where, InputMessages& messages,
