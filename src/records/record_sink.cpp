@@ -5,19 +5,6 @@
 
 namespace refcif {
 
-// The bytes collected for one file, written through `bytes.handle`.
-struct Collection {
-  platform::CollectedBytes bytes;
-  std::unique_ptr<char[]> room;  // `capacity` bytes, made on first use and kept
-  std::size_t capacity = COLLECTED_BYTES;
-  platform::FileIdentity identity;
-  const UnitName* name = nullptr;  // reported when its write is refused; none for the error stream
-  bool in_use = false;
-  // Each record written at once: a standard stream while nothing collects or on a terminal, or
-  // a file that a second open writes to as well.
-  bool immediate = true;
-};
-
 namespace {
 
 Collection files[COLLECTING_UNITS];
@@ -52,7 +39,7 @@ bool collect_into(Collection& collection, const char* bytes, std::size_t count) 
   }
   std::memcpy(collection.bytes.bytes + size, bytes, count);
   // Counted in only once it is whole, for an interrupt that writes what is collected.
-  collection.bytes.count.store(size + count);
+  collection.bytes.count.store(size + count, std::memory_order_release);
   return true;
 }
 
@@ -206,8 +193,8 @@ const UnitName* write_standard_collected() {
   return refused;
 }
 
-bool collect_record(RecordSink& sink, const char* bytes, std::size_t count) {
-  return collect_into(*sink.collected, bytes, count);
+bool collect_record_slowly(Collection& collection, const char* bytes, std::size_t count) {
+  return collect_into(collection, bytes, count);
 }
 
 char* collected_room(RecordSink& sink, std::size_t count, bool& refused) {
@@ -224,7 +211,8 @@ char* collected_room(RecordSink& sink, std::size_t count, bool& refused) {
 
 void collected_written(RecordSink& sink, std::size_t count) {
   platform::CollectedBytes& collected = sink.collected->bytes;
-  collected.count.store(collected.count.load() + count);
+  collected.count.store(collected.count.load(std::memory_order_relaxed) + count,
+                        std::memory_order_release);
 }
 
 std::size_t collected_room_left(const RecordSink& sink) {

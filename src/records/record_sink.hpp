@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -17,7 +19,7 @@ namespace refcif {
 
 enum class SinkKind : std::uint8_t { direct, collected, memory };
 
-struct Collection;  // the bytes collected for one file (record_sink.cpp)
+struct Collection;
 
 struct RecordSink {
   SinkKind kind = SinkKind::direct;
@@ -62,8 +64,35 @@ bool send_error_bytes(const char* bytes, std::size_t count);
 // output), or nullptr.
 const UnitName* write_standard_collected();
 
-// send_record for a sink that collects; false when a write the system refused.
-bool collect_record(RecordSink& sink, const char* bytes, std::size_t count);
+// The bytes collected for one file, written through `bytes.handle`.
+struct Collection {
+  platform::CollectedBytes bytes;
+  std::unique_ptr<char[]> room;  // `capacity` bytes, made on first use and kept
+  std::size_t capacity = COLLECTED_BYTES;
+  platform::FileIdentity identity;
+  const UnitName* name = nullptr;  // reported when its write is refused; none for the error stream
+  bool in_use = false;
+  // Each record written at once: a standard stream while nothing collects or on a terminal, or
+  // a file that a second open writes to as well.
+  bool immediate = true;
+};
+
+// collect_record when the record does not go into the room as it stands.
+bool collect_record_slowly(Collection& collection, const char* bytes, std::size_t count);
+
+// send_record for a sink that collects; false when a write the system refused. Inline: nearly
+// every record of a run with -B is one copy into the room.
+inline bool collect_record(RecordSink& sink, const char* bytes, std::size_t count) {
+  Collection& collection = *sink.collected;
+  const std::size_t size = collection.bytes.count.load(std::memory_order_relaxed);
+  if (collection.immediate || size + count > collection.capacity)
+    return collect_record_slowly(collection, bytes, count);
+  std::memcpy(collection.bytes.bytes + size, bytes, count);
+  // Counted in only once it is whole, for an interrupt that writes what is collected; a release
+  // store, which orders the copy before it without the cost of a full fence.
+  collection.bytes.count.store(size + count, std::memory_order_release);
+  return true;
+}
 
 // Room in a collecting sink for `count` more bytes, written out first when they would not fit;
 // nullptr when the sink does not collect or `count` is beyond any room. `refused` is set when
