@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -13,8 +14,10 @@
 #include "common/utf8_text.hpp"
 #include "records/format_control.hpp"
 #include "records/layout_check.hpp"
+#include "records/output_editing.hpp"
 #include "records/record_format.hpp"
 #include "records/record_line.hpp"
+#include "records/record_room.hpp"
 
 namespace refcif {
 namespace {
@@ -28,18 +31,20 @@ using namespace layout;
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
 
-// The records of the atom loop's header, line ends included, each sent as it stands.
-constexpr std::string_view ATOM_LOOP_HEADER[] = {
-    "loop_\r\n",
-    "_atom_site_label\r\n",
-    "_atom_site_symmetry_multiplicity\r\n",
-    "_atom_site_Wyckoff_symbol\r\n",
-    "_atom_site_fract_x\r\n",
-    "_atom_site_fract_y\r\n",
-    "_atom_site_fract_z\r\n",
-    "_atom_site_occupancy\r\n",
-    "_atom_site_Uiso_or_Biso\r\n",
-};
+// The records of the atom loop's header, line ends included, sent together.
+constexpr std::string_view ATOM_LOOP_HEADER =
+    "loop_\r\n"
+    "_atom_site_label\r\n"
+    "_atom_site_symmetry_multiplicity\r\n"
+    "_atom_site_Wyckoff_symbol\r\n"
+    "_atom_site_fract_x\r\n"
+    "_atom_site_fract_y\r\n"
+    "_atom_site_fract_z\r\n"
+    "_atom_site_occupancy\r\n"
+    "_atom_site_Uiso_or_Biso\r\n";
+
+// The two records that open the title section.
+constexpr std::string_view TITLE_SECTION_START = "_publ_section_title\r\n;\r\n";
 
 void write_line(TextUnit& unit, std::string_view text) { send_line(unit, text); }
 
@@ -152,8 +157,7 @@ DecodedText CifBlockWriter::write_title_section(const TitleText& title, TextRead
 DecodedText CifBlockWriter::write_title_section(const TitleText& title, std::size_t length,
                                                 TextReading reading) {
   assert(length == trimmed_length(title));
-  write_line(unit, "_publ_section_title");
-  write_line(unit, TEXT_FIELD_DELIMITER);
+  send_records(unit, TITLE_SECTION_START);
   // Cut at every 80th byte as read regardless of words, moved back only so as not to split a
   // UTF-8 character; each piece is then decoded on its own. A blank title still gives one empty
   // line.
@@ -183,13 +187,24 @@ DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, Text
 }
 
 void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
-  // (A, F9.4) for the lengths, (A, F7.3) for the angles.
-  RecordLine().text("_cell_length_a       ").fixed(cell.a, 9, 4).send(unit);
-  RecordLine().text("_cell_length_b       ").fixed(cell.b, 9, 4).send(unit);
-  RecordLine().text("_cell_length_c       ").fixed(cell.c, 9, 4).send(unit);
-  RecordLine().text("_cell_angle_alpha    ").fixed(cell.alpha, 7, 3).send(unit);
-  RecordLine().text("_cell_angle_beta     ").fixed(cell.beta, 7, 3).send(unit);
-  RecordLine().text("_cell_angle_gamma    ").fixed(cell.gamma, 7, 3).send(unit);
+  // (A, F9.4) for the lengths, (A, F7.3) for the angles: each tag and field put together with
+  // the others, and the six records sent together.
+  constexpr std::size_t TAG = 21;
+  char lines[3 * (TAG + 9 + 2) + 3 * (TAG + 7 + 2)];
+  char* at = lines;
+  const auto line = [&at](std::string_view tag, float value, int width, int decimals) {
+    std::memcpy(at, tag.data(), TAG);
+    edit_fixed(value, width, decimals, at + TAG);
+    at += TAG + static_cast<std::size_t>(width);
+    at += put_line_end(at);
+  };
+  line("_cell_length_a       ", cell.a, 9, 4);
+  line("_cell_length_b       ", cell.b, 9, 4);
+  line("_cell_length_c       ", cell.c, 9, 4);
+  line("_cell_angle_alpha    ", cell.alpha, 7, 3);
+  line("_cell_angle_beta     ", cell.beta, 7, 3);
+  line("_cell_angle_gamma    ", cell.gamma, 7, 3);
+  send_records(unit, {lines, static_cast<std::size_t>(at - lines)});
 }
 
 void CifBlockWriter::write_volume_line(std::optional<float> volume) {
@@ -227,9 +242,7 @@ void CifBlockWriter::write_comment_line(std::string_view text) {
   write_line(unit, line);
 }
 
-void CifBlockWriter::write_atom_loop_header() {
-  for (std::string_view record : ATOM_LOOP_HEADER) send_record(unit, record.data(), record.size());
-}
+void CifBlockWriter::write_atom_loop_header() { send_records(unit, ATOM_LOOP_HEADER); }
 
 DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& value,
                                         TextReading reading, bool cut) {

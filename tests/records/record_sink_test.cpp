@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/fatal_report.hpp"
 #include "records/formatted_input.hpp"
@@ -87,6 +88,34 @@ TEST_F(RecordSinkTest, AReportFindsTheCollectedRecordsInTheirFiles) {
   // Read before the units are closed, which would write them anyway.
   EXPECT_EQ(read_file(scratch_.file("x.cif")), "data_new1\r\n");
   EXPECT_EQ(read_file(scratch_.file("x.err")), "echo\r\n");
+}
+
+// A group of records goes out as its records, one write each, where nothing collects: a pipe in
+// packet mode gives back each write as one read.
+TEST_F(RecordSinkTest, AGroupOfRecordsIsOneWriteEachWithoutCollecting) {
+  int packets[2];
+  ASSERT_EQ(pipe2(packets, O_DIRECT | O_NONBLOCK), 0);
+  TextUnit unit(27);
+  connect(unit, "/proc/self/fd/" + std::to_string(packets[1]), ConnectMode::write);
+  ASSERT_EQ(fcntl(static_cast<int>(unit.handle), F_SETFL, O_DIRECT), 0);
+  send_records(unit, "a\r\nbb\r\nccc\r\n");
+  std::vector<std::string> writes;
+  char bytes[64];
+  for (ssize_t got; (got = read(packets[0], bytes, sizeof bytes)) > 0;)
+    writes.emplace_back(bytes, static_cast<std::size_t>(got));
+  EXPECT_EQ(writes, (std::vector<std::string>{"a\r\n", "bb\r\n", "ccc\r\n"}));
+  close(unit);
+  ::close(packets[0]);
+  ::close(packets[1]);
+
+  // Collected, the group is in the file once written, as sent.
+  collect_file_records(true);
+  TextUnit file(27);
+  connect(file, scratch_.file("out"), ConnectMode::write);
+  send_records(file, "a\r\nbb\r\n");
+  EXPECT_EQ(read_file(scratch_.file("out")), "");
+  close(file);
+  EXPECT_EQ(read_file(scratch_.file("out")), "a\r\nbb\r\n");
 }
 
 TEST_F(RecordSinkTest, OnlyRegularFilesCollect) {
