@@ -9,6 +9,7 @@
 
 #include "common/ascii_classes.hpp"
 #include "common/line_end.hpp"
+#include "common/short_copy.hpp"
 #include "common/text_builder.hpp"
 #include "common/utf8_cut.hpp"
 #include "common/utf8_text.hpp"
@@ -294,21 +295,34 @@ void CifBlockWriter::short_quoted_line(std::string_view tag, std::string_view te
 }
 
 void CifBlockWriter::write_operations_loop(std::span<const std::string_view> operations) {
-  send_fixed_line(unit, "loop_");
-  send_fixed_line(unit, "_symmetry_equiv_pos_as_xyz");
-  // Up to 192 rows a block: each is put together whole and sent as one record, its line end
-  // included. The longest operation has 22 characters.
+  // Up to 192 rows a block, put together one after another and sent together (send_records).
+  // The longest operation has 22 characters; one longer than ROOM would go as a record of its
+  // own.
   constexpr std::size_t ROOM = 64;
-  static_assert(ROOM + 2 + LINE_END.size() <= SHORT_LINE_ROOM);
+  constexpr std::string_view HEADER = "loop_\r\n_symmetry_equiv_pos_as_xyz\r\n";
+  char rows[4096];
+  std::memcpy(rows, HEADER.data(), HEADER.size());
+  std::size_t used = HEADER.size();
+  const auto send_rows = [&] {
+    send_records(unit, {rows, used});
+    used = 0;
+  };
   for (const std::string_view text : operations) {
     // An operation holds no quote at all, so apostrophes always delimit it.
     assert(quote_style(text) == QuoteStyle::apostrophes);
     if (text.size() > ROOM) {
+      send_rows();
       RecordLine().text("'").text(text).text("'").send(unit);
       continue;
     }
-    send_short_line(unit, '\'', text, '\'');
+    if (used + ROOM + 2 + LINE_END.size() > sizeof rows) send_rows();
+    rows[used++] = '\'';
+    copy_short(rows + used, text.data(), text.size());
+    used += text.size();
+    rows[used++] = '\'';
+    used += put_line_end(rows + used);
   }
+  send_rows();
 }
 
 void CifBlockWriter::write_type_symbol_header() { send_fixed_line(unit, "_atom_site_type_symbol"); }

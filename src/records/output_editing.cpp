@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/fast_paths.hpp"
+#include "common/short_copy.hpp"
 
 namespace refcif {
 
@@ -45,24 +46,6 @@ constexpr std::uint64_t POWERS_OF_TEN[QUICK_MAX_DECIMALS + 1] = {
 // The widest field of the quick path: its text is put together in a buffer of that many bytes.
 constexpr int QUICK_MAX_WIDTH = 32;
 
-// n bytes (1 to QUICK_MAX_WIDTH) in at most two overlapping copies of a fixed size each, which
-// the compiler makes as moves of a register or two, instead of a call of the library's copy.
-inline void copy_short(char* to, const char* from, int n) {
-  const auto size = static_cast<std::size_t>(n);
-  if (size >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
-  }
-}
-
 // The field from the rounded magnitude `scaled` (the value times 10^decimals); the layout of the
 // digits is the general path's: no integer digit below 1, and a leading zero only where it fits.
 // The text is put together from its last digit back, in blanks, and copied whole.
@@ -86,7 +69,7 @@ void place_scaled(std::uint64_t scaled, bool negative, int width, int decimals, 
   }
   if (first == point && length < width) *--first = '0';
   if (negative) *--first = '-';
-  copy_short(field, text + sizeof text - width, width);
+  copy_short(field, text + sizeof text - width, static_cast<std::size_t>(width));
 }
 
 // The quick path of edit_fixed: false, writing nothing, when the value is outside its range.

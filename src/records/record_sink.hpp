@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "common/fast_paths.hpp"
+#include "common/short_copy.hpp"
 #include "platform/platform.hpp"
 #include "records/unit_name.hpp"
 
@@ -81,23 +81,6 @@ struct Collection {
 // collect_record when the record does not go into the room as it stands.
 bool collect_record_slowly(Collection& collection, const char* bytes, std::size_t count);
 
-// `count` bytes copied in at most two overlapping moves of 16 or 32 bytes when there are at most
-// 64 of them, as nearly every record is: a tenth of a run's time went to the library's copy,
-// called for each record (bench/README.md, "What each fast path buys").
-inline void copy_record(char* to, const char* from, std::size_t count) {
-  if (!fast_paths()) {
-    std::memcpy(to, from, count);
-  } else if (count >= 16 && count <= 32) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + count - 16, from + count - 16, 16);
-  } else if (count > 32 && count <= 64) {
-    std::memcpy(to, from, 32);
-    std::memcpy(to + count - 32, from + count - 32, 32);
-  } else {
-    std::memcpy(to, from, count);
-  }
-}
-
 // send_record for a sink that collects; false when a write the system refused. Inline: nearly
 // every record of a run with -B is one copy into the room.
 inline bool collect_record(RecordSink& sink, const char* bytes, std::size_t count) {
@@ -105,7 +88,9 @@ inline bool collect_record(RecordSink& sink, const char* bytes, std::size_t coun
   const std::size_t size = collection.bytes.count.load(std::memory_order_relaxed);
   if (collection.immediate || size + count > collection.capacity)
     return collect_record_slowly(collection, bytes, count);
-  copy_record(collection.bytes.bytes + size, bytes, count);
+  // In two moves for a short record (common/short_copy.hpp): the library's copy, a call for
+  // each record, took a tenth of a run's time with -B.
+  copy_short(collection.bytes.bytes + size, bytes, count);
   // Counted in only once it is whole, for an interrupt that writes what is collected; a release
   // store, which orders the copy before it without the cost of a full fence.
   collection.bytes.count.store(size + count, std::memory_order_release);
