@@ -128,9 +128,11 @@ TEST(EditFixed, FitsAsTheEditShows) {
     chosen_paths = paths;
     for (const float magnitude : values) {
       for (const float value : {magnitude, -magnitude}) {
-        for (const auto& [width, decimals] : {std::pair{6, 2}, {7, 3}, {9, 4}, {12, 2}, {3, 0}}) {
+        for (const auto& field : {std::pair{6, 2}, {7, 3}, {9, 4}, {12, 2}, {3, 0}}) {
+          const int width = field.first;
+          const int decimals = field.second;
           const std::string text =
-              edited(width, [&](char* field) { edit_fixed(value, width, decimals, field); });
+              edited(width, [&](char* out) { edit_fixed(value, width, decimals, out); });
           EXPECT_EQ(fixed_fits(value, width, decimals), text[0] != '*')
               << "F" << width << "." << decimals << " of " << value << ": '" << text << "'";
         }
