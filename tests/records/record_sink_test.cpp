@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -222,7 +223,7 @@ TEST_F(RecordSinkTest, StandardStreamsOnOneFileGetTheBytesOfTheDefaultMode) {
 }
 
 TEST_F(RecordSinkTest, ATerminalIsNeverCollected) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
@@ -240,9 +241,13 @@ TEST_F(RecordSinkTest, ATerminalIsNeverCollected) {
     TextUnit console(CONSOLE_OUTPUT_UNIT);
     connect_console_output(console);
     send(console, "prompt");
+    // Waits for the prompt to show; the deadline only ends a run where it never does.
+    pollfd shows{master, POLLIN, 0};
     char bytes[16];
-    const ssize_t got = read(master, bytes, sizeof bytes);  // what the terminal shows by now
-    if (got > 0) shown.assign(bytes, static_cast<std::size_t>(got));
+    if (poll(&shows, 1, 10000) == 1) {
+      const ssize_t got = read(master, bytes, sizeof bytes);
+      if (got > 0) shown.assign(bytes, static_cast<std::size_t>(got));
+    }
     collect_file_records(false);
   }
   EXPECT_EQ(shown, "prompt");
