@@ -284,7 +284,9 @@ for blocks in "${sizes[@]}"; do
     err_records=$(lines_of "$name.err")
     warning_records=$(lines_of refcif-stderr.txt)
     writes_refcif="" writes_floor=""
-    if $perf_ok && [ "${mode#buffered}" = "$mode" ] && [ "$mode" != peer ]; then
+    # The write calls of the default modes are counted; -B and the peer write what they like.
+    counted_mode=$([ "${mode#buffered}" = "$mode" ] && [ "$mode" != peer ] && echo true || echo false)
+    if $perf_ok && $counted_mode; then
       say "$input, $blocks blocks, $mode: counting write calls (perf tracepoint)"
       run_refcif "$mode" "$name" stdout-refcif.txt perf stat -x, -o perf-refcif.txt \
         -e syscalls:sys_enter_write,syscalls:sys_enter_writev,syscalls:sys_enter_pwrite64 --
@@ -300,7 +302,7 @@ for blocks in "${sizes[@]}"; do
       fi
       echo "$input $blocks $mode perf: refcif $writes_refcif writes, floor $writes_floor writes" >> "$log"
     fi
-    if $first_mode && [ "$blocks" -le "$strace_max" ]; then
+    if $first_mode && $counted_mode && [ "$blocks" -le "$strace_max" ]; then
       say "$input, $blocks blocks, $mode: counting write calls (strace -c)"
       run_refcif "$mode" "$name" stdout-refcif.txt strace -f -c -o strace-refcif.txt
       run_floor "$mode" "$name" stdout-floor.txt strace -f -c -o strace-floor.txt
@@ -316,7 +318,7 @@ for blocks in "${sizes[@]}"; do
       fi
       writes_refcif=$s_refcif writes_floor=$s_floor
     fi
-    first_mode=false
+    if $counted_mode; then first_mode=false; fi
     # The name prompt is a record without a line end, so it shares a line with the first echo.
     prompt_records=$([ "$mode" = plain ] || [ "$mode" = buffered ] || [ "$mode" = buffered-explicit ] && echo 1 || echo 0)
     if [ -n "$writes_refcif" ]; then

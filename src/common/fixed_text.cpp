@@ -21,9 +21,9 @@ bool is_blank_line(std::string_view text) {
 
 #ifdef REFCIF_TRIM_SSE2
 // 32 bytes at a time from the end, each block's bytes that are no blank as a mask: the last such
-// byte ends the text, found in the first block from the end that has one. About a third of the
-// instructions of the fallback on the 80-byte fields and 7-byte labels trimmed for every block
-// (bench/README.md, "What each fast path buys").
+// byte ends the text, found in the first block from the end that has one. The 80-byte fields
+// and the labels are trimmed several times a block: 3 % fewer instructions in a run of the real
+// structures with -B (bench/README.md, "What each fast path buys").
 std::size_t trimmed_length_sse2(std::string_view text) {
   const __m128i blanks = _mm_set1_epi8(' ');
   const char* const data = text.data();

@@ -1,7 +1,8 @@
 // Copies of a few bytes, as records and fields are: for up to 64 bytes two overlapping moves of
 // a fixed size (1, 2, 4, 8, 16 or 32 bytes), which the compiler makes as register moves, in
 // place of a call of the library's copy, whose call and choice of method cost more than such a
-// copy itself (bench/README.md, "Where the time went, eighth round").
+// copy itself: the library's copy had 8 % of the samples of a run of the real structures with -B
+// (bench/README.md, "Where the time went, eighth round").
 #pragma once
 
 #include <cstddef>

@@ -34,8 +34,8 @@ ReadStatus read_line_text(TextUnit& unit, const InputItem& item, OnFailure on_fa
   RecordReader* reader = nullptr;
   // A line that lies whole in the reader's buffer and fits the field, as nearly every line
   // does: found with one look for its line feed, and copied. The record stays begun; the next
-  // one begins past its line feed. A third of the instructions of the steps below for a line
-  // (bench/README.md, "What each fast path buys").
+  // one begins past its line feed. 3 % fewer instructions in a run of the real structures with
+  // -B (bench/README.md, "What each fast path buys").
   if (fast_paths()) {
     reader = input_records(unit, on_failure);
     if (reader == nullptr) return ReadStatus::failed;

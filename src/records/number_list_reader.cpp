@@ -607,8 +607,9 @@ IoError report_of(ListFailure failure) {
 ListOutcome read_list(TextUnit& unit, std::span<ListTarget> targets, OnFailure on_failure) {
   ListRead read(unit, *input_records(unit, OnFailure::end_run), on_failure);
   std::size_t dealt = 0;
-  // Nearly every cell line is six plain numbers on one line: read in one step, about a fifth of
-  // the instructions of an item at a time (bench/README.md, "What each fast path buys").
+  // Nearly every cell line is six plain numbers on one line: read in one step, 10 % fewer
+  // instructions in a run of the real structures with -B (bench/README.md, "What each fast
+  // path buys").
   bool begun = false;
   if (fast_paths() && !targets.empty() && read.read_plain_line(targets, begun)) {
     dealt = targets.size();

@@ -135,7 +135,8 @@ bool fixed_fits(float value, int width, int decimals) {
   if (width <= 0) return true;
   // Below 10^r - 1 in magnitude, the rounded value has at most r integer digits: with r of
   // w - d - 1, or w - d - 2 for a sign, they leave room for the point and the decimals, so no
-  // edit is needed to tell.
+  // edit is needed to tell. Every cell number is checked so: 10 % fewer instructions in a run of
+  // the real structures with -B (bench/README.md, "What each fast path buys").
   const int integer_room = width - decimals - (std::signbit(value) ? 2 : 1);
   if (fast_paths() && integer_room >= 1 && integer_room <= QUICK_MAX_DECIMALS &&
       std::fabs(double{value}) < static_cast<double>(POWERS_OF_TEN[integer_room] - 1)) {

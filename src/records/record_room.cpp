@@ -32,7 +32,8 @@ void rows_written(TextUnit& unit, std::size_t rows, std::size_t size) {
 
 void send_records(TextUnit& unit, std::string_view records) {
   // One copy for the group where the unit collects, in place of a call for each record (the
-  // atom loop's header, the cell lines; bench/README.md, "What each fast path buys").
+  // atom loop's header, the cell lines): 7 % fewer instructions in a run of the real structures
+  // with -B (bench/README.md, "What each fast path buys").
   if (fast_paths()) {
     if (char* const room = record_room(unit, records.size())) {
       std::memcpy(room, records.data(), records.size());

@@ -89,7 +89,7 @@ inline bool collect_record(RecordSink& sink, const char* bytes, std::size_t coun
   if (collection.immediate || size + count > collection.capacity)
     return collect_record_slowly(collection, bytes, count);
   // In two moves for a short record (common/short_copy.hpp): the library's copy, a call for
-  // each record, took a tenth of a run's time with -B.
+  // each record, had 8 % of the samples of a run with -B.
   copy_short(collection.bytes.bytes + size, bytes, count);
   // Counted in only once it is whole, for an interrupt that writes what is collected; a release
   // store, which orders the copy before it without the cost of a full fence.
