@@ -6,11 +6,21 @@
 // The output depends on the arguments only: the generator has its own random numbers, so the
 // same arguments give the same bytes with every compiler and library. The counts of blocks and
 // atom lines go to standard error.
+//
+// Each site is drawn in its block's space group, whose operations come from gemmi's header-only
+// tables: a quarter of the sites lie on a special position (a point that some operation leaves
+// where it is), the others anywhere; each gets the multiplicity its written x, y, z give under
+// the group, as refcif --explicit counts it, and a letter ranked by that multiplicity. Built with
+// g++ alone: `g++ -O2 -std=c++17 -o generate generate.cpp` (gemmi-dev's headers).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gemmi/symmetry.hpp>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -193,23 +203,184 @@ constexpr std::string_view LONG_PHRASES[] = {
     " the sample was annealed for 72 h before the measurement and quenched in water;",
 };
 
-int multiplicity(Random& r, System s) {
-  static constexpr int CUBIC_M[] = {4, 8, 24, 32, 48, 96, 192};
-  static constexpr int TETRA_M[] = {2, 4, 8, 16};
-  static constexpr int HEX_M[] = {1, 2, 3, 6, 12, 18, 36};
-  static constexpr int ORTHO_M[] = {4, 8, 16};
-  static constexpr int MONO_M[] = {2, 4, 8};
-  static constexpr int TRI_M[] = {1, 2};
-  switch (s) {
-    case CUBIC: return CUBIC_M[r.below(7)];
-    case TETRAGONAL: return TETRA_M[r.below(4)];
-    case TRIGONAL:
-    case HEXAGONAL: return HEX_M[r.below(7)];
-    case ORTHORHOMBIC: return ORTHO_M[r.below(3)];
-    case MONOCLINIC: return MONO_M[r.below(3)];
-    case TRICLINIC: return TRI_M[r.below(2)];
+// --- sites in a space group --------------------------------------------------------------
+// An operation x -> R x + t, with t in 1/DEN of a cell edge, as gemmi gives it.
+struct Operation {
+  int rotation[3][3];
+  int translation[3];
+};
+
+// What the sites of one space group are drawn from.
+struct GroupSites {
+  std::vector<Operation> operations;  // centring included
+  // Operations, moved by a lattice vector where needed, that leave the points of a line, a plane
+  // or one point where they are: a site on a special position is the mean of a point's images
+  // under one of them, which that operation keeps in place.
+  std::vector<Operation> fixing;
+  std::vector<int> orders;                  // of each fixing operation
+  std::vector<int> special_multiplicities;  // each one once, ascending
+};
+
+constexpr int DEN = gemmi::Op::DEN;
+
+Operation times(const Operation& a, const Operation& b) {  // a after b
+  Operation c{};
+  for (int i = 0; i < 3; ++i) {
+    c.translation[i] = a.translation[i];
+    for (int j = 0; j < 3; ++j) {
+      c.translation[i] += a.rotation[i][j] * b.translation[j];
+      for (int k = 0; k < 3; ++k) c.rotation[i][j] += a.rotation[i][k] * b.rotation[k][j];
+    }
   }
-  return 1;
+  return c;
+}
+
+bool is_identity_rotation(const Operation& op) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (op.rotation[i][j] != (i == j ? 1 : 0)) return false;
+  return true;
+}
+
+// The metric of the cell: G[i][j] is the dot product of edges i and j.
+struct Metric {
+  double g[3][3];
+};
+
+Metric metric_of(double a, double b, double c, double alpha, double beta, double gamma) {
+  const double radian = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(alpha * radian), cb = std::cos(beta * radian);
+  const double cg = std::cos(gamma * radian);
+  return {{{a * a, a * b * cg, a * c * cb},
+           {a * b * cg, b * b, b * c * ca},
+           {a * c * cb, b * c * ca, c * c}}};
+}
+
+void apply(const Operation& op, const double (&p)[3], double (&image)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    image[i] = static_cast<double>(op.translation[i]) / DEN;
+    for (int j = 0; j < 3; ++j) image[i] += op.rotation[i][j] * p[j];
+  }
+}
+
+// How many operations keep p in place, counting an image that lies closer than `distances[k]`
+// (in the cell's length unit) to p, modulo the lattice, as p itself: one count per distance.
+void keeping(const GroupSites& group, const Metric& m, const double (&p)[3],
+             const double (&distances)[3], int (&counts)[3]) {
+  for (int& count : counts) count = 0;
+  for (const Operation& op : group.operations) {
+    double image[3], d[3];
+    apply(op, p, image);
+    for (int i = 0; i < 3; ++i) d[i] = image[i] - p[i] - std::nearbyint(image[i] - p[i]);
+    double squared = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) squared += d[i] * m.g[i][j] * d[j];
+    for (int k = 0; k < 3; ++k) counts[k] += squared < distances[k] * distances[k] ? 1 : 0;
+  }
+}
+
+// The number of distinct positions the group makes of p, as refcif --explicit counts it: the
+// group's order over the number of operations that keep p in place, images closer than 0.05
+// being one position. 0 for a point near enough to some symmetry element that the count would
+// change with that distance (0.025 or 0.1 giving another): the generator draws another point,
+// so that no site lies where two ways of counting might disagree.
+int orbit_size(const GroupSites& group, const Metric& m, const double (&p)[3]) {
+  int kept[3];
+  keeping(group, m, p, {0.05, 0.025, 0.1}, kept);
+  const int order = static_cast<int>(group.operations.size());
+  if (kept[0] != kept[1] || kept[0] != kept[2]) return 0;
+  return order % kept[0] == 0 ? order / kept[0] : 0;
+}
+
+double into_cell(double x) { return x - std::floor(x); }
+
+// A point that `fixing` (of order n) keeps in place: the mean of a point's n images.
+void special_point(const Operation& fixing, int n, Random& r, double (&p)[3]) {
+  double image[3];
+  for (double& x : p) x = static_cast<double>(r.below(1000000)) / 1e6;
+  double sum[3] = {p[0], p[1], p[2]};
+  double at[3] = {p[0], p[1], p[2]};
+  for (int k = 1; k < n; ++k) {
+    apply(fixing, at, image);
+    for (int i = 0; i < 3; ++i) {
+      at[i] = image[i];
+      sum[i] += image[i];
+    }
+  }
+  for (int i = 0; i < 3; ++i) p[i] = into_cell(sum[i] / n);
+}
+
+GroupSites group_sites(std::string_view symbol) {
+  Random r{0x51735ull};  // the group's own draws, apart from the blocks' stream
+  const gemmi::SpaceGroup* group = gemmi::find_spacegroup_by_name(std::string(symbol));
+  if (group == nullptr) {
+    std::fprintf(stderr, "generate: no space group '%.*s'\n", static_cast<int>(symbol.size()),
+                 symbol.data());
+    std::exit(1);
+  }
+  GroupSites sites;
+  for (const gemmi::Op& op : group->operations()) {
+    Operation o{};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) o.rotation[i][j] = op.rot[i][j] / DEN;
+      o.translation[i] = op.tran[i];
+    }
+    sites.operations.push_back(o);
+  }
+  for (const Operation& op : sites.operations) {
+    if (is_identity_rotation(op)) continue;
+    // The operation's order n; it keeps some point in place when its n-th power, with the
+    // operation moved by a lattice vector s, is the identity (a screw axis or a glide never is).
+    for (int s = 0; s < 27; ++s) {
+      Operation moved = op;
+      moved.translation[0] -= (s % 3 - 1) * DEN;
+      moved.translation[1] -= (s / 3 % 3 - 1) * DEN;
+      moved.translation[2] -= (s / 9 - 1) * DEN;
+      Operation power = moved;
+      int n = 1;
+      while (!is_identity_rotation(power) && n < 12) {
+        power = times(moved, power);
+        ++n;
+      }
+      if (power.translation[0] != 0 || power.translation[1] != 0 || power.translation[2] != 0)
+        continue;
+      sites.fixing.push_back(moved);
+      sites.orders.push_back(n);
+    }
+  }
+  // The multiplicity of a point anywhere on each fixing operation's line, plane or point, in a
+  // cube of edge 10 (the letters only rank them).
+  const Metric cube = metric_of(10, 10, 10, 90, 90, 90);
+  for (std::size_t k = 0; k < sites.fixing.size(); ++k) {
+    double p[3];
+    int m = 0;
+    while (m == 0) {
+      special_point(sites.fixing[k], sites.orders[k], r, p);
+      m = orbit_size(sites, cube, p);
+    }
+    sites.special_multiplicities.push_back(m);
+  }
+  std::vector<int>& m = sites.special_multiplicities;
+  std::sort(m.begin(), m.end());
+  m.erase(std::unique(m.begin(), m.end()), m.end());
+  return sites;
+}
+
+// Each group's sites, worked out when a block first names it.
+const GroupSites& sites_of(std::string_view symbol) {
+  static std::vector<std::pair<std::string_view, GroupSites>> known;
+  for (const auto& entry : known)
+    if (entry.first == symbol) return entry.second;
+  known.emplace_back(symbol, group_sites(symbol));
+  return known.back().second;
+}
+
+// The letter of a site of multiplicity m: ranked among the group's special multiplicities, so
+// that a lower multiplicity gets an earlier letter and the general position the last.
+char site_letter(const GroupSites& sites, int m) {
+  int rank = 0;
+  for (const int special : sites.special_multiplicities) rank += special < m ? 1 : 0;
+  return static_cast<char>('a' + std::min(rank, 25));
 }
 
 System pick_system(Random& r) {
@@ -367,49 +538,70 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
   angle(gamma);
   out.line_end();
 
-  out.text(pick_group(r, system));
+  const std::string_view symbol = pick_group(r, system);
+  out.text(symbol);
   out.line_end();
 
   // Atom lines: label, multiplicity, Wyckoff letter, x y z, occupancy, Uiso (or Biso).
+  const GroupSites& group = sites_of(symbol);
+  const Metric metric =
+      metric_of(static_cast<double>(a) / scale, static_cast<double>(b) / scale,
+                static_cast<double>(c) / scale, alpha / 1000.0, beta / 1000.0, gamma / 1000.0);
   const int atoms = r.between(min_atoms, max_atoms);
   const bool aligned = r.chance(30);
   const int xd = r.between(4, 5);
+  const long long unit = xd == 4 ? 10000 : 100000;
   const bool biso = r.chance(25);
   int serial[8] = {};
-  static constexpr long long SPECIAL[] = {0, 25000, 50000, 33333, 66667, 12500, 75000};
   for (int i = 0; i < atoms; ++i) {
     const int e = (i < count) ? i : static_cast<int>(r.below(static_cast<std::uint32_t>(count)));
+    // The position as written, in 1/unit of an edge (a few general ones just below 0), drawn
+    // again while it lies too near a symmetry element for its multiplicity to be certain.
+    const bool special = !group.fixing.empty() && r.chance(25);
+    long long v[3];
+    int m = 0;
+    while (m == 0) {
+      if (special) {
+        const std::size_t k = r.below(static_cast<std::uint32_t>(group.fixing.size()));
+        double p[3];
+        special_point(group.fixing[k], group.orders[k], r, p);
+        for (int j = 0; j < 3; ++j) {
+          v[j] = std::llround(p[j] * static_cast<double>(unit));
+          if (v[j] == unit) v[j] = 0;
+        }
+      } else {
+        for (long long& x : v) {
+          x = r.below(static_cast<std::uint32_t>(unit));
+          if (r.chance(4))
+            x = -static_cast<long long>(r.below(static_cast<std::uint32_t>(unit / 20)));
+        }
+      }
+      const double written[3] = {static_cast<double>(v[0]) / static_cast<double>(unit),
+                                 static_cast<double>(v[1]) / static_cast<double>(unit),
+                                 static_cast<double>(v[2]) / static_cast<double>(unit)};
+      m = orbit_size(group, metric, written);
+    }
+
     const std::size_t start = out.mark();
     out.text(elements[e].symbol);
     out.integer(++serial[e]);
     if (aligned) out.pad_to(start, 6);
     out.ch(' ');
     if (aligned) {
-      const int m = multiplicity(r, system);
       if (m < 100) out.ch(' ');
       if (m < 10) out.ch(' ');
-      out.integer(m);
-    } else {
-      out.integer(multiplicity(r, system));
     }
+    out.integer(m);
     out.ch(' ');
-    out.ch(static_cast<char>('a' + r.below(system == TRICLINIC ? 9 : 12)));
+    out.ch(site_letter(group, m));
     for (int k = 0; k < 3; ++k) {
       out.ch(' ');
-      long long v;  // hundred-thousandths
-      if (r.chance(25)) {
-        v = SPECIAL[r.below(7)];
-      } else {
-        v = r.below(100000);
-        if (r.chance(4)) v = -static_cast<long long>(r.below(5000));
-      }
-      if (xd == 4) v = v >= 0 ? (v + 5) / 10 : (v - 5) / 10;
       if (aligned) {
-        out.fixed_width(v, xd, xd + 4);
-      } else if (v == 0 && r.chance(50)) {
+        out.fixed_width(v[k], xd, xd + 4);
+      } else if (v[k] == 0 && r.chance(50)) {
         out.ch('0');
       } else {
-        out.fixed(v, xd);
+        out.fixed(v[k], xd);
       }
     }
     out.ch(' ');

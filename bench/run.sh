@@ -3,7 +3,9 @@
 #
 #   bench/run.sh [BLOCKS...]          default: 10000 100000 1000000
 #
-# For each size: generates a multiple-REF file of BLOCKS blocks (10 to 100 atom lines each), and
+# For each input (INPUTS) and size: makes a multiple-REF file of BLOCKS blocks, generated (10 to
+# 100 atom lines each) or the project's real structures (tests/cif_readers/*.ref and
+# examples/*.ref, block after block, over and over), and
 # for each way of running refcif (MODES) converts it with refcif (standard output to /dev/null)
 # and has bench/floor.cpp write the identical records, one write() each, side by side: REPEATS
 # pairs of runs, refcif first in odd pairs and the floor first in even ones. Reports the median
@@ -17,13 +19,17 @@
 # refcif's standard error goes to a file, which the floor copies record by record. buffered,
 # buffered-quiet and buffered-explicit: the same with -B (when listed), measured against a second
 # floor, bench/copy_floor.cpp, which copies refcif's .cif, .err and standard error in 1 MiB
-# writes as cat does.
+# writes as cat does. peer: bench/peer.py, a plain Python converter of the same records as
+# refcif -y -q, against the copy floor (its files are checked against refcif's).
 #
 # Environment:
 #   REFCIF=path        the binary to measure (default: build it in build-bench, Release)
 #   BENCH_DIR=dir      scratch folder (default /tmp/refcif-bench); needs ~13 GB for 10^6 blocks
 #   MIN_ATOMS=10 MAX_ATOMS=100   atom lines per block
-#   MODES="plain quiet"   the modes to run (default: plain quiet, and explicit when listed)
+#   INPUTS="generated real"   the inputs (default both)
+#   MODES="plain quiet"   the modes to run (default: plain quiet, explicit when listed, the
+#                      buffered ones when listed, and peer)
+#   PYTHON=python3     the interpreter of the peer
 #   REPEATS=n          pairs of timed runs per size and mode (default 21 up to 10^4 blocks, 9 up
 #                      to 10^5, else 3)
 #   STRACE_MAX_BLOCKS=n   sizes up to n are also counted with strace -f -c in the first mode
@@ -42,6 +48,8 @@ max_atoms=${MAX_ATOMS:-100}
 strace_max=${STRACE_MAX_BLOCKS:-10000}
 floor_count_max=${FLOOR_COUNT_MAX_BLOCKS:-100000}
 big_bytes=${BIG_LINE_BYTES:-1073741824}
+python=${PYTHON:-python3}
+read -r -a inputs <<< "${INPUTS:-generated real}"
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
 
@@ -68,7 +76,7 @@ if [ -z "${REFCIF:-}" ]; then
   REFCIF=$root/build-bench/refcif
 fi
 refcif=$(realpath "$REFCIF")
-g++ -O2 -std=c++20 -o "$work/generate" "$here/generate.cpp"
+g++ -O2 -std=c++17 -o "$work/generate" "$here/generate.cpp"
 g++ -O2 -std=c++20 -o "$work/floor" "$here/floor.cpp"
 g++ -O2 -std=c++20 -o "$work/copy_floor" "$here/copy_floor.cpp"
 
@@ -112,6 +120,8 @@ start_refcif() {  # mode name stdout-file [wrapper...]
   # shellcheck disable=SC2086  # the arguments are words without blanks
   if [ "$mode" = quiet ] || [ "$mode" = buffered-quiet ]; then
     "$@" "$refcif" $args < /dev/null > "$out" 2> refcif-stderr.txt || status=$?
+  elif [ "$mode" = peer ]; then
+    "$@" "$python" "$here/peer.py" "$name" < /dev/null > "$out" 2> refcif-stderr.txt || status=$?
   else
     printf '%s\ny\n' "$name" | "$@" "$refcif" $args > "$out" 2> refcif-stderr.txt || status=$?
   fi
@@ -121,7 +131,7 @@ start_refcif() {  # mode name stdout-file [wrapper...]
 start_floor() {  # mode name stdout-file [wrapper...]
   local mode=$1 name=$2 out=$3
   shift 3
-  if [ "${mode#buffered}" != "$mode" ]; then
+  if [ "${mode#buffered}" != "$mode" ] || [ "$mode" = peer ]; then
     # The buffered modes' floor copies the files whole, as cat does.
     "$@" "$work/copy_floor" "$name.cif" floor.cif "$name.err" floor.err \
       refcif-stderr.txt floor-stderr.txt > "$out" 2> floor-report.txt
@@ -150,6 +160,7 @@ else
     modes+=(buffered buffered-quiet)
     if "$refcif" --help 2>&1 | grep -- '--explicit' >/dev/null; then modes+=(buffered-explicit); fi
   fi
+  modes+=(peer)
 fi
 
 results=$work/results.md
@@ -160,8 +171,8 @@ log=$work/runs.log
   echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r), $(df --output=fstype "$work" | tail -1) at $work"
   echo "atom lines per block: $min_atoms to $max_atoms; refcif: $refcif; standard output of both programs: /dev/null (counting runs: a file)"
   echo
-  echo "| blocks | mode | atom lines | .ref MiB | output records | warning records | pairs | refcif s | floor s | refcif/floor | lowest, highest | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
-  echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|"
+  echo "| input | blocks | mode | atom lines | .ref MiB | output records | warnings per block | pairs | refcif s | floor s | refcif/floor | lowest, highest | writes/record refcif | writes/record floor | peak RSS refcif KiB | peak RSS floor KiB |"
+  echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|"
 } > "$results"
 
 # The arguments of each program in a mode.
@@ -173,6 +184,7 @@ refcif_args() {  # mode name
     buffered) echo "-B" ;;
     buffered-quiet) echo "-B -y -q $2" ;;
     buffered-explicit) echo "-B --explicit" ;;
+    peer) ;;
     *) die "unknown mode $1" ;;
   esac
 }
@@ -201,14 +213,33 @@ timed() {  # refcif|floor mode name
   echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') $(rss_of time-run.txt)"
 }
 
+# The project's real structures, block after block, over and over: BLOCKS blocks, one blank line
+# between two. Reports its atom lines as generate does.
+real_structures() {  # blocks
+  awk -v n="$1" 'BEGIN { RS = "" }
+      { block[++count] = $0; atoms[count] = split($0, lines, "\n") - 4 }
+      END { for (i = 0; i < n; i++) {
+              if (i > 0) printf "\n"
+              printf "%s\n", block[i % count + 1]; total += atoms[i % count + 1] }
+            printf "real: blocks=%d atom_lines=%d\n", n, total > "/dev/stderr" }' \
+    "$root"/tests/cif_readers/*.ref "$root"/examples/*.ref
+}
+
 cd "$work"
-# --- sizes -------------------------------------------------------------------------------------
+# --- inputs and sizes --------------------------------------------------------------------------
+for input in "${inputs[@]}"; do
 for blocks in "${sizes[@]}"; do
-  avg=$(( (min_atoms + max_atoms) / 2 ))
-  check_space $(( blocks * (avg * (42 + 2 * 82) + 2500) ))
-  name=b$blocks
-  say "$blocks blocks: generating $name.ref"
-  "$work/generate" "$blocks" "$min_atoms" "$max_atoms" > "$name.ref" 2> generate-report.txt
+  name=${input:0:1}$blocks
+  if [ "$input" = generated ]; then
+    avg=$(( (min_atoms + max_atoms) / 2 ))
+    check_space $(( blocks * (avg * (42 + 2 * 82) + 2500) ))
+    say "$blocks blocks: generating $name.ref"
+    "$work/generate" "$blocks" "$min_atoms" "$max_atoms" > "$name.ref" 2> generate-report.txt
+  else
+    check_space $(( blocks * 3 * (200 + 2 * 1700) ))
+    say "$blocks blocks: the real structures over and over in $name.ref"
+    real_structures "$blocks" > "$name.ref" 2> generate-report.txt
+  fi
   atom_lines=$(sed -n 's/.* atom_lines=\([0-9]*\).*/\1/p' generate-report.txt)
   ref_mib=$(( $(stat -c %s "$name.ref") >> 20 ))
   # A run of 10^4 blocks takes about a second, in which this machine's noise can add a third to
@@ -216,27 +247,36 @@ for blocks in "${sizes[@]}"; do
   repeats=${REPEATS:-$([ "$blocks" -le 10000 ] && echo 21 || { [ "$blocks" -le 100000 ] && echo 9 || echo 3; })}
 
   first_mode=true
+  peer_sums=""
   for mode in "${modes[@]}"; do
+    if [ "$mode" = peer ]; then
+      # The peer's files must be refcif -y -q's, byte for byte.
+      run_refcif quiet "$name" /dev/null
+      peer_sums=$(cat "$name.cif" "$name.err" | md5sum)
+    fi
     ratios=() times_refcif=() times_floor=() rss_refcif="" rss_floor=""
     for ((r = 1; r <= repeats; r++)); do
       order=(refcif floor)
       [ $((r % 2)) = 0 ] && order=(floor refcif)
       for what in "${order[@]}"; do
-        say "$blocks blocks, $mode: $what, pair $r of $repeats"
+        say "$input, $blocks blocks, $mode: $what, pair $r of $repeats"
         read -r t m < <(timed "$what" "$mode" "$name")
-        echo "$blocks $mode $what pair $r: ${t} s, ${m} KiB" >> "$log"
+        echo "$input $blocks $mode $what pair $r: ${t} s, ${m} KiB" >> "$log"
         if [ "$what" = refcif ]; then
           tr_=$t; rss_refcif=$(most "$m" "$rss_refcif")
         else
           tf_=$t; rss_floor=$(most "$m" "$rss_floor")
-          echo "$blocks $mode floor pair $r: $(cat floor-report.txt)" >> "$log"
+          echo "$input $blocks $mode floor pair $r: $(cat floor-report.txt)" >> "$log"
         fi
       done
       times_refcif+=("$tr_") times_floor+=("$tf_")
       ratios+=("$(awk -v a="$tr_" -v b="$tf_" 'BEGIN { printf "%.4f", a / b }')")
     done
     cmp -s "$name.cif" floor.cif && cmp -s "$name.err" floor.err && cmp -s refcif-stderr.txt floor-stderr.txt ||
-      die "$blocks blocks, $mode: the floor's files differ from refcif's"
+      die "$input, $blocks blocks, $mode: the floor's files differ from refcif's"
+    if [ "$mode" = peer ] && [ "$(cat "$name.cif" "$name.err" | md5sum)" != "$peer_sums" ]; then
+      die "$input, $blocks blocks: the peer's files differ from refcif -y -q's"
+    fi
     rm -f floor.cif floor.err floor-stderr.txt
 
     # Write calls per output record, in runs of their own (counting slows a run down).
@@ -244,8 +284,10 @@ for blocks in "${sizes[@]}"; do
     err_records=$(lines_of "$name.err")
     warning_records=$(lines_of refcif-stderr.txt)
     writes_refcif="" writes_floor=""
-    if $perf_ok && [ "${mode#buffered}" = "$mode" ]; then
-      say "$blocks blocks, $mode: counting write calls (perf tracepoint)"
+    # The write calls of the default modes are counted; -B and the peer write what they like.
+    counted_mode=$([ "${mode#buffered}" = "$mode" ] && [ "$mode" != peer ] && echo true || echo false)
+    if $perf_ok && $counted_mode; then
+      say "$input, $blocks blocks, $mode: counting write calls (perf tracepoint)"
       run_refcif "$mode" "$name" stdout-refcif.txt perf stat -x, -o perf-refcif.txt \
         -e syscalls:sys_enter_write,syscalls:sys_enter_writev,syscalls:sys_enter_pwrite64 --
       writes_refcif=$(perf_writes perf-refcif.txt)
@@ -258,53 +300,54 @@ for blocks in "${sizes[@]}"; do
         writes_floor=$(( $(sed -n 's/.* writes=\([0-9]*\).*/\1/p' floor-report.txt) + 1 ))
         cp stdout-refcif.txt stdout-floor.txt  # not compared at this size
       fi
-      echo "$blocks $mode perf: refcif $writes_refcif writes, floor $writes_floor writes" >> "$log"
+      echo "$input $blocks $mode perf: refcif $writes_refcif writes, floor $writes_floor writes" >> "$log"
     fi
-    if $first_mode && [ "$blocks" -le "$strace_max" ]; then
-      say "$blocks blocks, $mode: counting write calls (strace -c)"
+    if $first_mode && $counted_mode && [ "$blocks" -le "$strace_max" ]; then
+      say "$input, $blocks blocks, $mode: counting write calls (strace -c)"
       run_refcif "$mode" "$name" stdout-refcif.txt strace -f -c -o strace-refcif.txt
       run_floor "$mode" "$name" stdout-floor.txt strace -f -c -o strace-floor.txt
       s_refcif=$(strace_writes strace-refcif.txt) s_floor=$(strace_writes strace-floor.txt)
-      echo "$blocks $mode strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
+      echo "$input $blocks $mode strace -c: refcif $s_refcif writes, floor $s_floor writes" >> "$log"
       if [ -n "$writes_refcif" ] && [ "$s_refcif" != "$writes_refcif" ]; then
         die "$blocks blocks: strace -c and perf disagree on refcif's write calls"
       fi
       # The floor's calls are not what is checked; perf has been seen to count a few more of
       # them than strace and the floor itself do (3 in 822,928). The table takes strace's count.
       if [ -n "$writes_floor" ] && [ "$s_floor" != "$writes_floor" ]; then
-        echo "$blocks $mode: the floor's write calls differ, perf $writes_floor, strace $s_floor" >> "$log"
+        echo "$input $blocks $mode: the floor's write calls differ, perf $writes_floor, strace $s_floor" >> "$log"
       fi
       writes_refcif=$s_refcif writes_floor=$s_floor
     fi
-    first_mode=false
+    if $counted_mode; then first_mode=false; fi
     # The name prompt is a record without a line end, so it shares a line with the first echo.
     prompt_records=$([ "$mode" = plain ] || [ "$mode" = buffered ] || [ "$mode" = buffered-explicit ] && echo 1 || echo 0)
     if [ -n "$writes_refcif" ]; then
-      cmp -s stdout-refcif.txt stdout-floor.txt || die "$blocks blocks, $mode: the floor's standard output differs"
+      cmp -s stdout-refcif.txt stdout-floor.txt || die "$input, $blocks blocks, $mode: the floor's standard output differs"
       out_records=$(( $(lines_of stdout-refcif.txt) + prompt_records ))
-    elif [ "$mode" = quiet ] || [ "$mode" = buffered-quiet ]; then
+    elif [ "$mode" = quiet ] || [ "$mode" = buffered-quiet ] || [ "$mode" = peer ]; then
       out_records=0
     else
       out_records=$(( err_records + prompt_records ))
     fi
     records=$(( cif_records + err_records + out_records + warning_records ))
     per() { [ -n "$1" ] && awk -v w="$1" -v r="$records" 'BEGIN { printf "%.4f", w / r }' || echo "n/a"; }
-    echo "$blocks $mode records: .cif $cif_records, .err $err_records, stdout $out_records, stderr $warning_records" >> "$log"
+    echo "$input $blocks $mode records: .cif $cif_records, .err $err_records, stdout $out_records, stderr $warning_records" >> "$log"
 
     med_refcif=$(printf '%s\n' "${times_refcif[@]}" | median)
     med_floor=$(printf '%s\n' "${times_floor[@]}" | median)
     med_ratio=$(printf '%s\n' "${ratios[@]}" | median)
     low=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
     high=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
-    awk -v b="$blocks" -v mode="$mode" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" -v warn="$warning_records" \
+    awk -v input="$input" -v b="$blocks" -v mode="$mode" -v al="$atom_lines" -v mib="$ref_mib" -v rec="$records" -v warn="$warning_records" \
         -v n="$repeats" -v tr="$med_refcif" -v tf="$med_floor" -v q="$med_ratio" -v lo="$low" -v hi="$high" \
         -v wr="$(per "$writes_refcif")" -v wf="$(per "$writes_floor")" -v mr="$rss_refcif" -v mf="$rss_floor" \
-        'BEGIN { printf "| %d | %s | %d | %d | %d | %d | %d | %.2f | %.2f | %.3f | %.3f, %.3f | %s | %s | %d | %d |\n",
-                 b, mode, al, mib, rec, warn, n, tr, tf, q, lo, hi, wr, wf, mr, mf }' >> "$results"
+        'BEGIN { printf "| %s | %d | %s | %d | %d | %d | %.4f | %d | %.2f | %.2f | %.3f | %.3f, %.3f | %s | %s | %d | %d |\n",
+                 input, b, mode, al, mib, rec, warn / b, n, tr, tf, q, lo, hi, wr, wf, mr, mf }' >> "$results"
     tail -1 "$results" >&2
     rm -f stdout-*.txt refcif-stderr.txt
   done
   rm -f "$name.ref" "$name.cif" "$name.err"
+done
 done
 
 # --- long lines and long blocks: peak memory only ----------------------------------------------

@@ -4,6 +4,7 @@
 // loop of the sites' elements.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
@@ -20,6 +21,25 @@ inline constexpr std::string_view ATOM_SITE_COLUMNS[] = {
     "_atom_site_occupancy\r\n",      "_atom_site_Uiso_or_Biso\r\n",
 };
 inline constexpr std::size_t ATOM_SITE_VALUES = std::size(ATOM_SITE_COLUMNS);
+
+// The header's records one after another, made from the two above, for the writer to send
+// together (send_records).
+inline constexpr auto ATOM_LOOP_HEADER_BYTES = [] {
+  constexpr std::size_t size = [] {
+    std::size_t bytes = ATOM_LOOP_START.size();
+    for (const std::string_view column : ATOM_SITE_COLUMNS) bytes += column.size();
+    return bytes;
+  }();
+  std::array<char, size> bytes{};
+  std::size_t at = 0;
+  for (const char c : ATOM_LOOP_START) bytes[at++] = c;
+  for (const std::string_view column : ATOM_SITE_COLUMNS) {
+    for (const char c : column) bytes[at++] = c;
+  }
+  return bytes;
+}();
+inline constexpr std::string_view ATOM_LOOP_HEADER{ATOM_LOOP_HEADER_BYTES.data(),
+                                                   ATOM_LOOP_HEADER_BYTES.size()};
 
 // With --explicit: each site's element, then where the block has a displacement column the
 // eighth field in a tag of the CIF core dictionary and each row's kind of displacement, which

@@ -4,8 +4,10 @@
 // blocks) reads their widths from it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
+#include "common/line_end.hpp"
 #include "common/unit_cell.hpp"
 
 namespace refcif {
@@ -36,6 +38,16 @@ inline constexpr CellLine CELL_LINES[6] = {
 };
 // (A, F12.2), or (A, A12) with "?" for a cell that has no real volume: 29 characters.
 inline constexpr CellItem VOLUME_ITEM = {"_cell_volume     ", 12, 2};
+
+// The bytes of the six cell lines together, their line ends included.
+inline constexpr std::size_t CELL_LINES_BYTES = [] {
+  std::size_t bytes = 0;
+  for (const CellLine& line : CELL_LINES) {
+    bytes +=
+        line.item.tag_text.size() + static_cast<std::size_t>(line.item.width) + LINE_END.size();
+  }
+  return bytes;
+}();
 
 // The widest field of them all, for a buffer that holds any one.
 inline constexpr int CELL_FIELD_MAX_WIDTH = 12;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cif/quote_style.hpp"
 #include "common/ascii_classes.hpp"
 #include "common/line_end.hpp"
+#include "common/short_copy.hpp"
 #include "common/text_builder.hpp"
 #include "common/utf8_cut.hpp"
 #include "common/utf8_text.hpp"
@@ -20,6 +22,7 @@
 #include "records/output_editing.hpp"
 #include "records/record_format.hpp"
 #include "records/record_line.hpp"
+#include "records/record_room.hpp"
 
 namespace refcif {
 namespace {
@@ -32,6 +35,9 @@ using namespace layout;
 // for the data line, (80A1) and (" ", 80A1) for a title line, (" ", A) for a shifted line.
 
 constexpr std::string_view TEXT_FIELD_DELIMITER = ";";
+
+// The two records that open the title section.
+constexpr std::string_view TITLE_SECTION_START = "_publ_section_title\r\n;\r\n";
 
 void write_line(TextUnit& unit, std::string_view text) { send_line(unit, text); }
 
@@ -129,8 +135,7 @@ DecodedText CifBlockWriter::write_title_section(const TitleText& title, std::siz
   assert(length == trimmed_length(title));
   // The tag, the delimiters and the lines between them are one item.
   begin_item(unit);
-  write_line(unit, "_publ_section_title");
-  write_line(unit, TEXT_FIELD_DELIMITER);
+  send_records(unit, TITLE_SECTION_START);
   // Cut at every 80th byte as read regardless of words, moved back only so as not to split a
   // UTF-8 character; each piece is then decoded on its own. A blank title still gives one empty
   // line.
@@ -161,12 +166,19 @@ DecodedText CifBlockWriter::write_formula_sum(const LineText& formula_text, Text
 }
 
 void CifBlockWriter::write_cell_lines(const UnitCell& cell) {
+  // Each tag and its field put together with the others from the table of cell lines, and the
+  // six records sent together.
+  char lines[CELL_LINES_BYTES];
+  char* at = lines;
   for (const CellLine& line : CELL_LINES) {
-    RecordLine()
-        .text(line.item.tag_text)
-        .fixed(cell.*line.value, line.item.width, line.item.decimals)
-        .send(unit);
+    const CellItem& item = line.item;
+    std::memcpy(at, item.tag_text.data(), item.tag_text.size());
+    at += item.tag_text.size();
+    edit_fixed(cell.*line.value, item.width, item.decimals, at);
+    at += item.width;
+    at += put_line_end(at);
   }
+  send_records(unit, {lines, static_cast<std::size_t>(at - lines)});
 }
 
 void CifBlockWriter::write_volume_line(std::optional<float> volume) {
@@ -203,12 +215,7 @@ void CifBlockWriter::write_comment_line(std::string_view text) {
   write_line(unit, line);
 }
 
-void CifBlockWriter::write_atom_loop_header() {
-  send_record(unit, ATOM_LOOP_START.data(), ATOM_LOOP_START.size());
-  for (const std::string_view record : ATOM_SITE_COLUMNS) {
-    send_record(unit, record.data(), record.size());
-  }
-}
+void CifBlockWriter::write_atom_loop_header() { send_records(unit, ATOM_LOOP_HEADER); }
 
 DecodedText CifBlockWriter::quoted_line(std::string_view tag, const LineText& value,
                                         TextReading reading, bool cut) {
@@ -263,23 +270,35 @@ void CifBlockWriter::short_quoted_line(std::string_view tag, std::string_view te
 }
 
 void CifBlockWriter::write_operations_loop(std::span<const std::string_view> operations) {
-  // One item, the loop with its rows: a loop without a row is no CIF.
+  // One item, the loop with its rows: a loop without a row is no CIF. Up to 192 rows a block,
+  // put together one after another and sent together (send_records). The longest operation has
+  // 22 characters; one longer than ROOM would go as a record of its own.
   begin_item(unit);
-  send_fixed_line(unit, "loop_");
-  send_fixed_line(unit, "_symmetry_equiv_pos_as_xyz");
-  // Up to 192 rows a block: each is put together whole and sent as one record, its line end
-  // included. The longest operation has 22 characters.
   constexpr std::size_t ROOM = 64;
-  static_assert(ROOM + 2 + LINE_END.size() <= SHORT_LINE_ROOM);
+  constexpr std::string_view HEADER = "loop_\r\n_symmetry_equiv_pos_as_xyz\r\n";
+  char rows[4096];
+  std::memcpy(rows, HEADER.data(), HEADER.size());
+  std::size_t used = HEADER.size();
+  const auto send_rows = [&] {
+    send_records(unit, {rows, used});
+    used = 0;
+  };
   for (const std::string_view text : operations) {
     // An operation holds no quote at all, so apostrophes always delimit it.
     assert(quote_style(text) == QuoteStyle::apostrophes);
     if (text.size() > ROOM) {
+      send_rows();
       RecordLine().text("'").text(text).text("'").send(unit);
       continue;
     }
-    send_short_line(unit, '\'', text, '\'');
+    if (used + ROOM + 2 + LINE_END.size() > sizeof rows) send_rows();
+    rows[used++] = '\'';
+    copy_short(rows + used, text.data(), text.size());
+    used += text.size();
+    rows[used++] = '\'';
+    used += put_line_end(rows + used);
   }
+  send_rows();
   end_item(unit);
 }
 

@@ -52,7 +52,8 @@ constexpr OptionRow OPTIONS[] = {
     {'t', "table", nullptr, CommandAction::convert, nullptr,
      "also write a tab-separated table of every block to FILE", "FILE"},
     {'B', "buffered", &CommandLine::buffered, CommandAction::convert, nullptr,
-     "collect the .cif and .err records and write them 1 MiB at a time:\n"
+     "collect the records of the files and of the standard output and\n"
+     "error (unless on a terminal) and write them in large writes:\n"
      "faster; an interrupt writes them too, only a kill can lose them"},
     {'h', "help", nullptr, CommandAction::help, nullptr, "show this help and exit"},
     {'V', "version", nullptr, CommandAction::version, nullptr, "show the version and exit"},

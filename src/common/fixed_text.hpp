@@ -8,6 +8,9 @@ namespace refcif {
 
 // Length of a text without its trailing blanks; 0 when it is all blank.
 std::size_t trimmed_length(std::string_view text);
+// The same length found a byte at a time (from the end, eight blanks at a time over long runs):
+// the plain form that REFCIF_PLAIN_PATHS=1 chooses.
+std::size_t trimmed_length_fallback(std::string_view text);
 
 // Whether a line holds nothing but blanks and tabs: a blank line of the input.
 bool is_blank_line(std::string_view text);

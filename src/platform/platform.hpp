@@ -38,6 +38,19 @@ void close_handle(Handle handle);
 
 // Whether the handle is a regular file (and so may be emptied).
 bool is_regular_file(Handle handle);
+// Which file a handle writes to, so that two handles of one file can be told: the device and
+// the file's number on it (POSIX: st_dev and st_ino; Windows: the volume's serial number and the
+// file index). `known` is false where the system cannot tell (Windows pipes and devices).
+struct FileIdentity {
+  bool known = false;
+  bool regular = false;  // a regular file, where each open has a position of its own
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+};
+FileIdentity file_identity(Handle handle);
+// Whether writing through either of two handles of one regular file lands where writing through
+// the other would: one open of the file handed on (`>log 2>&1`), or both appending at the end.
+bool share_position(Handle a, Handle b);
 // The size of a regular file in bytes; 0 when it has none.
 std::uint64_t file_size(Handle handle);
 // Cuts the file to length zero; false when the system refuses.
@@ -107,7 +120,7 @@ struct CollectedBytes {
   char* bytes = nullptr;
   std::atomic<std::size_t> count{0};
 };
-inline constexpr std::size_t WATCHED_MAX = 4;
+inline constexpr std::size_t WATCHED_MAX = 6;
 // Watches (up to WATCHED_MAX) or forgets one set of collected bytes. An interrupt that the process
 // was started to ignore stays ignored.
 void watch_collected(CollectedBytes* collected);

@@ -209,6 +209,28 @@ bool is_regular_file(Handle handle) {
   return fstat(fd(handle), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+FileIdentity file_identity(Handle handle) {
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0) return {};
+  return {true, S_ISREG(status.st_mode), static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool share_position(Handle a, Handle b) {
+  const int flags_a = fcntl(fd(a), F_GETFL);
+  const int flags_b = fcntl(fd(b), F_GETFL);
+  if (flags_a >= 0 && flags_b >= 0 && (flags_a & O_APPEND) != 0 && (flags_b & O_APPEND) != 0)
+    return true;
+  // One open of the file has one position: a step of one handle moves the other. The step is
+  // taken back at once, before anything is written.
+  const off_t at = lseek(fd(a), 0, SEEK_CUR);
+  if (at < 0 || lseek(fd(b), 0, SEEK_CUR) != at) return false;
+  if (lseek(fd(a), at + 1, SEEK_SET) != at + 1) return false;
+  const bool shared = lseek(fd(b), 0, SEEK_CUR) == at + 1;
+  lseek(fd(a), at, SEEK_SET);
+  return shared;
+}
+
 std::uint64_t file_size(Handle handle) {
   struct stat status;
   if (fstat(fd(handle), &status) != 0 || !S_ISREG(status.st_mode)) return 0;

@@ -336,6 +336,33 @@ bool is_regular_file(Handle handle) {
   return handle != NO_HANDLE && GetFileType(os_handle(handle)) == FILE_TYPE_DISK;
 }
 
+FileIdentity file_identity(Handle handle) {
+  // Pipes and devices have no file index to tell them apart: their identity stays unknown.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!is_regular_file(handle) || !GetFileInformationByHandle(os_handle(handle), &info)) return {};
+  return {true, true, info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool share_position(Handle a, Handle b) {
+  // Handles duplicated from one open share its file pointer: a step of one moves the other. The
+  // step is taken back at once, before anything is written.
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  LARGE_INTEGER at;
+  LARGE_INTEGER other;
+  if (!SetFilePointerEx(os_handle(a), zero, &at, FILE_CURRENT) ||
+      !SetFilePointerEx(os_handle(b), zero, &other, FILE_CURRENT) || at.QuadPart != other.QuadPart)
+    return false;
+  LARGE_INTEGER step;
+  step.QuadPart = at.QuadPart + 1;
+  if (!SetFilePointerEx(os_handle(a), step, nullptr, FILE_BEGIN)) return false;
+  const bool shared =
+      SetFilePointerEx(os_handle(b), zero, &other, FILE_CURRENT) && other.QuadPart == step.QuadPart;
+  SetFilePointerEx(os_handle(a), at, nullptr, FILE_BEGIN);
+  return shared;
+}
+
 std::uint64_t file_size(Handle handle) {
   LARGE_INTEGER size;
   if (!is_regular_file(handle) || !GetFileSizeEx(os_handle(handle), &size) || size.QuadPart < 0) {

@@ -7,6 +7,7 @@
 #include "common/text_builder.hpp"
 #include "platform/platform.hpp"
 #include "records/memory_files.hpp"
+#include "records/record_sink.hpp"
 
 namespace refcif {
 namespace {
@@ -34,7 +35,9 @@ void write_error(std::string_view bytes) {
     if (files->error_written != nullptr) files->error_written(files->written_context);
     return;
   }
-  platform::write_all(platform::standard_error(), bytes.data(), bytes.size());
+  // Collected with -B as the standard output is (record_sink.hpp). A refusal has nowhere to be
+  // reported: the report would go where the write failed.
+  send_error_bytes(bytes.data(), bytes.size());
 }
 
 // Asked at every use: cheap, and a line is never drawn more than a few times a second.

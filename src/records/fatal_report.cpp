@@ -80,6 +80,10 @@ void report_and_go_on(IoError error, const UnitName& unit, std::string_view deta
   if (const UnitName* refused = write_collected_records())
     fatal_report(IoError::write_failure, *refused, platform::failure_reason());
   write_report_lines(error, unit, detail_line);
+  // The report stands before the records made after it, as without -B, also where the standard
+  // error collects.
+  if (const UnitName* refused = write_standard_collected())
+    fatal_report(IoError::write_failure, *refused, platform::failure_reason());
 }
 
 void fatal_report(IoError error, const UnitName& unit, std::string_view reason) {

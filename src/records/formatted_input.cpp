@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/fast_paths.hpp"
+
 namespace refcif {
 
 namespace {
@@ -30,6 +32,21 @@ ReadStatus begin(TextUnit& unit, OnFailure on_failure, RecordReader*& reader) {
 ReadStatus read_line_text(TextUnit& unit, const InputItem& item, OnFailure on_failure,
                           std::size_t& filled) {
   RecordReader* reader = nullptr;
+  // A line that lies whole in the reader's buffer and fits the field, as nearly every line
+  // does: found with one look for its line feed, and copied. The record stays begun; the next
+  // one begins past its line feed. 3 % fewer instructions in a run of the real structures with
+  // -B (bench/README.md, "What each fast path buys").
+  if (fast_paths()) {
+    reader = input_records(unit, on_failure);
+    if (reader == nullptr) return ReadStatus::failed;
+    std::string_view line;
+    if (reader->begin_held_record(item.length, line)) {
+      std::memcpy(item.text, line.data(), line.size());
+      std::memset(item.text + line.size(), ' ', item.length - line.size());
+      filled = line.size();
+      return ReadStatus::ok;
+    }
+  }
   if (const ReadStatus status = begin(unit, on_failure, reader); status != ReadStatus::ok)
     return status;
   bool failed = false;

@@ -28,6 +28,7 @@
 #include <system_error>
 
 #include "common/ascii_classes.hpp"
+#include "common/fast_paths.hpp"
 #include "common/number_text.hpp"
 #include "common/short_decimal.hpp"
 #include "records/input_location.hpp"
@@ -277,6 +278,11 @@ class ListRead {
       : unit_(unit), records_(records), on_failure_(on_failure) {}
 
   void start() { next_record(); }
+  // The common list, read in one step: its first record lies whole in the reader's buffer and
+  // holds, between blanks and tabs, plain numbers (as read_plain_number reads them) for every
+  // target. True with the targets filled and the last number consumed; false, with nothing
+  // consumed, for any other list, whose record `begun` tells whether it has been begun.
+  bool read_plain_line(std::span<ListTarget> targets, bool& begun);
   // The failure, or what was left unread after a complete list; then the rest of the record
   // is skipped.
   void finish(bool complete, ListOutcome& outcome);
@@ -352,6 +358,31 @@ void ListRead::fail(ListFailure failure) {
   }
   failure_ = failure;
   if (on_failure_ == OnFailure::end_run) fatal_report(report_of(failure), unit_);
+}
+
+bool ListRead::read_plain_line(std::span<ListTarget> targets, bool& begun) {
+  std::string_view line;
+  begun = records_.begin_held_record(RecordReader::BUFFER_SIZE, line);
+  if (!begun) return false;
+  const char* const first = line.data();
+  const char* const end = first + line.size();
+  const char* p = first;
+  for (ListTarget& target : targets) {
+    while (p != end && is_blank(static_cast<unsigned char>(*p))) ++p;
+    if (p == end) return false;
+    const ShortDecimalScan decimal = scan_short_decimal(p, end, FractionScan::bytes);
+    if (!decimal.read ||
+        (decimal.end != end && !is_blank(static_cast<unsigned char>(*decimal.end))))
+      return false;
+    target.value = static_cast<float>(decimal.value);
+    target.filled = Filled::number;
+    target.item = {records_.line(), static_cast<std::uint64_t>(p - first) + 1};
+    target.text = {};
+    p = decimal.end;
+  }
+  records_.consume_held(static_cast<std::size_t>(p - first));
+  seen_ = Seen::value;
+  return true;
 }
 
 void ListRead::next_record() {
@@ -575,8 +606,16 @@ IoError report_of(ListFailure failure) {
 
 ListOutcome read_list(TextUnit& unit, std::span<ListTarget> targets, OnFailure on_failure) {
   ListRead read(unit, *input_records(unit, OnFailure::end_run), on_failure);
-  read.start();
   std::size_t dealt = 0;
+  // Nearly every cell line is six plain numbers on one line: read in one step, 10 % fewer
+  // instructions in a run of the real structures with -B (bench/README.md, "What each fast
+  // path buys").
+  bool begun = false;
+  if (fast_paths() && !targets.empty() && read.read_plain_line(targets, begun)) {
+    dealt = targets.size();
+  } else if (!begun) {
+    read.start();
+  }
   ListItem item;
   while (dealt < targets.size()) {
     item = read.next_item();

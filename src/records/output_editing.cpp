@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "common/fast_paths.hpp"
+#include "common/short_copy.hpp"
 
 namespace refcif {
 
@@ -40,43 +43,41 @@ constexpr int SIGNIFICAND_BITS = 24;
 constexpr std::uint64_t POWERS_OF_TEN[QUICK_MAX_DECIMALS + 1] = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
+// The widest field of the quick path: its text is put together in a buffer of that many bytes.
+constexpr int QUICK_MAX_WIDTH = 32;
+
 // The field from the rounded magnitude `scaled` (the value times 10^decimals); the layout of the
 // digits is the general path's: no integer digit below 1, and a leading zero only where it fits.
 // This layout and that of edit_fixed_by_conversion, the plain twin, are each other's oracle: the
 // tests compare the two fields over many values in every layout up to F14.11
 // (IntegerPathMatchesTheGeneralConversion), so a change to one is a change to the other.
+// The text is put together from its last digit back, in blanks, and copied whole.
 void place_scaled(std::uint64_t scaled, bool negative, int width, int decimals, char* field) {
-  const std::uint64_t whole = scaled / POWERS_OF_TEN[decimals];
-  std::uint64_t fraction = scaled % POWERS_OF_TEN[decimals];
-  char integer[24];
-  int integer_digits = 0;
-  for (std::uint64_t rest = whole; rest != 0; rest /= 10) {
-    integer[sizeof integer - 1 - integer_digits++] = static_cast<char>('0' + rest % 10);
+  char text[QUICK_MAX_WIDTH];
+  std::memset(text, ' ', sizeof text);
+  char* first = text + sizeof text;
+  std::uint64_t rest = scaled;
+  for (int i = 0; i < decimals; ++i) {
+    *--first = static_cast<char>('0' + rest % 10);
+    rest /= 10;
   }
+  *--first = '.';
+  const char* const point = first;
+  for (; rest != 0; rest /= 10) *--first = static_cast<char>('0' + rest % 10);
   negative = negative && scaled != 0;  // -0.001 in F6.2 is 0.00, without its sign
-  int length = (negative ? 1 : 0) + integer_digits + 1 + decimals;
+  const long length = (text + sizeof text - first) + (negative ? 1 : 0);
   if (length > width) {
     asterisks(field, width);
     return;
   }
-  const bool leading_zero = integer_digits == 0 && length < width;
-  if (leading_zero) ++length;
-  char* out = field;
-  fill(out, width - length, ' ');
-  out += width - length;
-  if (negative) *out++ = '-';
-  if (leading_zero) *out++ = '0';
-  out = std::copy_n(integer + sizeof integer - integer_digits, integer_digits, out);
-  *out++ = '.';
-  for (int i = decimals - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-  }
+  if (first == point && length < width) *--first = '0';
+  if (negative) *--first = '-';
+  copy_short(field, text + sizeof text - width, static_cast<std::size_t>(width));
 }
 
 // The quick path of edit_fixed: false, writing nothing, when the value is outside its range.
 bool edit_fixed_quickly(float value, int width, int decimals, char* field) {
-  if (decimals > QUICK_MAX_DECIMALS) return false;
+  if (decimals > QUICK_MAX_DECIMALS || width > QUICK_MAX_WIDTH) return false;
   const auto pattern = std::bit_cast<std::uint32_t>(value);
   const auto biased_exponent = static_cast<int>((pattern >> 23) & 0xFF);
   // A normal float is significand * 2^-shift with the hidden bit set; zero is 0 * 2^0.
@@ -114,6 +115,37 @@ void edit_fixed(float value, int width, int decimals, char* field) {
     return;
   }
   edit_fixed_by_conversion(value, width, decimals, field);
+}
+
+namespace {
+
+// fixed_fits by an edit of the value.
+[[gnu::noinline]] bool fits_when_edited(float value, int width, int decimals) {
+  std::string wide;
+  char narrow[64] = {};
+  char* field = narrow;
+  if (width > static_cast<int>(sizeof narrow)) {
+    wide.resize(static_cast<std::size_t>(width));
+    field = wide.data();
+  }
+  edit_fixed(value, width, decimals, field);
+  return field[0] != '*';
+}
+
+}  // namespace
+
+bool fixed_fits(float value, int width, int decimals) {
+  if (width <= 0) return true;
+  // Below 10^r - 1 in magnitude, the rounded value has at most r integer digits: with r of
+  // w - d - 1, or w - d - 2 for a sign, they leave room for the point and the decimals, so no
+  // edit is needed to tell. Every cell number is checked so: 10 % fewer instructions in a run of
+  // the real structures with -B (bench/README.md, "What each fast path buys").
+  const int integer_room = width - decimals - (std::signbit(value) ? 2 : 1);
+  if (fast_paths() && integer_room >= 1 && integer_room <= QUICK_MAX_DECIMALS &&
+      std::fabs(double{value}) < static_cast<double>(POWERS_OF_TEN[integer_room] - 1)) {
+    return true;
+  }
+  return fits_when_edited(value, width, decimals);
 }
 
 void edit_fixed_by_conversion(float value, int width, int decimals, char* field) {

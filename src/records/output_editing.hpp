@@ -13,6 +13,11 @@ void edit_fixed(float value, int width, int decimals, char* field);
 // edit_fixed takes a quicker path in integers where the value allows, with the same result.
 void edit_fixed_by_conversion(float value, int width, int decimals, char* field);
 
+// Whether edit_fixed writes the value as digits rather than as a field of asterisks; told
+// without an edit where the value is far enough inside the field (a plain path with
+// REFCIF_PLAIN_PATHS=1 edits every value).
+bool fixed_fits(float value, int width, int decimals);
+
 // Iw: at least one digit, a minus sign when negative, right-justified.
 void edit_integer(std::int32_t value, int width, char* field);
 

@@ -35,6 +35,12 @@ std::string_view RecordReader::consumed_since(std::uint64_t start) const {
   return {data_ + (from - held_from), static_cast<std::size_t>(position() - from)};
 }
 
+std::string_view RecordReader::read_since(std::uint64_t start) const {
+  const std::uint64_t held_from = bytes_read_ - end_;  // the position of data_[0]
+  const std::uint64_t from = std::max(start, held_from);
+  return {data_ + (from - held_from), static_cast<std::size_t>(read_to() - from)};
+}
+
 bool RecordReader::rewind(const Mark& mark) {
   const std::uint64_t held_from = bytes_read_ - end_;  // the position of data_[0]
   if (mark.position >= held_from && mark.position <= bytes_read_) {

@@ -106,9 +106,16 @@ class RecordReader {
   std::uint64_t line() const { return line_; }
   // The column of the next byte of the current record, counted from 1, in bytes.
   std::uint64_t column() const { return position() - record_start_ + 1; }
+  // The position past every record read so far: past the line feed of a record left begun
+  // whose line feed has been found (a line copied whole from the buffer), else position().
+  std::uint64_t read_to() const {
+    return in_record_ && line_feed_end_ > position() ? line_feed_end_ : position();
+  }
   // The bytes consumed since `start`, an earlier position(), line ends included; of more than
   // LOOKBACK bytes, only the last LOOKBACK are sure to be still held.
   std::string_view consumed_since(std::uint64_t start) const;
+  // The same up to read_to(), from an earlier read_to(): the records read since, whole.
+  std::string_view read_since(std::uint64_t start) const;
 
  private:
   // Makes at least `count` bytes available unless the file ends first; false on a read failure.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "records/text_unit.hpp"
 
@@ -19,7 +20,14 @@ void record_written(TextUnit& unit, std::size_t count);
 std::size_t rows_room(TextUnit& unit, std::size_t size, std::size_t rows, char*& room);
 void rows_written(TextUnit& unit, std::size_t rows, std::size_t size);
 
+// Records one after another, each ending in a line feed, sent as send_record sends each: where
+// the unit collects (-B), put in its room in one copy; else one write each.
+void send_records(TextUnit& unit, std::string_view records);
+
 // Writes what every unit collected; a refusal ends the run with its unit's report.
 void write_collected_records_or_report();
+// Ends the collecting of -B: what the standard streams collected is written, and a refusal
+// ends the run with the report of their unit.
+void stop_collecting_or_report();
 
 }  // namespace refcif

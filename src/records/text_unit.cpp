@@ -78,8 +78,11 @@ void connect_console_input(TextUnit& unit) {
 void connect_console_output(TextUnit& unit) {
   unit.kind = UnitKind::console;
   attach(unit, platform::standard_output(), "CONOUT$", false);
-  if (MemoryFiles* files = memory_files())
+  if (MemoryFiles* files = memory_files()) {
     unit.sink = {SinkKind::memory, nullptr, &files->console_output};
+  } else {
+    unit.sink = standard_output_sink();
+  }
 }
 
 namespace {
@@ -148,15 +151,16 @@ void connect(TextUnit& unit, std::string_view file_name, ConnectMode mode) {
 void empty_file(TextUnit& unit) {
   if (!unit.connected || unit.read_only || unit.emptied) return;
   unit.emptied = true;
-  // Each run's files hold exactly its own records. Devices and pipes are written as they are,
-  // each record at once, since someone may be reading them as they come.
+  if (unit.kind == UnitKind::memory) return;
+  // Each run's files hold exactly its own records.
   if (platform::is_regular_file(unit.handle)) {
     // An empty file is not cut: ext4 takes a file cut to length zero for one being replaced, and
     // its close then starts writing out all that the run wrote to it, and waits for that.
     if (platform::file_size(unit.handle) != 0 && !platform::truncate_to_start(unit.handle))
       fatal_report(IoError::write_failure, unit, platform::failure_reason());
-    start_collecting(unit.sink, unit, unit.handle);
   }
+  if (const UnitName* refused = start_collecting(unit.sink, unit, unit.handle))
+    fatal_report(IoError::write_failure, *refused, platform::failure_reason());
 }
 
 std::string default_file_name(int unit_number) {
@@ -185,7 +189,7 @@ bool file_exists(std::string_view file_name) {
 void close(TextUnit& unit) {
   if (!unit.connected) return;
   if (unit.kind == UnitKind::console && unit.number == CONSOLE_INPUT_UNIT) {
-    if (MemoryFiles* files = memory_files()) files->console_taken += unit.reader.position();
+    if (MemoryFiles* files = memory_files()) files->console_taken += unit.reader.read_to();
   }
   const bool written = stop_collecting(unit.sink);
   if (written) {
@@ -220,6 +224,11 @@ void report_read_failure(const TextUnit& unit) {
 }
 
 RecordReader* input_records(TextUnit& unit, OnFailure on_failure) {
+  // A prompt collected on the standard output must stand there before its answer is waited for.
+  if (unit.kind == UnitKind::console) {
+    if (const UnitName* refused = write_standard_collected())
+      fatal_report(IoError::write_failure, *refused, platform::failure_reason());
+  }
   if (!unit.connected && !connect_default(unit, ConnectMode::read, on_failure)) return nullptr;
   return &unit.reader;
 }

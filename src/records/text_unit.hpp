@@ -15,11 +15,6 @@
 
 namespace refcif {
 
-// The console units keep the numbers and the Windows device names (CONIN$, CONOUT$) that their
-// reports have always shown, on every platform, so that a report reads the same everywhere.
-inline constexpr int CONSOLE_INPUT_UNIT = -4;
-inline constexpr int CONSOLE_OUTPUT_UNIT = -1;
-
 // How a file is connected. `read` wants an existing file and never creates or changes one;
 // `write` ("unknown") opens or creates the file for reading and writing, empties a regular file,
 // and falls back to reading only when writing is refused. `write_unemptied` is `write` that

@@ -9,6 +9,11 @@ namespace refcif {
 
 enum class UnitKind { console, file, memory };
 
+// The console units keep the numbers and the Windows device names (CONIN$, CONOUT$) that their
+// reports have always shown, on every platform, so that a report reads the same everywhere.
+inline constexpr int CONSOLE_INPUT_UNIT = -4;
+inline constexpr int CONSOLE_OUTPUT_UNIT = -1;
+
 struct UnitName {
   int number;
   UnitKind kind = UnitKind::file;

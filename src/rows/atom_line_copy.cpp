@@ -20,7 +20,8 @@ LineOutcome AtomLineCopier::begin(RecordReader& reader) {
   }
   if (held) {
     whole_ = true;
-    scan_ = scan_atom_line(line_, reader.held_before());
+    // The empty line that ends most blocks needs no scan.
+    scan_ = line_.empty() ? AtomLineScan{} : scan_atom_line(line_, reader.held_before());
     return scan_.blank() ? LineOutcome::blank : LineOutcome::text;
   }
   for (;;) {

@@ -91,11 +91,11 @@ bool BlockCycle::begin_block() {
 
 void BlockCycle::read_formula() {
   RefBlock& block = head_.block;
-  const std::uint64_t start = input_.reader.position();
+  const std::uint64_t start = input_.reader.read_to();
   const ReadStatus formula = reader_.read_formula_line(block);
   if (formula != ReadStatus::ok) end_at_line(formula, InputPlace::formula_line);
   // The line as read, before the parser rewrites the text.
-  slips_.check_formula_line(input_.reader.consumed_since(start), input_.reader.position() - start,
+  slips_.check_formula_line(input_.reader.read_since(start), input_.reader.read_to() - start,
                             line_reached(input_.reader).line, label_);
   head_.formula_status = parse_formula(block.formula_text, head_.entries);
   echo_formula(request_->quiet ? nullptr : &console_, diagnostics_, head_.entries,
@@ -106,14 +106,14 @@ void BlockCycle::read_formula() {
 }
 
 bool BlockCycle::read_cell() {
-  const std::uint64_t start = input_.reader.position();
+  const std::uint64_t start = input_.reader.read_to();
   const std::uint64_t first_line = input_.reader.line() + 1;
   head_.decimal_commas = false;
   const ListOutcome cell = reader_.read_cell(head_.block, head_.cell_numbers);
   if (cell.failure == ListFailure::none) {
     // Decimal commas have one warning, which says what the others would show.
     head_.decimal_commas = slips_.check_decimal_commas(
-        input_.reader.consumed_since(start), input_.reader.position() - start, first_line, label_);
+        input_.reader.read_since(start), input_.reader.read_to() - start, first_line, label_);
     if (!head_.decimal_commas) messages_.check_cell(head_.cell_numbers, cell, label_);
     return true;
   }

@@ -98,7 +98,13 @@ void ConversionRun::end(const RunRequest& request, bool after_refused_write) {
       note_failure(end.status);
     }
   }
-  collect_file_records(false);
+  // What the standard streams collected goes last, and a refusal is reported as any other.
+  try {
+    stop_collecting_or_report();
+  } catch (const RunEnd& end) {
+    note_failure(end.status);
+    if (end.refused_write) summary_.refused_unit = end.unit;
+  }
 }
 
 bool ConversionRun::set_up(const RunRequest& request) {

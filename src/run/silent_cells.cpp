@@ -12,9 +12,7 @@ namespace {
 
 // Whether the edit writes the value as a field of asterisks.
 bool starred(float value, const CellItem& item) {
-  char text[CELL_FIELD_MAX_WIDTH];
-  edit_fixed(value, item.width, item.decimals, text);
-  return text[0] == '*';
+  return !fixed_fits(value, item.width, item.decimals);
 }
 
 void warn_starred(float value, const CellItem& item, InputLocation where, InputMessages& messages,

@@ -72,17 +72,19 @@ TEST(FixedText, TrimmedLengthIsThePositionOfTheLastNonBlank) {
 }
 
 // Long texts are scanned by blocks of blanks: the last non-blank is found at every offset from
-// a block's boundary, with blanks, tabs or other text before it.
+// a block's boundary, with blanks, tabs or other text before it, by the vector path and by the
+// fallback.
 TEST(FixedText, TrimmedLengthOfALongTextAtEveryBlockBoundary) {
   for (const char before : {' ', 'x'}) {
     for (std::size_t last = 0; last <= 100; ++last) {
-      for (const std::size_t size :
-           {last, last + 1, last + 31, last + 32, last + 33, std::size_t{2000}}) {
+      for (const std::size_t size : {last, last + 1, last + 15, last + 16, last + 17, last + 31,
+                                     last + 32, last + 33, std::size_t{80}, std::size_t{2000}}) {
         if (size < last || size == 0) continue;
         std::string text(size, ' ');
         std::fill_n(text.begin(), last, before);
         if (last > 0) text[last - 1] = '\t';
         EXPECT_EQ(trimmed_length(text), last) << "size " << size << ", last " << last;
+        EXPECT_EQ(trimmed_length_fallback(text), last) << "size " << size << ", last " << last;
       }
     }
   }

@@ -6,7 +6,9 @@ the moment it is complete, and none is held back. An interrupt (SIGINT) at such 
 the same files, the .cif ended by a note that says so and how many blocks are complete. With -B
 the records are collected, and SIGINT, SIGTERM and SIGHUP still leave every complete record in
 the files, and the note; in a batch of NAMEs too, whichever NAME the signal comes in, each
-record once.
+record once. So with the standard output and error, which -B collects when they are files (each
+its own, or one for both): while the run waits, nothing of them is written yet; after the signal
+they hold what a run of the input so far writes there.
 
     records_in_files_test.py REFCIF EXAMPLE.ref
 """
@@ -201,6 +203,79 @@ def batch_case(refcif, folder, text, point, stopped, ending):
                  f'{len(expected[0])} and {len(expected[1])}: every complete record once')
 
 
+def with_line_warnings(text):
+    """The input with a control character at the end of each block's title, which the run warns
+    about as it writes that title. (A mended atom row is warned about only once the lines after
+    it show that no block head follows it, which a run that waits for them has not seen.)"""
+    blocks = text.split(b'\n\n')
+    for i, block in enumerate(blocks):
+        lines = block.split(b'\n')
+        if len(lines) > 4:
+            lines[0] += b'\x01'
+        blocks[i] = b'\n'.join(lines)
+    return b'\n\n'.join(blocks)
+
+
+def streams_of(refcif, folder, name, data, options, one_file):
+    """The standard output and error of a whole run of `data` as NAME.ref, up to a report (the
+    end of a part inside a block), which a run that waits for more input has not made."""
+    with open(os.path.join(folder, name + '.ref'), 'wb') as file:
+        file.write(data)
+    out_path, err_path = os.path.join(folder, 'out.txt'), os.path.join(folder, 'err.txt')
+    with open(out_path, 'wb') as out, open(err_path, 'wb') as err:
+        subprocess.run([refcif, '-y', *options, name], cwd=folder, stdin=subprocess.DEVNULL,
+                       stdout=out, stderr=subprocess.STDOUT if one_file else err, check=False)
+    return tuple(named(read(path).split(b'refcif: severe')[0], folder, name)
+                 for path in (out_path, err_path))
+
+
+def named(data, folder, name):
+    """The bytes with the input's path, which messages show, written as F."""
+    return data.replace(os.path.join(folder, name + '.ref').encode(), b'F')
+
+
+def streams_case(refcif, folder, text, points, ending, one_file):
+    """A run with -B, its standard output and error to files, fed up to each point and ended
+    there by `ending`."""
+    label = f'-B, standard streams {"on one file" if one_file else "on two files"}'
+    fifo = os.path.join(folder, 'piped.ref')
+    for stale in ('piped.ref', 'piped.cif', 'piped.err'):
+        if os.path.exists(os.path.join(folder, stale)):
+            os.unlink(os.path.join(folder, stale))
+    os.mkfifo(fifo)
+    out_path = os.path.join(folder, 'piped-out.txt')
+    err_path = os.path.join(folder, 'piped-err.txt')
+    with open(out_path, 'wb') as out, open(err_path, 'wb') as err:
+        process = subprocess.Popen([refcif, '-B', '-y', 'piped'], cwd=folder,
+                                   stdin=subprocess.DEVNULL, stdout=out,
+                                   stderr=subprocess.STDOUT if one_file else err)
+    got = lambda: (named(read(out_path), folder, 'piped'), named(read(err_path), folder, 'piped'))
+    pipe = os.open(fifo, os.O_WRONLY)
+    sent = 0
+    try:
+        for point in points:
+            os.write(pipe, text[sent:point])
+            sent = point
+            wait_until(lambda: waiting_for_input(process.pid, pipe),
+                       f'{label}: refcif never waited for input at byte {point}')
+            if got() != (b'', b''):
+                fail(f'{label}: at byte {point} the standard streams were written, not collected')
+        expected = streams_of(refcif, folder, 'part', text[:sent], [], one_file)
+        if expected == (b'', b''):
+            fail(f'{label}: the part makes nothing on the standard streams to check')
+        process.send_signal(ending)
+        status = process.wait(timeout=DEADLINE)
+    finally:
+        os.close(pipe)
+        if process.poll() is None:
+            process.kill()
+    if status != -ending:
+        fail(f'{label}: ended by signal {ending}, refcif exits with {status}')
+    if got() != expected:
+        fail(f'{label}: after signal {ending} at byte {sent} the standard streams hold '
+             f'{got()!r}, not {expected!r}')
+
+
 def main():
     refcif, example = sys.argv[1], sys.argv[2]
     with open(example, 'rb') as file:
@@ -214,6 +289,10 @@ def main():
         case(refcif, folder, text, points, ['-B'], None)
         for stopped, ending in enumerate((signal.SIGTERM, signal.SIGINT, signal.SIGHUP)):
             batch_case(refcif, folder, text, points[2], stopped, ending)
+        warned = with_line_warnings(text)
+        for ending in (signal.SIGINT, signal.SIGTERM):
+            for one_file in (False, True):
+                streams_case(refcif, folder, warned, stop_points(warned, 5), ending, one_file)
     print('ok')
 
 

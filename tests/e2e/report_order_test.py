@@ -57,7 +57,9 @@ def writes(trace):
         elif path.endswith(b'.err'):
             found.append(('err', text))
         elif fd == 2:
-            found.append(('stderr', text))
+            # With -B a standard error that is no terminal is collected too: a write may hold
+            # several of its lines, each taken here as the record it is.
+            found.extend(('stderr', piece) for piece in re.findall(rb'.*?\\n|.+$', text))
     return found, lines[-1] if lines else b''
 
 
@@ -106,7 +108,7 @@ def traced(refcif, folder, args, prefix=(), env=None, **popen):
     # A sanitizer build's leak check cannot run under ptrace; the other tests run it.
     env = dict(env or os.environ)
     env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
-    command = ['strace', '-f', '-q', '-y', '-s', '256', '-e', 'trace=write', '-o', trace,
+    command = ['strace', '-f', '-q', '-y', '-s', '4096', '-e', 'trace=write', '-o', trace,
                *prefix, refcif, '-B', '-y', '-q', *args, 'x']
     return trace, subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, env=env, **popen)
@@ -116,7 +118,10 @@ def ending_case(refcif, folder, data, detail, ending, args=(), prefix=(), going_
                 note=None, counted=False):
     with open(os.path.join(folder, 'x.ref'), 'wb') as file:
         file.write(data)
-    trace, process = traced(refcif, folder, args, prefix, stderr=subprocess.DEVNULL)
+    # The standard error a file of its own: on the null device, as the standard output is, the
+    # two would be one file, and with -B their records one collection written through either.
+    with open(os.path.join(folder, 'stderr.txt'), 'wb') as stderr:
+        trace, process = traced(refcif, folder, args, prefix, stderr=stderr)
     process.wait(DEADLINE)
     found, last = writes(trace)
     return check_report_order(found, detail, ending, last, going_on, note, counted)

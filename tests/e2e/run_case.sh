@@ -12,10 +12,12 @@
 #   args             command-line arguments, one per line (optional)
 #   env              NAME=value lines added to the environment (optional)
 #   user             run as this unprivileged user id, for permission cases (optional)
-#   streams          "stdin closed", "stdout closed" or "stdout broken" (a pipe with no reader),
-#                    or "terminal": the standard input and output are a terminal, `stdin` is
-#                    typed at it after the first prompt, and expected/stdout is what it shows
-#                    (see terminal.py)
+#   streams          "stdin closed", "stdout closed" or "stdout broken" (a pipe with no reader);
+#                    "one file" or "one pipe": the standard output and error go to one file
+#                    opened once (`>log 2>&1`), or to one pipe (`2>&1 | cat`), and expected/stdout
+#                    holds both (expected/stderr is empty); or "terminal": the standard input and
+#                    output are a terminal, `stdin` is typed at it after the first prompt, and
+#                    expected/stdout is what it shows (see terminal.py)
 #   expected/dir/    what the directory holds after the run besides the unchanged inputs
 #   expected/stdout, expected/stderr, expected/status
 # After the run the directory must hold exactly the files and folders of files/ and expected/dir/
@@ -99,6 +101,10 @@ case "$streams" in
     : >"$work/stdout"
     (cd "$run_dir" && exec perl -e 'pipe(R, W) or die; close R; open(STDOUT, ">&", \*W) or die; close W; exec @ARGV or die' \
       env -u FORT25 -u FORT26 -u FORT27 "${env_args[@]}" "$refcif" "${args[@]}" <"$stdin_file" 2>"$work/stderr") ;;
+  "one file") : >"$work/stderr"; (run <"$stdin_file" >"$work/stdout" 2>&1) ;;
+  "one pipe")
+    : >"$work/stderr"
+    (run <"$stdin_file" 2>&1 | cat >"$work/stdout"; exit "${PIPESTATUS[0]}") ;;
   terminal)
     (cd "$run_dir" && exec python3 "$here/terminal.py" "$stdin_file" "$work/stdout" "$work/stderr" \
       env -u FORT25 -u FORT26 -u FORT27 "${env_args[@]}" "${run_as[@]}" "$refcif" "${args[@]}") ;;

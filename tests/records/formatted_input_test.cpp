@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fast_paths.hpp"
 #include "records/fatal_report.hpp"
 #include "records/format_control.hpp"
 #include "records/text_unit.hpp"
@@ -22,30 +23,37 @@ using test_support::run_to_end;
 
 constexpr LayoutElement LINE[] = {layout::A()};
 
+// Both ways: a line found whole in the buffer and copied, and the reader's steps.
 TEST(FormattedInput, ReadCutsAndPadsLines) {
   const std::string thirty = "123456789012345678901234567890";
-  const std::string bytes = "abc\r\n" + thirty + "\nnext\n\n   \r\n\ttab\nlast";
-  TextUnit unit(25, bytes, "in.ref");
+  const std::string bytes =
+      "abc\r\n" + thirty + "\n" + thirty.substr(0, 20) + "\r\nnext\n\n   \r\n\ttab\na\rb\r\nlast";
   const std::string expected[] = {
-      "abc" + std::string(17, ' '),  thirty.substr(0, 20), "next" + std::string(16, ' '),
-      std::string(20, ' '),          std::string(20, ' '), "\ttab" + std::string(16, ' '),
-      "last" + std::string(16, ' '),
+      "abc" + std::string(17, ' '),   thirty.substr(0, 20),          thirty.substr(0, 20),
+      "next" + std::string(16, ' '),  std::string(20, ' '),          std::string(20, ' '),
+      "\ttab" + std::string(16, ' '), "a\rb" + std::string(17, ' '), "last" + std::string(16, ' '),
   };
-  for (const std::string& line : expected) {
+  for (const Paths paths : {Paths::fast, Paths::plain}) {
+    chosen_paths = paths;
+    TextUnit unit(25, bytes, "in.ref");
+    for (const std::string& line : expected) {
+      char text[20];
+      std::fill(std::begin(text), std::end(text), '#');
+      const InputItem items[] = {{text, sizeof text}};
+      std::size_t filled = 0;
+      ASSERT_EQ(read_line_text(unit, items[0], OnFailure::end_run, filled), ReadStatus::ok) << line;
+      EXPECT_EQ(std::string_view(text, sizeof text), line);
+      EXPECT_EQ(unit.reader.line(), static_cast<std::uint64_t>(&line - expected + 1));
+    }
     char text[20];
-    std::fill(std::begin(text), std::end(text), '#');
     const InputItem items[] = {{text, sizeof text}};
     std::size_t filled = 0;
-    ASSERT_EQ(read_line_text(unit, items[0], OnFailure::end_run, filled), ReadStatus::ok) << line;
-    EXPECT_EQ(std::string_view(text, sizeof text), line);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(read_line_text(unit, items[0], OnFailure::return_status, filled),
+                ReadStatus::end_of_file);
+    }
   }
-  char text[20];
-  const InputItem items[] = {{text, sizeof text}};
-  std::size_t filled = 0;
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(read_line_text(unit, items[0], OnFailure::return_status, filled),
-              ReadStatus::end_of_file);
-  }
+  chosen_paths = Paths::fast;
 }
 
 TEST(FormattedInput, ReadOfFourCharacterAnswer) {
@@ -58,10 +66,14 @@ TEST(FormattedInput, ReadOfFourCharacterAnswer) {
 }
 
 TEST(FormattedInput, ReadOfByte26EndsTheFile) {
-  TextUnit unit(25, "first\r\n\x1a\r\nhidden\r\n", "in.ref");
-  FixedText<8> text;
-  ASSERT_EQ(read_line(unit, text, OnFailure::return_status), ReadStatus::ok);
-  EXPECT_EQ(read_line(unit, text, OnFailure::return_status), ReadStatus::end_of_file);
+  for (const Paths paths : {Paths::fast, Paths::plain}) {
+    chosen_paths = paths;
+    TextUnit unit(25, "first\r\n\x1a\r\nhidden\r\n", "in.ref");
+    FixedText<8> text;
+    ASSERT_EQ(read_line(unit, text, OnFailure::return_status), ReadStatus::ok);
+    EXPECT_EQ(read_line(unit, text, OnFailure::return_status), ReadStatus::end_of_file);
+  }
+  chosen_paths = Paths::fast;
 }
 
 TEST(FormattedInput, EndOfFileEndsTheRunUnlessReturned) {

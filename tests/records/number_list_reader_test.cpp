@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fast_paths.hpp"
 #include "support/line_ends.hpp"
 #include "support/scratch_files.hpp"
 #include "support/seeded_random.hpp"
@@ -27,7 +28,10 @@ constexpr float INITIAL[6] = {-1001.0f, -1002.0f, -1003.0f, -1004.0f, -1005.0f, 
 // Each test reads its input through unit 25 over the bytes in memory.
 class ReadList : public testing::Test {
  protected:
-  void TearDown() override { unit_.reset(); }
+  void TearDown() override {
+    unit_.reset();
+    chosen_paths = Paths::fast;
+  }
 
   // A fresh unit 25 over `bytes`, which it keeps.
   TextUnit& open(std::string_view bytes) {
@@ -394,6 +398,21 @@ TEST_F(ReadList, TargetsSayWhereTheirItemsBegin) {
         {number, 1, 11}}},
       {"1 2 /\n",
        {{number, 1, 1}, {number, 1, 3}, {kept, 1, 5}, {kept, 1, 5}, {kept, 1, 5}, {kept, 1, 5}}},
+      // Plain numbers between blanks and tabs, the whole list on its first line.
+      {"  5.6402 -5.6402\t+5.64 90 90.0 .5 7\n",
+       {{number, 1, 3},
+        {number, 1, 10},
+        {number, 1, 18},
+        {number, 1, 24},
+        {number, 1, 27},
+        {number, 1, 32}}},
+      {"1 2 3 4 5\n6\n",
+       {{number, 1, 1},
+        {number, 1, 3},
+        {number, 1, 5},
+        {number, 1, 7},
+        {number, 1, 9},
+        {number, 2, 1}}},
       // A pair begins where its parenthesis stands, whatever lines it goes on over.
       {"\n(1,\n2) 3\n 4 5 6 7\n",
        {{number, 2, 1},
@@ -403,20 +422,24 @@ TEST_F(ReadList, TargetsSayWhereTheirItemsBegin) {
         {number, 4, 6},
         {number, 4, 8}}},
   };
-  for (const TargetCase& c : cases) {
-    for (const bool crlf : {false, true}) {
-      const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
-      ListTarget targets[6];
-      const ListOutcome outcome = read_list(open(input), targets, OnFailure::return_status);
-      EXPECT_EQ(outcome.failure, ListFailure::none) << input;
-      for (int i = 0; i < 6; ++i) {
-        const Expected& want = c.targets[i];
-        EXPECT_EQ(targets[i].filled, want.filled) << "target " << i << " of '" << input << "'";
-        EXPECT_EQ(targets[i].item.line, want.line) << "target " << i << " of '" << input << "'";
-        EXPECT_EQ(targets[i].item.column, want.column) << "target " << i << " of '" << input << "'";
+  // Through the line read in one step where it is plain, and item by item.
+  for (const Paths paths : {Paths::fast, Paths::plain})
+    for (const TargetCase& c : cases) {
+      chosen_paths = paths;
+      for (const bool crlf : {false, true}) {
+        const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
+        ListTarget targets[6];
+        const ListOutcome outcome = read_list(open(input), targets, OnFailure::return_status);
+        EXPECT_EQ(outcome.failure, ListFailure::none) << input;
+        for (int i = 0; i < 6; ++i) {
+          const Expected& want = c.targets[i];
+          EXPECT_EQ(targets[i].filled, want.filled) << "target " << i << " of '" << input << "'";
+          EXPECT_EQ(targets[i].item.line, want.line) << "target " << i << " of '" << input << "'";
+          EXPECT_EQ(targets[i].item.column, want.column)
+              << "target " << i << " of '" << input << "'";
+        }
       }
     }
-  }
   ListTarget targets[6];
   read_list(open("1 2 3 4 .TRUE. 2*F\n"), targets, OnFailure::return_status);
   EXPECT_EQ(targets[4].text.kept(), ".TRUE.");
@@ -447,16 +470,18 @@ TEST_F(ReadList, ValuesLeftUnreadOnTheLastLine) {
       {"6*1 2\n", 5, "2"},
       {long_tail, 13, forty},
   };
-  for (const UnreadCase& c : cases) {
-    for (const bool crlf : {false, true}) {
-      const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
-      ListTarget targets[6];
-      const ListOutcome outcome = read_list(open(input), targets, OnFailure::return_status);
-      EXPECT_EQ(outcome.unread.line, c.column == 0 ? 0u : 1u) << "'" << input << "'";
-      EXPECT_EQ(outcome.unread.column, c.column) << "'" << input << "'";
-      EXPECT_EQ(outcome.unread_text.kept(), c.text) << "'" << input << "'";
+  for (const Paths paths : {Paths::fast, Paths::plain})
+    for (const UnreadCase& c : cases) {
+      chosen_paths = paths;
+      for (const bool crlf : {false, true}) {
+        const std::string input = crlf ? test_support::with_crlf(c.input) : std::string(c.input);
+        ListTarget targets[6];
+        const ListOutcome outcome = read_list(open(input), targets, OnFailure::return_status);
+        EXPECT_EQ(outcome.unread.line, c.column == 0 ? 0u : 1u) << "'" << input << "'";
+        EXPECT_EQ(outcome.unread.column, c.column) << "'" << input << "'";
+        EXPECT_EQ(outcome.unread_text.kept(), c.text) << "'" << input << "'";
+      }
     }
-  }
   ListTarget targets[6];
   EXPECT_EQ(read_list(open(long_tail), targets, OnFailure::return_status).unread_text.length, 50u);
 }

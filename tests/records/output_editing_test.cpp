@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fast_paths.hpp"
 #include "support/seeded_random.hpp"
 
 namespace refcif {
@@ -106,6 +107,36 @@ TEST(EditFixed, IntegerPathMatchesTheGeneralConversion) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// Whether a value fits its field, told with or without an edit, is what the edit shows: near
+// every power of ten a field's integer digits reach, with both signs and both paths.
+TEST(EditFixed, FitsAsTheEditShows) {
+  std::vector<float> values = {0.0f, 1.0f, 9.5f, 99.999f, 999.9999f, 9999.9999f, 99999999.0f};
+  for (float power = 1.0f; power < 1e12f; power *= 10.0f) {
+    for (const float near : {power, power - 1.0f, power - 0.5f, power - 0.0051f, power + 0.5f}) {
+      values.push_back(near);
+      values.push_back(std::nextafter(near, 0.0f));
+      values.push_back(std::nextafter(near, 2 * near));
+    }
+  }
+  const Paths before = chosen_paths;
+  for (const Paths paths : {Paths::fast, Paths::plain}) {
+    chosen_paths = paths;
+    for (const float magnitude : values) {
+      for (const float value : {magnitude, -magnitude}) {
+        for (const auto& field : {std::pair{6, 2}, {7, 3}, {9, 4}, {12, 2}, {3, 0}}) {
+          const int width = field.first;
+          const int decimals = field.second;
+          const std::string text =
+              edited(width, [&](char* out) { edit_fixed(value, width, decimals, out); });
+          EXPECT_EQ(fixed_fits(value, width, decimals), text[0] != '*')
+              << "F" << width << "." << decimals << " of " << value << ": '" << text << "'";
+        }
+      }
+    }
+  }
+  chosen_paths = before;
 }
 
 TEST(EditFixed, CellAndVolumeFields) {
