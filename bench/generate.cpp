@@ -10,9 +10,12 @@
 // Each site is drawn in its block's space group, whose operations come from gemmi's header-only
 // tables: a quarter of the sites lie on a special position (a point that some operation leaves
 // where it is), the others anywhere; each gets the multiplicity its written x, y, z give under
-// the group, as refcif --explicit counts it, and a letter ranked by that multiplicity. Built with
+// the group, as refcif --explicit counts it, and a letter ranked by that multiplicity. Every atom
+// of the cell keeps 0.6 A from every other, and the formula line is the sites' content of the
+// cell over a whole Z, so that --explicit finds what it finds in real structures. Built with
 // g++ alone: `g++ -O2 -std=c++17 -o generate generate.cpp` (gemmi-dev's headers).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -409,24 +412,151 @@ std::string_view pick_group(Random& r, System s) {
 
 struct Element {
   std::string_view symbol;
-  long long count_hundredths;  // 100 for a count of one
+  long long count_thousandths = 0;  // per formula unit, from the sites; 1000 for a count of one
 };
 
-// A count as a formula writes it: nothing for 1, "2", "0.5", "1.75".
-void formula_count(Output& out, long long hundredths) {
-  if (hundredths == 100) return;
-  if (hundredths % 100 == 0) {
-    out.integer(hundredths / 100);
-  } else if (hundredths % 10 == 0) {
-    out.fixed(hundredths / 10, 1);
+// A count as a formula writes it: nothing for 1, "2", "0.5", "1.75", "0.125".
+void formula_count(Output& out, long long thousandths) {
+  if (thousandths == 1000) return;
+  if (thousandths % 1000 == 0) {
+    out.integer(thousandths / 1000);
+  } else if (thousandths % 100 == 0) {
+    out.fixed(thousandths / 100, 1);
+  } else if (thousandths % 10 == 0) {
+    out.fixed(thousandths / 10, 2);
   } else {
-    out.fixed(hundredths, 2);
+    out.fixed(thousandths, 3);
   }
 }
 
+long long gcd(long long a, long long b) {
+  while (b != 0) {
+    const long long t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// Closer than this (in Angstrom) no two atoms of a block lie, after the operations of its group
+// and the lattice translations: refcif --explicit warns below 0.5, and the written coordinates
+// are rounded. Images of one site closer than SAME_SITE are one atom (its multiplicity counts
+// them once).
+constexpr double NEAREST = 0.6;
+constexpr double SAME_SITE = 0.025;
+
+// The fractional differences along each axis beyond which two points lie further apart than
+// NEAREST: NEAREST times the reciprocal edge (as refcif's `reach`).
+struct Reach {
+  double axis[3];
+};
+
+Reach reach_of(const Metric& m) {
+  const double(&g)[3][3] = m.g;
+  const double cofactor[3] = {g[1][1] * g[2][2] - g[1][2] * g[2][1],
+                              g[0][0] * g[2][2] - g[0][2] * g[2][0],
+                              g[0][0] * g[1][1] - g[0][1] * g[1][0]};
+  const double determinant = g[0][0] * cofactor[0] -
+                             g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                             g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+  Reach r;
+  for (int i = 0; i < 3; ++i) r.axis[i] = NEAREST * std::sqrt(cofactor[i] / determinant);
+  return r;
+}
+
+// The squared distance from p to q modulo the lattice, each coordinate's difference taken to the
+// nearest whole cell as refcif's contact check takes it; a very large value where one axis is
+// already out of reach. Each edge is more than twice NEAREST across, so no other lattice vector
+// brings the two points within NEAREST.
+double squared_apart(const Metric& m, const Reach& reach, const double (&p)[3],
+                     const double (&q)[3]) {
+  double d[3];
+  for (int i = 0; i < 3; ++i) {
+    d[i] = q[i] - p[i] - std::nearbyint(q[i] - p[i]);
+    if (std::fabs(d[i]) > reach.axis[i]) return 1e30;
+  }
+  double squared = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) squared += d[i] * m.g[i][j] * d[j];
+  return squared;
+}
+
+// The sites placed so far, in bins by x and y so that a point is held against the few that
+// lie near it: a bin is at least `reach` wide, so that every site within NEAREST of a point lies
+// in the point's bin or a neighbour.
+class Placed {
+ public:
+  Placed(const Reach& reach) {
+    for (int i = 0; i < 2; ++i) {
+      const int fit = static_cast<int>(1.0 / reach.axis[i]);
+      bins_[i] = fit < 3 ? 1 : std::min(fit, 32);
+    }
+    first_.assign(static_cast<std::size_t>(bins_[0] * bins_[1]), -1);
+  }
+  void add(const double (&p)[3]) {
+    const int bin = bin_of(0, p[0]) * bins_[1] + bin_of(1, p[1]);
+    points_.push_back({p[0], p[1], p[2]});
+    next_.push_back(first_[static_cast<std::size_t>(bin)]);
+    first_[static_cast<std::size_t>(bin)] = static_cast<int>(points_.size()) - 1;
+  }
+  // Whether a placed site lies within NEAREST of `image`.
+  bool near(const Metric& m, const Reach& reach, const double (&image)[3]) const {
+    const int bx = bin_of(0, image[0]);
+    const int by = bin_of(1, image[1]);
+    const int wide_x = bins_[0] == 1 ? 0 : 1;
+    const int wide_y = bins_[1] == 1 ? 0 : 1;
+    for (int dx = -wide_x; dx <= wide_x; ++dx) {
+      const int x = (bx + dx + bins_[0]) % bins_[0];
+      for (int dy = -wide_y; dy <= wide_y; ++dy) {
+        const int y = (by + dy + bins_[1]) % bins_[1];
+        for (int k = first_[static_cast<std::size_t>(x * bins_[1] + y)]; k >= 0;
+             k = next_[static_cast<std::size_t>(k)]) {
+          const std::array<double, 3>& site = points_[static_cast<std::size_t>(k)];
+          const double q[3] = {site[0], site[1], site[2]};
+          if (squared_apart(m, reach, q, image) < NEAREST * NEAREST) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  int bin_of(int axis, double x) const {
+    const int bin = static_cast<int>(into_cell(x) * bins_[axis]);
+    return std::min(std::max(bin, 0), bins_[axis] - 1);
+  }
+  int bins_[2] = {1, 1};
+  std::vector<int> first_;
+  std::vector<int> next_;
+  std::vector<std::array<double, 3>> points_;
+};
+
+// Whether the atoms of a site at p keep NEAREST from each other (or are one, closer than
+// SAME_SITE) and from every atom of the sites already placed: p's image under each operation
+// against p and against each placed site, as the contact check compares them.
+bool keeps_apart(const GroupSites& group, const Metric& m, const Reach& reach, const double (&p)[3],
+                 const Placed& placed) {
+  for (const Operation& op : group.operations) {
+    double image[3];
+    apply(op, p, image);
+    const double own = squared_apart(m, reach, p, image);
+    if (own >= SAME_SITE * SAME_SITE && own < NEAREST * NEAREST) return false;
+    if (placed.near(m, reach, image)) return false;
+  }
+  return true;
+}
+
+struct Site {
+  int element = 0;
+  long long v[3] = {};  // x, y, z in 1/unit of an edge
+  int multiplicity = 0;
+  int occupancy = 1000;  // thousandths
+};
+
 // Writes one block and returns its number of atom lines.
 long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
-  // Composition: one to three cations, maybe a framework element, one or two anions.
+  // Composition: one to three cations, maybe a framework element, one or two anions; their counts
+  // come from the sites.
   Element elements[8];
   int count = 0;
   const int cations = r.between(1, 3);
@@ -435,22 +565,162 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
     bool repeated = false;
     for (int j = 0; j < count; ++j) repeated = repeated || elements[j].symbol == symbol;
     if (repeated) continue;
-    const long long n = r.chance(15) ? r.between(1, 39) * 25 : r.between(1, 6) * 100;
-    elements[count++] = {symbol, n};
+    elements[count++].symbol = symbol;
   }
-  if (r.chance(60)) elements[count++] = {r.pick(FRAMEWORK), r.between(1, 4) * 100};
+  if (r.chance(60)) {
+    const std::string_view symbol = r.pick(FRAMEWORK);
+    bool repeated = false;
+    for (int j = 0; j < count; ++j) repeated = repeated || elements[j].symbol == symbol;
+    if (!repeated) elements[count++].symbol = symbol;
+  }
   const std::string_view anion = r.pick(ANIONS);
-  elements[count++] = {anion, r.between(1, 24) * 100};
-  if (anion == "O" && r.chance(10)) elements[count++] = {"F", r.between(1, 2) * 100};
-  const bool hydrate = r.chance(6);
+  bool anion_repeated = false;
+  for (int j = 0; j < count; ++j) anion_repeated = anion_repeated || elements[j].symbol == anion;
+  if (!anion_repeated) elements[count++].symbol = anion;
+  if (anion == "O" && r.chance(10)) elements[count++].symbol = "F";
+  const bool hydrate_drawn = r.chance(6);
+  const int water = r.between(1, 8);
   const System system = pick_system(r);
+  const std::string_view symbol = pick_group(r, system);
+  const GroupSites& group = sites_of(symbol);
+  const int atoms = r.between(min_atoms, max_atoms);
+
+  // Cell: a shape that fits the crystal system, lengths in angstroms with 3 to 5 decimals, scaled
+  // to hold the sites' atoms at 10 to 20 cubic angstroms each, as inorganic crystals do, with no
+  // edge below 3.5 A; angles as the system requires.
+  const int ld = r.between(3, 5);
+  long long scale = 1;
+  for (int i = 0; i < ld; ++i) scale *= 10;
+  double a = r.between(30, 250), b = a, c = a;
+  int alpha = 90000, beta = 90000, gamma = 90000;  // thousandths of a degree
+  switch (system) {
+    case CUBIC: break;
+    case TETRAGONAL: c = r.between(25, 300); break;
+    case TRIGONAL:
+    case HEXAGONAL:
+      c = r.between(40, 600);
+      gamma = 120000;
+      break;
+    case ORTHORHOMBIC:
+      b = r.between(30, 250);
+      c = r.between(30, 250);
+      break;
+    case MONOCLINIC:
+      b = r.between(30, 250);
+      c = r.between(30, 250);
+      beta = r.between(90500, 125000);
+      break;
+    case TRICLINIC:
+      b = r.between(30, 250);
+      c = r.between(30, 250);
+      alpha = r.between(80000, 110000);
+      beta = r.between(80000, 110000);
+      gamma = r.between(80000, 110000);
+      break;
+  }
+  {
+    const Metric shape = metric_of(a, b, c, alpha / 1000.0, beta / 1000.0, gamma / 1000.0);
+    const double(&g)[3][3] = shape.g;
+    const double volume = std::sqrt(g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
+                                    g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                                    g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]));
+    // A quarter of the sites lie on special positions, of half the general multiplicity or less.
+    const double atoms_in_cell = atoms * static_cast<double>(group.operations.size()) * 0.85;
+    const double wanted = atoms_in_cell * r.between(10, 20);
+    // To the millionth, so that a library whose cube root differs in the last bit gives the
+    // same lengths.
+    double factor = std::round(std::cbrt(wanted / volume) * 1e6) / 1e6;
+    factor = std::max(factor, 3.5 / std::min({a, b, c}));
+    a *= factor;
+    b *= factor;
+    c *= factor;
+  }
+  const auto written_length = [&](double length) {
+    return std::llround(length * static_cast<double>(scale)) +
+           static_cast<long long>(r.below(static_cast<std::uint32_t>(scale / 1000)));
+  };
+  const long long la = written_length(a);
+  const long long lb = system == CUBIC || system == TETRAGONAL || system == TRIGONAL ||
+                               system == HEXAGONAL
+                           ? la
+                           : written_length(b);
+  const long long lc = system == CUBIC ? la : written_length(c);
+
+  // Atom sites: label element, x y z, multiplicity, occupancy; each drawn in the block's group
+  // and drawn again while it lies too near a symmetry element for its multiplicity to be certain,
+  // or too near an atom placed before.
+  const Metric metric =
+      metric_of(static_cast<double>(la) / scale, static_cast<double>(lb) / scale,
+                static_cast<double>(lc) / scale, alpha / 1000.0, beta / 1000.0, gamma / 1000.0);
+  const Reach reach = reach_of(metric);
+  const int xd = r.between(4, 5);
+  const long long unit = xd == 4 ? 10000 : 100000;
+  std::vector<Site> sites(static_cast<std::size_t>(atoms));
+  Placed placed(reach);
+  for (int i = 0; i < atoms; ++i) {
+    Site& site = sites[static_cast<std::size_t>(i)];
+    site.element =
+        (i < count) ? i : static_cast<int>(r.below(static_cast<std::uint32_t>(count)));
+    // The position as written, in 1/unit of an edge (a few general ones just below 0).
+    bool special = !group.fixing.empty() && r.chance(25);
+    double written[3];
+    for (int tries = 0;; ++tries) {
+      // A group with few special positions (the centres of P -1) has them all taken soon: the
+      // site then goes where there is room.
+      if (tries == 20) special = false;
+      if (special) {
+        const std::size_t k = r.below(static_cast<std::uint32_t>(group.fixing.size()));
+        double p[3];
+        special_point(group.fixing[k], group.orders[k], r, p);
+        for (int j = 0; j < 3; ++j) {
+          site.v[j] = std::llround(p[j] * static_cast<double>(unit));
+          if (site.v[j] == unit) site.v[j] = 0;
+        }
+      } else {
+        for (long long& x : site.v) {
+          x = r.below(static_cast<std::uint32_t>(unit));
+          if (r.chance(4))
+            x = -static_cast<long long>(r.below(static_cast<std::uint32_t>(unit / 20)));
+        }
+      }
+      for (int j = 0; j < 3; ++j)
+        written[j] = static_cast<double>(site.v[j]) / static_cast<double>(unit);
+      site.multiplicity = orbit_size(group, metric, written);
+      // A block too full to take one more site apart from the others takes it anyway, after
+      // many draws: the cells are made large enough that none has been seen to.
+      if (site.multiplicity != 0 && (keeps_apart(group, metric, reach, written, placed) ||
+                                     tries >= 1000))
+        break;
+    }
+    placed.add(written);
+    if (!r.chance(85)) site.occupancy = r.between(50, 999);
+  }
+
+  // The formula: the sites' content of the cell over Z, the largest number that divides every
+  // multiplicity, to the thousandth; with water, H left out of the sites as most structures leave
+  // it.
+  long long z = 0;
+  for (const Site& site : sites) z = gcd(z, site.multiplicity);
+  for (int e = 0; e < count; ++e) {
+    long long content = 0;  // thousandths of atoms in the cell
+    for (const Site& site : sites)
+      if (site.element == e) content += site.multiplicity * static_cast<long long>(site.occupancy);
+    elements[e].count_thousandths = (content + z / 2) / z;
+  }
+  int oxygen = -1;
+  for (int e = 0; e < count; ++e)
+    if (elements[e].symbol == "O") oxygen = e;
+  const bool hydrate = hydrate_drawn && oxygen >= 0 &&
+                       elements[oxygen].count_thousandths % 1000 == 0 &&
+                       elements[oxygen].count_thousandths >= (water + 1) * 1000;
+  if (hydrate) elements[oxygen].count_thousandths -= water * 1000;
 
   // Title: a name, the compact formula, the system and a remark; a few long ones.
   out.text(r.pick(NAMES));
   out.ch(' ');
   for (int i = 0; i < count; ++i) {
     out.text(elements[i].symbol);
-    formula_count(out, elements[i].count_hundredths);
+    formula_count(out, elements[i].count_thousandths);
   }
   if (hydrate) out.text(".nH2O");
   out.text(", ");
@@ -467,49 +737,14 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
   for (int i = 0; i < count; ++i) {
     if (i > 0) out.ch(' ');
     out.text(elements[i].symbol);
-    formula_count(out, elements[i].count_hundredths);
+    formula_count(out, elements[i].count_thousandths);
   }
   if (hydrate) {
     out.text(" (H2 O)");
-    out.integer(r.between(1, 8));
+    out.integer(water);
   }
   out.line_end();
 
-  // Cell: lengths in angstroms with 3 to 5 decimals, angles as the system requires.
-  const int ld = r.between(3, 5);
-  long long scale = 1;
-  for (int i = 0; i < ld; ++i) scale *= 10;
-  auto length = [&](int low_tenths, int high_tenths) {
-    return static_cast<long long>(r.between(low_tenths, high_tenths)) * scale / 10 +
-           static_cast<long long>(r.below(static_cast<std::uint32_t>(scale / 10)));
-  };
-  long long a = length(30, 250), b = a, c = a;
-  int alpha = 90000, beta = 90000, gamma = 90000;  // thousandths of a degree
-  switch (system) {
-    case CUBIC: break;
-    case TETRAGONAL: c = length(25, 300); break;
-    case TRIGONAL:
-    case HEXAGONAL:
-      c = length(40, 600);
-      gamma = 120000;
-      break;
-    case ORTHORHOMBIC:
-      b = length(30, 250);
-      c = length(30, 250);
-      break;
-    case MONOCLINIC:
-      b = length(30, 250);
-      c = length(30, 250);
-      beta = r.between(90500, 125000);
-      break;
-    case TRICLINIC:
-      b = length(30, 250);
-      c = length(30, 250);
-      alpha = r.between(80000, 110000);
-      beta = r.between(80000, 110000);
-      gamma = r.between(80000, 110000);
-      break;
-  }
   const int angle_style = r.between(0, 2);  // "90", "90.0", "90.000"
   auto angle = [&](int thousandths) {
     if (thousandths % 1000 == 0 && angle_style == 0) {
@@ -521,11 +756,11 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
     }
   };
   const bool split_cell = r.chance(3);  // legacy files sometimes break the cell line
-  out.fixed(a, ld);
+  out.fixed(la, ld);
   out.ch(' ');
-  out.fixed(b, ld);
+  out.fixed(lb, ld);
   out.ch(' ');
-  out.fixed(c, ld);
+  out.fixed(lc, ld);
   if (split_cell) {
     out.line_end();
   } else {
@@ -538,55 +773,20 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
   angle(gamma);
   out.line_end();
 
-  const std::string_view symbol = pick_group(r, system);
   out.text(symbol);
   out.line_end();
 
   // Atom lines: label, multiplicity, Wyckoff letter, x y z, occupancy, Uiso (or Biso).
-  const GroupSites& group = sites_of(symbol);
-  const Metric metric =
-      metric_of(static_cast<double>(a) / scale, static_cast<double>(b) / scale,
-                static_cast<double>(c) / scale, alpha / 1000.0, beta / 1000.0, gamma / 1000.0);
-  const int atoms = r.between(min_atoms, max_atoms);
   const bool aligned = r.chance(30);
-  const int xd = r.between(4, 5);
-  const long long unit = xd == 4 ? 10000 : 100000;
   const bool biso = r.chance(25);
   int serial[8] = {};
-  for (int i = 0; i < atoms; ++i) {
-    const int e = (i < count) ? i : static_cast<int>(r.below(static_cast<std::uint32_t>(count)));
-    // The position as written, in 1/unit of an edge (a few general ones just below 0), drawn
-    // again while it lies too near a symmetry element for its multiplicity to be certain.
-    const bool special = !group.fixing.empty() && r.chance(25);
-    long long v[3];
-    int m = 0;
-    while (m == 0) {
-      if (special) {
-        const std::size_t k = r.below(static_cast<std::uint32_t>(group.fixing.size()));
-        double p[3];
-        special_point(group.fixing[k], group.orders[k], r, p);
-        for (int j = 0; j < 3; ++j) {
-          v[j] = std::llround(p[j] * static_cast<double>(unit));
-          if (v[j] == unit) v[j] = 0;
-        }
-      } else {
-        for (long long& x : v) {
-          x = r.below(static_cast<std::uint32_t>(unit));
-          if (r.chance(4))
-            x = -static_cast<long long>(r.below(static_cast<std::uint32_t>(unit / 20)));
-        }
-      }
-      const double written[3] = {static_cast<double>(v[0]) / static_cast<double>(unit),
-                                 static_cast<double>(v[1]) / static_cast<double>(unit),
-                                 static_cast<double>(v[2]) / static_cast<double>(unit)};
-      m = orbit_size(group, metric, written);
-    }
-
+  for (const Site& site : sites) {
     const std::size_t start = out.mark();
-    out.text(elements[e].symbol);
-    out.integer(++serial[e]);
+    out.text(elements[site.element].symbol);
+    out.integer(++serial[site.element]);
     if (aligned) out.pad_to(start, 6);
     out.ch(' ');
+    const int m = site.multiplicity;
     if (aligned) {
       if (m < 100) out.ch(' ');
       if (m < 10) out.ch(' ');
@@ -597,18 +797,18 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
     for (int k = 0; k < 3; ++k) {
       out.ch(' ');
       if (aligned) {
-        out.fixed_width(v[k], xd, xd + 4);
-      } else if (v[k] == 0 && r.chance(50)) {
+        out.fixed_width(site.v[k], xd, xd + 4);
+      } else if (site.v[k] == 0 && r.chance(50)) {
         out.ch('0');
       } else {
-        out.fixed(v[k], xd);
+        out.fixed(site.v[k], xd);
       }
     }
     out.ch(' ');
-    if (r.chance(85)) {
+    if (site.occupancy == 1000) {
       out.text(aligned ? "1.000" : "1");
     } else {
-      out.fixed(r.between(50, 999), 3);
+      out.fixed(site.occupancy, 3);
     }
     out.ch(' ');
     if (biso) {
