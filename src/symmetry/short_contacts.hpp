@@ -70,6 +70,22 @@ class ContactSearch {
   ShortContacts find(const SettingOperations& operations, const CellMetric& metric);
 
  private:
+  struct Search;
+  void look_at(const Search& search, int i, int j, int g, double first, std::uint64_t& steps,
+               int& partners);
+  void name_partners(const Search& search, int j, int partners);
+  // The plain search: of each image only the sites whose x lies within reach, found in the sites
+  // sorted by x.
+  void find_in_windows(Search& given);
+  // With the fast paths, a block of up to PAIRED_SITES sites (most real ones): each pair of
+  // sites by the first coordinate of the later one's images under every group of operations at
+  // once, in place of a look-up in the sorted sites for each image. The same pairs, distances and
+  // operations: look_at sees each pair's images in the same order. No search of that many sites
+  // comes near the steps after which the plain search gives up. 5 % fewer instructions in a run
+  // of the real structures with -B -x (bench/README.md, "What each fast path buys").
+  void find_by_pairs(Search& given);
+  static constexpr int PAIRED_SITES = 16;
+
   ContactSite sites_[CONTACT_SITES];
   int count_ = 0;
   // The search's own: the sites in ascending x, and the best image of each partner so far.

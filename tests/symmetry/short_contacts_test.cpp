@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fast_paths.hpp"
 #include "symmetry/space_group_setting.hpp"
 
 namespace refcif {
@@ -27,10 +28,10 @@ struct Found {
 
 KeptOperations kept;
 
-// The pairs found among the sites under the setting the symbol names, in the cell; each site's
-// line is its place in the list, from 1.
-std::vector<Found> contacts(std::string_view symbol, const UnitCell& cell,
-                            const std::vector<Site>& sites) {
+// The pairs found among the sites under the setting the symbol names, in the cell, by the
+// search that `paths` chooses; each site's line is its place in the list, from 1.
+std::vector<Found> contacts_by(Paths paths, std::string_view symbol, const UnitCell& cell,
+                               const std::vector<Site>& sites) {
   const SettingCandidates candidates = find_setting_candidates(symbol);
   EXPECT_GE(candidates.count, 1) << symbol;
   const SettingOperations& operations = *kept.find(candidates.settings[0]);
@@ -40,7 +41,10 @@ std::vector<Found> contacts(std::string_view symbol, const UnitCell& cell,
   for (const Site& site : sites) {
     search->add(site.label, {{site.x, site.y, site.z}}, site.occupancy, {++line, 1});
   }
+  const Paths before = chosen_paths;
+  chosen_paths = paths;
   const ShortContacts found = search->find(operations, cell_metric(cell));
+  chosen_paths = before;
   std::vector<Found> pairs;
   for (int k = 0; k < found.count; ++k) {
     const ShortContact& c = found.contacts[k];
@@ -51,6 +55,20 @@ std::vector<Found> contacts(std::string_view symbol, const UnitCell& cell,
                      std::string(c.operation.view())});
   }
   return pairs;
+}
+
+bool operator==(const Found& p, const Found& q) {
+  return p.first == q.first && p.second == q.second && p.distance == q.distance &&
+         p.operation == q.operation;
+}
+
+// The same by both searches (for a block of few sites the fast paths take pairs, the plain
+// search windows of the sites sorted by x), which must find the same pairs to the last bit.
+std::vector<Found> contacts(std::string_view symbol, const UnitCell& cell,
+                            const std::vector<Site>& sites) {
+  const std::vector<Found> fast = contacts_by(Paths::fast, symbol, cell, sites);
+  EXPECT_TRUE(fast == contacts_by(Paths::plain, symbol, cell, sites)) << symbol;
+  return fast;
 }
 
 constexpr UnitCell cube(float a) { return {a, a, a, 90, 90, 90}; }
@@ -165,6 +183,46 @@ TEST(ShortContacts, BoundsOfTheSearch) {
   EXPECT_EQ(search->find(operations, cell_metric(cube(10))).count, 0);
   search->clear();
   EXPECT_EQ(search->count(), 0);
+}
+
+// Blocks of a few sites drawn near each other, their special positions and the cell's edges, in
+// groups of every crystal system: the two searches name the same pairs, the same distances and
+// operations, and so do they for a block of more sites than the pairs' search takes.
+TEST(ShortContacts, BothSearchesFindTheSamePairs) {
+  const struct {
+    std::string_view symbol;
+    UnitCell cell;
+  } groups[] = {
+      {"F m -3 m", cube(4.1f)},
+      {"F d -3 m:2", cube(5.4f)},
+      {"I a -3 d", cube(6.2f)},
+      {"P 63/m m c", {3.2f, 3.2f, 5.2f, 90, 90, 120}},
+      {"R -3 m:H", {4.9f, 4.9f, 13.8f, 90, 90, 120}},
+      {"I 41/a m d:2", {3.8f, 3.8f, 9.5f, 90, 90, 90}},
+      {"P n m a", {5.1f, 6.2f, 4.7f, 90, 90, 90}},
+      {"P 1 21/c 1", {5.3f, 6.1f, 7.4f, 90, 104.5f, 90}},
+      {"C 1 2/c 1", {9.7f, 8.9f, 5.2f, 90, 105.6f, 90}},
+      {"P -1", {5.1f, 6.3f, 7.2f, 85.2f, 101.3f, 94.7f}},
+  };
+  std::uint64_t state = 12345;
+  const auto next = [&] {  // a fraction of a cell, in steps of 1/1000, some on 0, 1/4 and 1/2
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const auto draw = static_cast<int>((state >> 33) % 1300);
+    return draw >= 1000 ? (draw % 3) * 0.25 : draw / 1000.0;
+  };
+  int pairs_found = 0;
+  for (const auto& group : groups) {
+    for (int block = 0; block < 40; ++block) {
+      std::vector<Site> sites;
+      const int count = 1 + block % 12 + (block == 39 ? 30 : 0);
+      for (int k = 0; k < count; ++k) {
+        const double occupancy = k % 5 == 4 ? 0.5 : 1.0;
+        sites.push_back({"S" + std::to_string(k), next(), next(), next(), occupancy});
+      }
+      pairs_found += static_cast<int>(contacts(group.symbol, group.cell, sites).size());
+    }
+  }
+  EXPECT_GT(pairs_found, 100);  // the draws make many contacts to compare
 }
 
 TEST(ShortContacts, LabelsAreCutWhole) {
