@@ -187,7 +187,8 @@ LineOutcome BlockCycle::write_atom_lines() {
 }
 
 void BlockCycle::finish_block(LineOutcome end) {
-  const SymmetryLines lines = explicit_.finish_block(writer_);
+  const SymmetryLines lines = explicit_.finish_block(
+      writer_, request_->table != nullptr ? SitesFormula::wanted : SitesFormula::left_out);
   note_complete_blocks(++summary_->blocks_complete);
   // The atom lines stand between the space-group line and the blank line that ends the block,
   // or the end of the file.

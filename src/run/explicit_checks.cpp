@@ -99,10 +99,10 @@ std::string_view ExplicitChecks::row_tail(const AtomSite& site, AtomSiteRead rea
   return tail_.view();
 }
 
-SymmetryLines ExplicitChecks::finish_block(CifBlockWriter& writer) {
+SymmetryLines ExplicitChecks::finish_block(CifBlockWriter& writer, SitesFormula sites_formula) {
   if (!on_) return {};
   // The setting is chosen by all the block's sites, so its lines follow the atom loop.
-  const SymmetryLines lines = symmetry_.finish();
+  const SymmetryLines lines = symmetry_.finish(sites_formula);
   if (lines.present) {
     writer.write_setting_name_line(lines.setting_name);
     writer.write_int_tables_number_line(lines.number);

@@ -38,8 +38,8 @@ class ExplicitChecks final : public RowCheck {
   RowCheck* row_check() { return on_ ? this : nullptr; }
   // After the atom loop: the chosen setting's lines, Z and the density, the audit line and the
   // loop of the sites' elements, written; the setting's lines returned for the table of blocks
-  // (none without --explicit).
-  SymmetryLines finish_block(CifBlockWriter& writer);
+  // (none without --explicit), with the sites' formula where `sites_formula` wants it.
+  SymmetryLines finish_block(CifBlockWriter& writer, SitesFormula sites_formula);
 
   // Each row's ninth value: the element of its label, once its site is checked against the
   // symmetry, then with a displacement column its eighth field as a number.

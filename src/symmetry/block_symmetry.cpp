@@ -139,7 +139,7 @@ void BlockSymmetry::count_site(const AtomSite& site, int element, int first_orbi
   composition_.add(element, site.multiplicity * site.occupancy, first * site.occupancy);
 }
 
-SymmetryLines BlockSymmetry::finish() {
+SymmetryLines BlockSymmetry::finish(SitesFormula sites_formula) {
   assert(space_group_ != nullptr);
   const SettingCandidates& candidates = symmetry_.candidates;
   SymmetryLines lines;
@@ -173,7 +173,7 @@ SymmetryLines BlockSymmetry::finish() {
   lines.site_elements = {site_elements_, static_cast<std::size_t>(site_element_count_)};
   check_composition(candidates.count == 0 || choice.candidate != 0 ? CellCount::given
                                                                    : CellCount::first_candidate,
-                    lines);
+                    sites_formula, lines);
   if (candidates.count > 0) warn_short_contacts(*symmetry_.operations[choice.candidate]);
   space_group_ = nullptr;
   cell_ = nullptr;
@@ -196,12 +196,13 @@ void BlockSymmetry::warn_undecided(const SettingChoice& choice) {
            .view());
 }
 
-void BlockSymmetry::check_composition(CellCount count, SymmetryLines& lines) {
-  sites_formula_.clear();
+void BlockSymmetry::check_composition(CellCount count, SitesFormula wanted, SymmetryLines& lines) {
   if (!composition_.known()) return;
   const Composition composition = compose(composition_, count, formula_elements_);
-  sites_formula_ = sites_formula(composition);
-  lines.sites_formula = sites_formula_.view();
+  if (wanted == SitesFormula::wanted) {
+    sites_formula_ = sites_formula(composition);
+    lines.sites_formula = sites_formula_.view();
+  }
   if (formula_elements_.empty()) return;
   const int units = formula_units(composition, FORMULA_UNITS_TOLERANCE);
   if (units > 0) {
@@ -210,7 +211,8 @@ void BlockSymmetry::check_composition(CellCount count, SymmetryLines& lines) {
         crystal_density(units, formula_mass(formula_elements_), volume_as_written(volume_));
   } else if (formula_units(composition, COMPOSITION_TOLERANCE) == 0) {
     warn(first_atom_line_,
-         composition_warning(sites_formula_.view(), formula_counts(composition).view()).view());
+         composition_warning(sites_formula(composition).view(), formula_counts(composition).view())
+             .view());
   }
 }
 

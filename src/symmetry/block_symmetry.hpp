@@ -46,8 +46,9 @@ class BlockSymmetry {
   // The same for a site read from its line already.
   ElementSymbol check_site(const AtomSite& site, AtomSiteRead read, InputLocation where);
   // Chooses the setting, gives the warnings kept for it and those about the whole block, and
-  // returns its lines, valid until the next block begins.
-  SymmetryLines finish();
+  // returns its lines, valid until the next block begins; their sites' formula only where
+  // `sites_formula` asks for it (the table of blocks), since no CIF item holds it.
+  SymmetryLines finish(SitesFormula sites_formula = SitesFormula::wanted);
 
  private:
   void warn(InputLocation where, std::string_view text) { warnings_.warn(where, text, label_); }
@@ -55,7 +56,7 @@ class BlockSymmetry {
   void warn_about_element(std::string_view label, const SiteElement& element, InputLocation where);
   void count_site(const AtomSite& site, int element, int first_orbit);
   void warn_undecided(const SettingChoice& choice);
-  void check_composition(CellCount count, SymmetryLines& lines);
+  void check_composition(CellCount count, SitesFormula sites_formula, SymmetryLines& lines);
   void warn_short_contacts(const SettingOperations& operations);
 
   WarningSink& warnings_;

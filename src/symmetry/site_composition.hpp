@@ -55,12 +55,14 @@ class SiteComposition {
 
 // One element of the sites or the formula: its content of the cell and its formula count.
 struct CompositionRow {
-  int element = 0;  // ElementTable position
-  double sites = 0;
-  double formula = 0;
+  int element;  // ElementTable position
+  double sites;
+  double formula;
 };
 
-// The sites' elements in their order, then the formula's others in the formula's order.
+// The sites' elements in their order, then the formula's others in the formula's order. Only
+// the first `count` rows are set: a block's composition is made once a block, and the table's
+// every row would be written for nothing.
 struct Composition {
   int count = 0;
   int site_rows = 0;  // the first rows, the sites' elements

@@ -137,7 +137,14 @@ int stabiliser_order(const SettingOperations& ops, const CellMetric& m,
         continue;
       if (!within_reach(m, 2, row_coordinate(ops.later_rows[1][member], p) - p.x[2], d[2]))
         continue;
-      if (squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE) ++order;
+      // An image on the position itself to the last bit, as most images of a special position
+      // are, is counted without the metric, which would give 0 for it (fast paths only): 15 %
+      // fewer instructions in the orbits of the real structures, and 10 % in their contact
+      // search, which does the same (bench/README.md, "What each fast path buys").
+      if ((fast_paths() && d[0] == 0 && d[1] == 0 && d[2] == 0) ||
+          squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE) {
+        ++order;
+      }
     }
   }
   return order;

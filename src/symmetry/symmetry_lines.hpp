@@ -28,4 +28,7 @@ struct SymmetryLines {
   std::string_view sites_formula;                // "Na4 Cl4"; empty when the content is not known
 };
 
+// Whether the sites' formula is wanted in the lines: only the table of blocks shows it.
+enum class SitesFormula : bool { left_out, wanted };
+
 }  // namespace refcif
