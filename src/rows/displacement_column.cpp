@@ -1,7 +1,13 @@
 #include "rows/displacement_column.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "cif/bare_values.hpp"
 #include "common/ascii_classes.hpp"
@@ -85,13 +91,74 @@ std::string_view displacement_value(std::string_view field) {
   return field;
 }
 
-std::string_view eighth_field(std::string_view line, bool whole) {
+namespace {
+
+// The eighth field, a field at a time.
+std::string_view eighth_field_fallback(std::string_view line) {
   std::size_t position = 0;
   std::string_view field;
   for (std::size_t n = 0; n < ATOM_ROW_VALUES; ++n) {
     field = next_field(line, position);
     if (field.empty()) return {};
   }
+  return field;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// The same field found by the blanks and tabs of 16 bytes at a time: where a field starts is a
+// byte of neither after one of them (or at the line's start), and the eighth start's field ends
+// at the next one, or at the line's end.
+std::string_view eighth_field_sse2(std::string_view line) {
+  const std::size_t size = line.size();
+  std::size_t fields = 0;
+  std::uint32_t after_separator = 1;
+  std::size_t start = 0;
+  bool in_eighth = false;
+  for (std::size_t base = 0; base < size; base += 16) {
+    const char* block = line.data() + base;
+    char tail[16];
+    if (size - base < 16) {
+      // Blanks past the line's end end a field there.
+      std::memset(tail, ' ', sizeof tail);
+      std::memcpy(tail, block, size - base);
+      block = tail;
+    }
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const auto separators = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+    if (in_eighth) {
+      if (separators != 0) return line.substr(start, base + std::countr_zero(separators) - start);
+      continue;
+    }
+    for (std::uint32_t starts = ~separators & ((separators << 1) | after_separator) & 0xFFFF;
+         starts != 0; starts &= starts - 1) {
+      if (++fields < ATOM_ROW_VALUES) continue;
+      const auto first = static_cast<unsigned>(std::countr_zero(starts));
+      start = base + first;
+      const std::uint32_t ends = separators & (~std::uint32_t{0} << first);
+      if (ends != 0) return line.substr(start, base + std::countr_zero(ends) - start);
+      in_eighth = true;
+      break;
+    }
+    after_separator = (separators >> 15) & 1;
+  }
+  return in_eighth ? line.substr(start) : std::string_view();
+}
+#endif
+
+}  // namespace
+
+std::string_view eighth_field(std::string_view line, bool whole) {
+  // Found by vector compares where the compiler targets SSE2: a tenth of the instructions of a
+  // field at a time, which the first pass takes once for every atom line (bench/README.md,
+  // "What each fast path buys").
+#if defined(__SSE2__) || defined(_M_X64)
+  const std::string_view field =
+      fast_paths() ? eighth_field_sse2(line) : eighth_field_fallback(line);
+#else
+  const std::string_view field = eighth_field_fallback(line);
+#endif
+  if (field.empty()) return {};
   // A field that reaches the end of a line's start may go on after it.
   if (!whole && field.data() + field.size() == line.data() + line.size()) return {};
   return field;
@@ -166,35 +233,13 @@ namespace {
 // The longest line whose fields are found where the reader holds it.
 constexpr std::size_t HELD_LINE_MAX = 4096;
 
-// The short plain lines that lie one after another from the next record on, taken with their
-// eighth fields; false when the next record is no such line.
-bool tally_short_plain_lines(RecordReader& reader, DisplacementTally& tally) {
-  constexpr std::size_t RUN_LINES = 64;
-  const std::string_view ahead = reader.held_records_ahead();
-  if (ahead.empty()) return false;
-  ShortLineFields lines[RUN_LINES];
-  const ShortRows found = find_short_plain_lines(ahead.data(), ahead.size(),
-                                                 reader.held_after(ahead.data()), lines, RUN_LINES);
-  if (found.count == 0) return false;
-  for (std::size_t k = 0; k < found.count; ++k) {
-    tally.add(short_line_eighth_field(ahead.data() + lines[k].start, lines[k]));
-  }
-  reader.take_held_records(found.count, ahead.data() + found.last_start,
-                           ahead.data() + found.end - 1);
-  return true;
-}
-
 }  // namespace
 
 DisplacementTally tally_atom_lines(RecordReader& reader) {
   DisplacementTally tally;
   for (;;) {
-    // Most atom lines are short plain lines: found many at a time where the reader holds them,
-    // as their copy finds them, each with the end of its eighth field. With the two paths below
-    // and the short decimals of number_value, the pass takes 32.7 M instructions instead of
-    // 83.7 M, a quarter of a run with -x (bench/README.md, "What each fast path buys").
-    if (fast_paths() && tally_short_plain_lines(reader, tally)) continue;
-    // Another line the reader holds whole is looked at where it lies, a field at a time.
+    // A line the reader holds whole is looked at where it lies: its eighth field found by vector
+    // compares, and the number read by the short decimals of number_value.
     std::string_view line;
     if (fast_paths() && reader.begin_held_record(HELD_LINE_MAX, line)) {
       if (is_blank_line(line)) return tally;  // the blank line that ends the block

@@ -121,9 +121,6 @@ struct ContactSearch::Search {
     cells[2] = nearest_whole(d[2]);
     d[2] -= cells[2];
     if (!(std::fabs(d[2]) <= reach_z)) continue;
-    // A site's image on the site itself to the last bit, as most images of a special position
-    // are, is the site (its squared distance would be 0).
-    if (i == j && fast_paths() && d[0] == 0 && d[1] == 0 && d[2] == 0) continue;
     const double squared = squared_length(search.metric, d);
     if (!(squared < CONTACT_SQUARED) || (i == j && squared < SAME_SQUARED)) continue;
     // Of images equally near (within rounding) the operation listed first names the pair,

@@ -139,8 +139,8 @@ int stabiliser_order(const SettingOperations& ops, const CellMetric& m,
         continue;
       // An image on the position itself to the last bit, as most images of a special position
       // are, is counted without the metric, which would give 0 for it (fast paths only): 15 %
-      // fewer instructions in the orbits of the real structures, and 10 % in their contact
-      // search, which does the same (bench/README.md, "What each fast path buys").
+      // fewer instructions in the orbits of the real structures (bench/README.md, "What each
+      // fast path buys").
       if ((fast_paths() && d[0] == 0 && d[1] == 0 && d[2] == 0) ||
           squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE) {
         ++order;

@@ -30,11 +30,53 @@ TEST(DisplacementColumn, NumbersAsCifWritesThem) {
 }
 
 TEST(DisplacementColumn, EighthFieldOfALineOrItsStart) {
-  EXPECT_EQ(eighth_field("Na1 4 a 0 0 0 1 0.01", true), "0.01");
-  EXPECT_EQ(eighth_field("\tNa1  4\ta 0 0 0 1   0.01(2)  x y", true), "0.01(2)");
-  EXPECT_EQ(eighth_field("Na1 4 a 0 0 0 1", true), "");
-  EXPECT_EQ(eighth_field("Na1 4 a 0 0 0 1 0.01", false), "");  // it may go on
-  EXPECT_EQ(eighth_field("Na1 4 a 0 0 0 1 0.01 ", false), "0.01");
+  const Paths before = chosen_paths;
+  for (const Paths paths : {Paths::fast, Paths::plain}) {
+    chosen_paths = paths;
+    EXPECT_EQ(eighth_field("Na1 4 a 0 0 0 1 0.01", true), "0.01");
+    EXPECT_EQ(eighth_field("\tNa1  4\ta 0 0 0 1   0.01(2)  x y", true), "0.01(2)");
+    EXPECT_EQ(eighth_field("Na1 4 a 0 0 0 1", true), "");
+    EXPECT_EQ(eighth_field("Na1 4 a 0 0 0 1 0.01", false), "");  // it may go on
+    EXPECT_EQ(eighth_field("Na1 4 a 0 0 0 1 0.01 ", false), "0.01");
+    // Fields across the 16 bytes the fast path looks at together, and a line of 32.
+    EXPECT_EQ(eighth_field("Oxygen_of_water1 4 a 0 0 0 1 0.0123456789012345 x", true),
+              "0.0123456789012345");
+    EXPECT_EQ(eighth_field("A 1 a 0.1 0.2 0.3 1 0.0123456", true), "0.0123456");
+    EXPECT_EQ(eighth_field("                1 2 3 4 5 6 7 8", true), "8");
+  }
+  chosen_paths = before;
+}
+
+// Lines of fields of every length between blanks and tabs: the fast path's field is the plain
+// one's, the same bytes of the line.
+TEST(DisplacementColumn, EighthFieldBothWays) {
+  std::uint64_t state = 99;
+  const auto draw = [&](unsigned n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>((state >> 33) % n);
+  };
+  const Paths before = chosen_paths;
+  for (int k = 0; k < 20000; ++k) {
+    std::string line;
+    const unsigned fields = draw(12);
+    for (unsigned f = 0; f < fields; ++f) {
+      for (unsigned gap = draw(f == 0 ? 3 : 4) + (f == 0 ? 0 : 1); gap > 0; --gap)
+        line += draw(3) == 0 ? '\t' : ' ';
+      line.append(1 + draw(draw(4) == 0 ? 30 : 6), static_cast<char>('a' + f));
+    }
+    for (unsigned gap = draw(3); gap > 0; --gap) line += ' ';
+    for (const bool whole : {true, false}) {
+      chosen_paths = Paths::plain;
+      const std::string_view plain = eighth_field(line, whole);
+      chosen_paths = Paths::fast;
+      const std::string_view fast = eighth_field(line, whole);
+      ASSERT_EQ(fast.empty(), plain.empty()) << "'" << line << "'";
+      if (plain.empty()) continue;
+      ASSERT_EQ(fast.data(), plain.data()) << "'" << line << "'";
+      ASSERT_EQ(fast.size(), plain.size()) << "'" << line << "'";
+    }
+  }
+  chosen_paths = before;
 }
 
 struct MedianCase {
