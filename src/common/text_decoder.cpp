@@ -3,8 +3,14 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define REFCIF_TEXT_SSE2 1
+#endif
+
 #include "common/ascii_classes.hpp"
 #include "common/cif_ascii.hpp"
+#include "common/fast_paths.hpp"
 #include "common/utf8_cut.hpp"
 #include "common/windows_1252.hpp"
 
@@ -24,7 +30,46 @@ constexpr auto PLAIN = [] {
 
 }  // namespace
 
+namespace {
+
+#ifdef REFCIF_TEXT_SSE2
+// The bytes of `text` 16 at a time, the last ones in blanks; `flagged` marks the bytes looked
+// for, and the result says whether any was found.
+template <typename Flagged>
+bool any_byte(std::string_view text, Flagged flagged) {
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    if (_mm_movemask_epi8(flagged(bytes)) != 0) return true;
+  }
+  if (at == text.size()) return false;
+  char tail[16];
+  std::memset(tail, ' ', sizeof tail);
+  std::memcpy(tail, text.data() + at, text.size() - at);
+  return _mm_movemask_epi8(flagged(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail)))) != 0;
+}
+
+// Bytes from 0x80 on: their top bit.
+inline __m128i beyond_ascii(__m128i bytes) { return bytes; }
+
+// Bytes that are not plain: compared as signed bytes, those from 0x80 on are below the blank
+// too; then DEL; the tab is plain.
+inline __m128i not_plain(__m128i bytes) {
+  const __m128i below_blank = _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '));
+  const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+  return _mm_or_si128(_mm_andnot_si128(tab, below_blank),
+                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+}
+#endif
+
+}  // namespace
+
 TextReading choose_reading(std::string_view held, bool whole) {
+#ifdef REFCIF_TEXT_SSE2
+  // Text in ASCII, as nearly every title, formula and space-group line is, is UTF-8 whole, told
+  // 16 bytes at a time (bench/README.md, "What each fast path buys").
+  if (fast_paths() && !any_byte(held, beyond_ascii)) return TextReading::utf8;
+#endif
   Utf8Validator validator;
   validator.feed(held);
   const bool well_formed = whole ? validator.complete() : validator.valid();
@@ -32,6 +77,12 @@ TextReading choose_reading(std::string_view held, bool whole) {
 }
 
 bool is_plain_text(std::string_view text) {
+#ifdef REFCIF_TEXT_SSE2
+  // 16 bytes at a time where the compiler targets SSE2: a fifth of the instructions of a byte
+  // at a time, for every text of a block's head that is written (bench/README.md, "What each
+  // fast path buys").
+  if (fast_paths()) return !any_byte(text, not_plain);
+#endif
   for (const char c : text) {
     if (!PLAIN[static_cast<unsigned char>(c)]) return false;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/fast_paths.hpp"
+
 namespace refcif {
 namespace {
 
@@ -112,6 +114,36 @@ TEST(IsPlainText, IsPrintableAsciiAndTabsOnly) {
       EXPECT_EQ(decode_whole(c.line, c.coding).text, c.line);
     }
   }
+}
+
+// Texts of every length up to a few vectors' worth, plain or with one byte of each other kind
+// anywhere: the fast paths (16 bytes at a time) tell plain text and the reading as the plain
+// paths do.
+TEST(IsPlainText, BothPathsAgree) {
+  const std::string odd[] = {"\x7F", "\x1F", std::string(1, '\0'), "\r",   "\xC3\x85",
+                             "\xC3", "\x85", "\xE2\x82\xAC",       "\xFF", "\t"};
+  const Paths before = chosen_paths;
+  for (std::size_t length = 0; length <= 50; ++length) {
+    const std::string plain(length, 'x');
+    std::vector<std::string> texts = {plain};
+    for (const std::string& other : odd) {
+      for (std::size_t at = 0; at <= length; at += 7) {
+        texts.push_back(plain.substr(0, at) + other + plain.substr(at));
+      }
+      texts.push_back(plain + other);
+    }
+    for (const std::string& text : texts) {
+      for (const bool whole : {true, false}) {
+        chosen_paths = Paths::plain;
+        const bool plain_text = is_plain_text(text);
+        const TextReading reading = choose_reading(text, whole);
+        chosen_paths = Paths::fast;
+        EXPECT_EQ(is_plain_text(text), plain_text) << text.size() << " bytes";
+        EXPECT_EQ(choose_reading(text, whole), reading) << text.size() << " bytes";
+      }
+    }
+  }
+  chosen_paths = before;
 }
 
 TEST(ChooseReading, TakesAPartThatStopsInsideACharacterAsUtf8OnlyWhenMoreFollows) {
