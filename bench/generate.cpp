@@ -640,10 +640,10 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
            static_cast<long long>(r.below(static_cast<std::uint32_t>(scale / 1000)));
   };
   const long long la = written_length(a);
-  const long long lb = system == CUBIC || system == TETRAGONAL || system == TRIGONAL ||
-                               system == HEXAGONAL
-                           ? la
-                           : written_length(b);
+  const long long lb =
+      system == CUBIC || system == TETRAGONAL || system == TRIGONAL || system == HEXAGONAL
+          ? la
+          : written_length(b);
   const long long lc = system == CUBIC ? la : written_length(c);
 
   // Atom sites: label element, x y z, multiplicity, occupancy; each drawn in the block's group
@@ -659,8 +659,7 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
   Placed placed(reach);
   for (int i = 0; i < atoms; ++i) {
     Site& site = sites[static_cast<std::size_t>(i)];
-    site.element =
-        (i < count) ? i : static_cast<int>(r.below(static_cast<std::uint32_t>(count)));
+    site.element = (i < count) ? i : static_cast<int>(r.below(static_cast<std::uint32_t>(count)));
     // The position as written, in 1/unit of an edge (a few general ones just below 0).
     bool special = !group.fixing.empty() && r.chance(25);
     double written[3];
@@ -688,8 +687,8 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
       site.multiplicity = orbit_size(group, metric, written);
       // A block too full to take one more site apart from the others takes it anyway, after
       // many draws: the cells are made large enough that none has been seen to.
-      if (site.multiplicity != 0 && (keeps_apart(group, metric, reach, written, placed) ||
-                                     tries >= 1000))
+      if (site.multiplicity != 0 &&
+          (keeps_apart(group, metric, reach, written, placed) || tries >= 1000))
         break;
     }
     placed.add(written);
