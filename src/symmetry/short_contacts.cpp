@@ -89,6 +89,7 @@ struct ContactSearch::Search {
 // Site i (of a line up to j's) against the images of site j under group g of the operations,
 // whose first coordinate is `first`: each image near enough kept as i's best, when it is.
 // `steps` counts what it does, `partners` the partners of j so far.
+template <ContactSearch::ImagesOnTheSite ON_THE_SITE>
 [[gnu::always_inline]] inline void ContactSearch::look_at(const Search& search, int i, int j, int g,
                                                           double first, std::uint64_t& steps,
                                                           int& partners) {
@@ -121,6 +122,10 @@ struct ContactSearch::Search {
     cells[2] = nearest_whole(d[2]);
     d[2] -= cells[2];
     if (!(std::fabs(d[2]) <= reach_z)) continue;
+    // A site's image on the site itself to the last bit, as most images of a special position
+    // are, is the site: its squared distance would be 0.
+    if (ON_THE_SITE == ImagesOnTheSite::passed && i == j && d[0] == 0 && d[1] == 0 && d[2] == 0)
+      continue;
     const double squared = squared_length(search.metric, d);
     if (!(squared < CONTACT_SQUARED) || (i == j && squared < SAME_SQUARED)) continue;
     // Of images equally near (within rounding) the operation listed first names the pair,
@@ -198,14 +203,18 @@ void ContactSearch::find_in_windows(Search& given) {
     const auto look_between = [&](int g, double first, double from_x, double to_x) {
       int k = static_cast<int>(std::lower_bound(sorted_x_, sorted_x_ + n, from_x) - sorted_x_);
       for (; k < n && sorted_x_[k] <= to_x; ++k) {
-        if (by_x_[k] <= j) look_at(search, by_x_[k], j, g, first, steps, partners);
+        if (by_x_[k] <= j) {
+          look_at<ImagesOnTheSite::measured>(search, by_x_[k], j, g, first, steps, partners);
+        }
       }
     };
     for (int g = 0; g < groups.count && steps < SEARCH_STEPS; ++g) {
       const double first = groups.rotation[0][g] * later.x[0] + groups.rotation[1][g] * later.x[1] +
                            groups.rotation[2][g] * later.x[2] + groups.image_translation[g];
       if (reach >= 0.5) {  // a cell less than a contact wide: every site is near in x
-        for (int i = 0; i <= j; ++i) look_at(search, i, j, g, first, steps, partners);
+        for (int i = 0; i <= j; ++i) {
+          look_at<ImagesOnTheSite::measured>(search, i, j, g, first, steps, partners);
+        }
         continue;
       }
       double c = first - nearest_whole(first);
@@ -290,7 +299,7 @@ void ContactSearch::find_by_pairs(Search& given) {
       for (std::uint64_t near = near_in_x(first, groups.count, sites_[i].x[0], search.reach[0]);
            near != 0; near &= near - 1) {
         const int g = std::countr_zero(near);
-        look_at(search, i, j, g, first[g], steps, partners);
+        look_at<ImagesOnTheSite::passed>(search, i, j, g, first[g], steps, partners);
       }
     }
     name_partners(search, j, partners);

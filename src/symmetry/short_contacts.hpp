@@ -71,6 +71,10 @@ class ContactSearch {
 
  private:
   struct Search;
+  // Whether an image of a site on the site itself to the last bit is passed over or measured
+  // (to a distance of 0) like any other: the pairs' search passes it over, the plain one measures.
+  enum class ImagesOnTheSite : bool { measured, passed };
+  template <ImagesOnTheSite ON_THE_SITE>
   void look_at(const Search& search, int i, int j, int g, double first, std::uint64_t& steps,
                int& partners);
   void name_partners(const Search& search, int j, int partners);
