@@ -1,8 +1,8 @@
 // The program's fast paths (the vector byte classes, the runs of short lines, the short
 // decimals, the orbit's vector pass and its images on the site, the contact search by pairs,
 // the eighth field and the text checks by vector compares, the Fw.d edit in integers) each have
-// a plain form beside them that gives the same bytes. REFCIF_PLAIN_PATHS=1 in the environment sends every run
-// through the plain forms only, so that the program can be compared with itself.
+// a plain form beside them that gives the same bytes. REFCIF_PLAIN_PATHS=1 in the environment sends
+// every run through the plain forms only, so that the program can be compared with itself.
 #pragma once
 
 namespace refcif {

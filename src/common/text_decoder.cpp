@@ -49,9 +49,6 @@ bool any_byte(std::string_view text, Flagged flagged) {
   return _mm_movemask_epi8(flagged(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail)))) != 0;
 }
 
-// Bytes from 0x80 on: their top bit.
-inline __m128i beyond_ascii(__m128i bytes) { return bytes; }
-
 // Bytes that are not plain: compared as signed bytes, those from 0x80 on are below the blank
 // too; then DEL; the tab is plain.
 inline __m128i not_plain(__m128i bytes) {
@@ -65,11 +62,6 @@ inline __m128i not_plain(__m128i bytes) {
 }  // namespace
 
 TextReading choose_reading(std::string_view held, bool whole) {
-#ifdef REFCIF_TEXT_SSE2
-  // Text in ASCII, as nearly every title, formula and space-group line is, is UTF-8 whole, told
-  // 16 bytes at a time (bench/README.md, "What each fast path buys").
-  if (fast_paths() && !any_byte(held, beyond_ascii)) return TextReading::utf8;
-#endif
   Utf8Validator validator;
   validator.feed(held);
   const bool well_formed = whole ? validator.complete() : validator.valid();
@@ -78,9 +70,9 @@ TextReading choose_reading(std::string_view held, bool whole) {
 
 bool is_plain_text(std::string_view text) {
 #ifdef REFCIF_TEXT_SSE2
-  // 16 bytes at a time where the compiler targets SSE2: a fifth of the instructions of a byte
-  // at a time, for every text of a block's head that is written (bench/README.md, "What each
-  // fast path buys").
+  // 16 bytes at a time where the compiler targets SSE2, for every text of a block's head that is
+  // written: 2 % fewer instructions in a run with -B -q (bench/README.md, "What each fast path
+  // buys").
   if (fast_paths()) return !any_byte(text, not_plain);
 #endif
   for (const char c : text) {

@@ -149,9 +149,9 @@ std::string_view eighth_field_sse2(std::string_view line) {
 }  // namespace
 
 std::string_view eighth_field(std::string_view line, bool whole) {
-  // Found by vector compares where the compiler targets SSE2: a tenth of the instructions of a
-  // field at a time, which the first pass takes once for every atom line (bench/README.md,
-  // "What each fast path buys").
+  // Found by vector compares where the compiler targets SSE2, once for every atom line in the
+  // first pass: 4 % fewer instructions in a run of the real structures with -B -x, 7 % of the
+  // generated ones (bench/README.md, "What each fast path buys").
 #if defined(__SSE2__) || defined(_M_X64)
   const std::string_view field =
       fast_paths() ? eighth_field_sse2(line) : eighth_field_fallback(line);

@@ -72,7 +72,8 @@ class ContactSearch {
  private:
   struct Search;
   // Whether an image of a site on the site itself to the last bit is passed over or measured
-  // (to a distance of 0) like any other: the pairs' search passes it over, the plain one measures.
+  // (to a distance of 0) like any other: the pairs' search passes it over (2 % fewer instructions
+  // in a run of the real structures with -B -x), the plain one measures.
   enum class ImagesOnTheSite : bool { measured, passed };
   template <ImagesOnTheSite ON_THE_SITE>
   void look_at(const Search& search, int i, int j, int g, double first, std::uint64_t& steps,
@@ -85,7 +86,7 @@ class ContactSearch {
   // sites by the first coordinate of the later one's images under every group of operations at
   // once, in place of a look-up in the sorted sites for each image. The same pairs, distances and
   // operations: look_at sees each pair's images in the same order. No search of that many sites
-  // comes near the steps after which the plain search gives up. 5 % fewer instructions in a run
+  // comes near the steps after which the plain search gives up. 7 % fewer instructions in a run
   // of the real structures with -B -x (bench/README.md, "What each fast path buys").
   void find_by_pairs(Search& given);
   static constexpr int PAIRED_SITES = 16;

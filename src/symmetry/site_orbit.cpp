@@ -138,9 +138,9 @@ int stabiliser_order(const SettingOperations& ops, const CellMetric& m,
       if (!within_reach(m, 2, row_coordinate(ops.later_rows[1][member], p) - p.x[2], d[2]))
         continue;
       // An image on the position itself to the last bit, as most images of a special position
-      // are, is counted without the metric, which would give 0 for it (fast paths only): 15 %
-      // fewer instructions in the orbits of the real structures (bench/README.md, "What each
-      // fast path buys").
+      // are, is counted without the metric, which would give 0 for it (fast paths only): 2 %
+      // fewer instructions in a run of the real structures with -B -x (bench/README.md, "What
+      // each fast path buys").
       if ((fast_paths() && d[0] == 0 && d[1] == 0 && d[2] == 0) ||
           squared_length(m, d) < SAME_SITE_DISTANCE * SAME_SITE_DISTANCE) {
         ++order;

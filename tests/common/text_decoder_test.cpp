@@ -117,11 +117,9 @@ TEST(IsPlainText, IsPrintableAsciiAndTabsOnly) {
 }
 
 // Texts of every length up to a few vectors' worth, plain or with one byte of each other kind
-// anywhere: the fast paths (16 bytes at a time) tell plain text and the reading as the plain
-// paths do.
+// anywhere: the fast path (16 bytes at a time) tells plain text as the plain path does.
 TEST(IsPlainText, BothPathsAgree) {
-  const std::string odd[] = {"\x7F", "\x1F", std::string(1, '\0'), "\r",   "\xC3\x85",
-                             "\xC3", "\x85", "\xE2\x82\xAC",       "\xFF", "\t"};
+  const std::string odd[] = {"\x7F", "\x1F", std::string(1, '\0'), "\r", "\xC3\x85", "\xFF", "\t"};
   const Paths before = chosen_paths;
   for (std::size_t length = 0; length <= 50; ++length) {
     const std::string plain(length, 'x');
@@ -133,14 +131,10 @@ TEST(IsPlainText, BothPathsAgree) {
       texts.push_back(plain + other);
     }
     for (const std::string& text : texts) {
-      for (const bool whole : {true, false}) {
-        chosen_paths = Paths::plain;
-        const bool plain_text = is_plain_text(text);
-        const TextReading reading = choose_reading(text, whole);
-        chosen_paths = Paths::fast;
-        EXPECT_EQ(is_plain_text(text), plain_text) << text.size() << " bytes";
-        EXPECT_EQ(choose_reading(text, whole), reading) << text.size() << " bytes";
-      }
+      chosen_paths = Paths::plain;
+      const bool plain_text = is_plain_text(text);
+      chosen_paths = Paths::fast;
+      EXPECT_EQ(is_plain_text(text), plain_text) << text.size() << " bytes";
     }
   }
   chosen_paths = before;
