@@ -90,8 +90,10 @@ std::uint32_t run_names(const CommandLine& command, RunRequest& request, bool pr
 
 std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals) {
   // The folder of -o is looked at before anything is read or written, the dialogue's prompt too.
-  if (!command.output_dir.empty() && !platform::directory_exists(std::string(command.output_dir))) {
-    const bool there = platform::path_exists(std::string(command.output_dir));
+  const PathKind output_dir =
+      command.output_dir.empty() ? PathKind::folder : path_kind(command.output_dir);
+  if (output_dir != PathKind::folder) {
+    const bool there = output_dir == PathKind::other;
     write_error_line("refcif: -o " + std::string(command.output_dir) +
                      (there ? ": not a folder" : ": no such folder"));
     return USAGE_ERROR_STATUS;
