@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <unordered_set>
 
 #include "common/cif_check.hpp"
 #include "fuzz_support.hpp"
@@ -33,11 +32,16 @@ struct NameOutcome {
 
 // Whether an output was found right before for the same input and the same options that shape
 // it: the checks are a function of these alone, and mutations often leave an output as it was
-// (a bit of the option block that touches no block, bytes that no record reads). Keeps the hash.
+// (a bit of the option block that touches no block, bytes that no record reads). Keeps the hash
+// in a table of fixed size, each in the slot its value names: no allocation, which would make
+// libFuzzer run each input again to look for a leak.
 bool verified_before(std::size_t key) {
-  static std::unordered_set<std::size_t> verified;
-  if (verified.size() > 1'000'000) verified.clear();  // about 40 MB
-  return !verified.insert(key).second;
+  constexpr std::size_t SLOTS = std::size_t{1} << 20;  // 8 MB
+  static std::size_t* const verified = new std::size_t[SLOTS]();
+  std::size_t& slot = verified[key % SLOTS];
+  if (slot == key) return true;
+  slot = key;
+  return false;
 }
 
 bool starts_with(const std::string& text, const std::string& start) {

@@ -24,10 +24,10 @@ struct SiteFields {
 };
 
 struct ExpectedComposition {
-  bool known = false;  // every site's element, multiplicity and occupancy read
+  bool known = false;         // every site's element, multiplicity and occupancy read
   std::string sites_formula;  // "Na4 Cl4"
-  bool z_sure = false;  // false where a quotient lies too near a bound to tell
-  int z = 0;            // 0: none
+  bool z_sure = false;        // false where a quotient lies too near a bound to tell
+  int z = 0;                  // 0: none
 };
 
 ExpectedComposition expected_composition(std::span<const SiteFields> sites,

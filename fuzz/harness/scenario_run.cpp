@@ -353,7 +353,9 @@ void convert(const Scenario& s, const CommandLine& command, MemoryFiles& files, 
   InterruptWatch watch{files, s.error_terminal, 0, {}};
   files.error_written = InterruptWatch::after_write;
   files.written_context = &watch;
-  run.status = run_conversions(command, terminals);
+  // Kept from execution to execution, as a batch keeps them from NAME to NAME.
+  static KeptSymmetry& kept = *new KeptSymmetry();
+  run.status = run_conversions(command, terminals, &kept);
   watch.catch_up();
   run.screen = watch.screen.screen();
   platform::CollectedBytes* sets[platform::WATCHED_MAX];

@@ -78,7 +78,8 @@ void check_table_row(const std::vector<std::string>& fields, const ModelBlock& b
   for (int i = 0; i < 6; ++i) {
     wrong(6 + static_cast<std::size_t>(i),
           refused ? std::string()
-                  : without_blanks_around(fixed_field(block.cell[i], CELL_WIDTHS[i], CELL_DECIMALS[i])));
+                  : without_blanks_around(
+                        fixed_field(block.cell[i], CELL_WIDTHS[i], CELL_DECIMALS[i])));
   }
   if (refused) {
     wrong(12, "");
@@ -117,7 +118,8 @@ void check_table_row(const std::vector<std::string>& fields, const ModelBlock& b
       wrong(23, "");
     } else if (name) {
       wrong(23, place.split_folder + "/" + *name);
-    } else if (fields[23].compare(0, place.split_folder.size() + 1, place.split_folder + "/") != 0) {
+    } else if (fields[23].compare(0, place.split_folder.size() + 1, place.split_folder + "/") !=
+               0) {
       fail(at + " names the file " + fields[23]);
     }
   }

@@ -17,10 +17,10 @@ namespace refcif::fuzz {
 std::string table_header(bool split);
 
 struct TableRowPlace {
-  std::size_t index = 0;    // of the block in the model, from 0
-  std::string input;        // as given to the program
-  bool file_column = false;   // with -s, for every input
-  std::string split_folder;  // with -s, as given, for an input that is split; else empty
+  std::size_t index = 0;              // of the block in the model, from 0
+  std::string input;                  // as given to the program
+  bool file_column = false;           // with -s, for every input
+  std::string split_folder;           // with -s, as given, for an input that is split; else empty
   const BlockFacts* facts = nullptr;  // none when the CIF was not read back
 };
 
