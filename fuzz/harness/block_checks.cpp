@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "formula/formula_parser.hpp"
 #include "fuzz_support.hpp"
+#include "harness/expected_composition.hpp"
 #include "harness/expected_numbers.hpp"
 
 namespace refcif::fuzz {
@@ -23,6 +26,7 @@ constexpr const char* ATOM_TAGS[8] = {
     "_atom_site_occupancy",      "_atom_site_Uiso_or_Biso"};
 constexpr const char* U_TAG = "_atom_site_U_iso_or_equiv";
 constexpr const char* B_TAG = "_atom_site_B_iso_or_equiv";
+constexpr const char* ADP_TYPE_TAG = "_atom_site_adp_type";
 
 // Printable ASCII and tabs: text that no decoding changes.
 bool plain(std::string_view text) {
@@ -113,7 +117,7 @@ bool is_number(std::string_view field) {
 }
 
 // The column the values of a block decide: the median of the positive eighth fields, below 0.1
-// U, above 0.5 B, else none; nothing when the median lies too near a bound to tell.
+// U, above 0.2 B, else none; nothing when the median lies too near a bound to tell.
 std::optional<char> decided_column(const ModelBlock& block) {
   std::vector<double> values;
   for (const std::string& line : block.atom_lines) {
@@ -129,17 +133,18 @@ std::optional<char> decided_column(const ModelBlock& block) {
   const double high = values[n / 2];
   const double median = low == high ? low : (low + high) / 2;
   if (low != high) {
-    for (const double bound : {0.1, 0.5}) {
+    for (const double bound : {0.1, 0.2}) {
       if (std::abs(median - bound) < 1e-12) return std::nullopt;
     }
   }
-  return median < 0.1 ? 'U' : median > 0.5 ? 'B' : '\0';
+  return median < 0.1 ? 'U' : median > 0.2 ? 'B' : '\0';
 }
 
 class BlockCheck {
  public:
-  BlockCheck(const CifBlock& cif, const BlockOptions& options, std::string where)
-      : cif_(cif), options_(options), where_(std::move(where)) {}
+  BlockCheck(const CifBlock& cif, const BlockOptions& options,
+             std::vector<std::string_view> warnings, std::string where)
+      : cif_(cif), options_(options), warnings_(std::move(warnings)), where_(std::move(where)) {}
 
   void fail(const std::string& what) const { fuzz::fail(where_ + ": " + what); }
 
@@ -166,7 +171,7 @@ class BlockCheck {
     }
   }
 
-  void check(const ModelBlock& block) const {
+  void check(const ModelBlock& block, BlockFacts& facts) const {
     if (plain(block.title)) {
       text("_publ_section_title", title_value(block.title));
     } else {
@@ -175,7 +180,7 @@ class BlockCheck {
     if (block.end == BlockEnd::no_formula) return only_items(1);
     LineText formula(block.formula);
     FormulaEntry entries[FORMULA_MAX_ENTRIES];
-    parse_formula(formula, entries);
+    const FormulaStatus status = parse_formula(formula, entries);
     if (plain(block.formula)) {
       text("_chemical_formula_sum", quoted_value(formula.trimmed()));
     } else {
@@ -197,7 +202,11 @@ class BlockCheck {
       value("_symmetry_space_group_name_H-M");
     }
     atom_rows(block);
-    if (options_.explicit_symmetry) symmetry();
+    if (!options_.explicit_symmetry) return;
+    symmetry();
+    const std::span<const FormulaEntry> formula_entries(
+        entries, static_cast<std::size_t>(std::max(status, 0)));
+    crystal(block, formula_entries, volume, facts);
   }
 
  private:
@@ -225,12 +234,17 @@ class BlockCheck {
                                              : decided_column(block);
     }
     if (!column) {
-      // Too near a bound to tell: either tag, or none.
-      const std::string_view last = loop->tags.back();
-      if (loop->tags.size() == tags.size() + 1 && (last == U_TAG || last == B_TAG))
-        tags.push_back(last);
+      // Too near a bound to tell: either tag and the kind, or none.
+      if (loop->tags.size() == tags.size() + 2 && loop->tags.back() == ADP_TYPE_TAG) {
+        const std::string_view tag = loop->tags[tags.size()];
+        if (tag == U_TAG || tag == B_TAG) {
+          tags.push_back(tag);
+          tags.emplace_back(ADP_TYPE_TAG);
+        }
+      }
     } else if (*column != '\0') {
       tags.emplace_back(*column == 'U' ? U_TAG : B_TAG);
+      tags.emplace_back(ADP_TYPE_TAG);
     }
     if (tags != loop->tags) {
       std::string got;
@@ -263,7 +277,10 @@ class BlockCheck {
            (element.size() == 1 || (element[1] >= 'a' && element[1] <= 'z')));
       if (!element_shape)
         fail("row " + std::to_string(r + 1) + " has the element '" + std::string(element) + "'");
-      if (tags.size() == 10 && plain(line)) {
+      if (tags.size() == 11 && row[10] != (tags[9] == U_TAG ? "Uiso" : "Biso"))
+        fail("row " + std::to_string(r + 1) + " names the kind " + std::string(row[10]) +
+             " in the column " + std::string(tags[9]));
+      if (tags.size() == 11 && plain(line)) {
         const std::string_view eighth = fields.size() >= 8 ? fields[7] : std::string_view();
         const std::string_view expected = eighth.size() <= 32 && is_number(eighth) ? eighth : "?";
         if (row[9] != expected) {
@@ -287,8 +304,97 @@ class BlockCheck {
     if (!problem.empty()) fail(problem);
   }
 
+  // Whether a warning about the block has `text`.
+  bool warned(std::string_view text) const {
+    return std::any_of(warnings_.begin(), warnings_.end(), [&](std::string_view line) {
+      return line.find(text) != std::string_view::npos;
+    });
+  }
+
+  // After the setting's lines: Z and the density where the sites hold a whole number of formulas,
+  // the audit line and the loop of the sites' elements.
+  void crystal(const ModelBlock& block, std::span<const FormulaEntry> formula,
+               std::optional<float> volume, BlockFacts& facts) const {
+    facts.read = true;
+    if (cif_.find("_symmetry_space_group_name_Hall") != nullptr) {
+      facts.setting = cif_text(value("_space_group_name_H-M_alt"));
+      facts.number = value("_symmetry_Int_Tables_number");
+    }
+    if (!cif_text(value("_audit_creation_method")).starts_with("refcif "))
+      fail("_audit_creation_method names another program");
+    const CifLoop* loop = cif_.find_loop(ATOM_TAGS[0]);
+    std::vector<std::string_view> elements;
+    std::vector<SiteFields> sites;
+    bool plain_lines = true;
+    for (std::size_t r = 0; loop != nullptr && r < loop->rows(); ++r) {
+      const std::string_view element = loop->values[r * loop->tags.size() + 8];
+      if (element != "?" && std::find(elements.begin(), elements.end(), element) == elements.end())
+        elements.push_back(element);
+      const std::string& line = block.atom_lines[r];
+      // The site of a line longer than the copy's first chunk is read from that chunk, which may
+      // end before its occupancy.
+      constexpr std::size_t FIRST_CHUNK = 16 * 1024;
+      plain_lines = plain_lines && plain(line) && line.size() <= FIRST_CHUNK;
+      const Fields fields = fields_of(line);
+      sites.push_back({element, fields.size() > 1 ? fields[1] : std::string_view(),
+                       fields.size() > 6 ? fields[6] : std::string_view()});
+    }
+    const CifLoop* types = cif_.find_loop("_atom_type_symbol");
+    if (elements.empty() != (types == nullptr) ||
+        (types != nullptr && (types->tags.size() != 1 || types->values != elements))) {
+      fail("the loop of atom types does not list the sites' elements in their order");
+    }
+    const std::string_view* z = cif_.find("_cell_formula_units_Z");
+    const std::string_view* density = cif_.find("_exptl_crystal_density_diffrn");
+    if (z != nullptr) facts.z = *z;
+    const int written_z = z == nullptr ? 0 : std::atoi(std::string(*z).c_str());
+    if (z != nullptr && (written_z < 1 || std::to_string(written_z) != *z))
+      fail("_cell_formula_units_Z is '" + std::string(*z) + "'");
+    if (density != nullptr && z == nullptr) fail("a density without Z");
+    // Where the program counts a site by its orbit, not its multiplicity, the harness cannot tell
+    // its count: a multiplicity the position does not give, sites not checked, a setting chosen
+    // among several alike.
+    const bool counts_known =
+        plain_lines && !warned(" has multiplicity ") && !warned(" position does not give ") &&
+        !warned("' fits the sites: ") && !warned("the sites and the cell fit ") &&
+        !warned("the sites fit ") && !warned("no number for the multiplicity or x, y, z");
+    if (counts_known) {
+      const ExpectedComposition expected = expected_composition(sites, formula);
+      facts.sites_known = true;
+      facts.sites_formula = expected.known ? expected.sites_formula : std::string();
+      if (expected.z_sure && expected.z != written_z) {
+        fail("_cell_formula_units_Z is " + (z == nullptr ? "left out" : std::string(*z)) +
+             " where the sites " + expected.sites_formula + " give " +
+             (expected.z == 0 ? "none" : std::to_string(expected.z)));
+      }
+    }
+    if (z == nullptr) return;
+    // The density from the volume as its line shows it.
+    const std::string_view written_volume = value("_cell_volume");
+    const double cell_volume = std::strtod(std::string(written_volume).c_str(), nullptr);
+    if (!volume || !(cell_volume > 0)) {
+      if (density != nullptr) fail("a density for a cell without a volume");
+      return;
+    }
+    const std::optional<double> computed = expected_density(written_z, formula, cell_volume);
+    if (!computed) return;
+    // gemmi's weights and the program's differ by up to 2e-4 of their value.
+    const double slack = 0.0006 + 3e-4 * *computed;
+    if (density == nullptr) {
+      if (*computed > slack && *computed < 999.9995 - slack)
+        fail("no density for Z " + std::string(*z) + ", " + std::to_string(*computed) + " g/cm^3");
+      return;
+    }
+    const double shown = std::strtod(std::string(*density).c_str(), nullptr);
+    if (!(std::abs(shown - *computed) <= slack)) {
+      fail("_exptl_crystal_density_diffrn is " + std::string(*density) + " for Z " +
+           std::string(*z) + ", " + std::to_string(*computed) + " g/cm^3 by gemmi's weights");
+    }
+  }
+
   const CifBlock& cif_;
   const BlockOptions& options_;
+  std::vector<std::string_view> warnings_;
   std::string where_;
 };
 
@@ -300,7 +406,9 @@ std::string block_name(const BlockOptions& options, std::size_t place) {
 }
 
 void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& blocks,
-                  const BlockOptions& options, const std::string& where) {
+                  const BlockOptions& options, const std::vector<std::string_view>& warnings,
+                  const std::string& where, std::vector<BlockFacts>& facts) {
+  facts.assign(model.blocks.size(), {});
   std::size_t expected = 0;
   for (std::size_t i = 0; i < model.blocks.size(); ++i)
     expected += !(options.split && model.given_up(i));
@@ -316,7 +424,12 @@ void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& b
     const std::string name = block_name(options, i + 1);
     const std::string at = where + ", block " + std::to_string(i + 1) + " (data_" + name + ")";
     if (cif.name != name) fail(at + ": named data_" + std::string(cif.name));
-    BlockCheck(cif, options, at).check(block);
+    const std::string about = " (data_" + name + ")";
+    std::vector<std::string_view> block_warnings;
+    for (const std::string_view line : warnings) {
+      if (line.ends_with(about)) block_warnings.push_back(line);
+    }
+    BlockCheck(cif, options, std::move(block_warnings), at).check(block, facts[i]);
   }
 }
 
@@ -363,12 +476,13 @@ std::string expected_echo(const ModelInput& model) {
   return echo;
 }
 
-std::string split_name(std::size_t place, std::string_view title) {
+std::optional<std::string> split_name(std::size_t place, std::string_view title) {
   std::string digits = std::to_string(place);
   if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
   std::string name;
   bool gap = false;
   for (const char c : title) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
     const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                       c == '-' || c == '.';
     if (!kept) {
@@ -379,8 +493,16 @@ std::string split_name(std::size_t place, std::string_view title) {
     gap = false;
     name += c;
   }
-  if (name.size() > 40) name.resize(40);
-  while (!name.empty() && name.back() == '_') name.pop_back();
+  constexpr std::size_t LIMIT = 40;
+  if (name.size() > LIMIT) {
+    // At the last "_" that ends a whole word within the limit; a first word longer is cut.
+    std::size_t cut = LIMIT;
+    if (name[LIMIT] != '_') {
+      const std::size_t gap_at = name.rfind('_', LIMIT - 1);
+      if (gap_at != std::string::npos && gap_at > 0) cut = gap_at;
+    }
+    name.resize(cut);
+  }
   if (name.empty()) name = "untitled";
   return digits + "-" + name + ".cif";
 }

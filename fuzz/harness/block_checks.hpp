@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,28 @@ struct BlockOptions {
   bool split = false;     // one block a file; a refused block has none
 };
 
+// What a block's CIF, read back, says beside what its table row says, with -x: the setting's
+// name and number, Z, and the sites' content of the cell as the harness adds it up from the atom
+// rows (where it can tell the counts the program takes).
+struct BlockFacts {
+  bool read = false;
+  std::string setting;
+  std::string number;
+  std::string z;
+  bool sites_known = false;
+  std::string sites_formula;
+};
+
 // The block name of the block at `place` (from 1).
 std::string block_name(const BlockOptions& options, std::size_t place);
 
 // Checks the blocks the output holds against the model's; `where` names the output in messages.
-// With -s, `blocks` holds the one block of each file, in the order of the places.
+// With -s, `blocks` holds the one block of each file, in the order of the places. `warnings`:
+// the lines of the error stream about the output's input. `facts` gets one entry a block of the
+// model.
 void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& blocks,
-                  const BlockOptions& options, const std::string& where);
+                  const BlockOptions& options, const std::vector<std::string_view>& warnings,
+                  const std::string& where, std::vector<BlockFacts>& facts);
 
 // Whether an atom row of the model holds a field that no one-line quoting makes every reader end
 // where it ends (gemmi ends a quoted value at its delimiter followed by "#"): one of the first
@@ -42,7 +58,8 @@ bool has_unquotable_field(const ModelInput& model);
 std::string expected_echo(const ModelInput& model);
 
 // The name of the file of the block at `place` with -s: the place in six digits, the title's
-// ASCII letters, digits, "-" and "." with each other run as one "_", at most 40 bytes.
-std::string split_name(std::size_t place, std::string_view title);
+// ASCII letters, digits, "-" and "." with each other run as one "_", at most 40 bytes, cut at a
+// "_" rather than inside a word. None for a title beyond ASCII, whose letters are folded.
+std::optional<std::string> split_name(std::size_t place, std::string_view title);
 
 }  // namespace refcif::fuzz

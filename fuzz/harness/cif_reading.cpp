@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <gemmi/cif.hpp>
+#include <gemmi/elem.hpp>
 #include <gemmi/symmetry.hpp>
 #include <map>
 #include <stdexcept>
@@ -253,6 +254,15 @@ std::string symmetry_problem(const std::string& hall, const std::vector<std::str
     return std::string("gemmi cannot read the symmetry: ") + e.what();
   }
   return {};
+}
+
+double atomic_weight_of(const std::string& symbol) {
+  // Elements gemmi weighs otherwise or not at all: tritium; rutherfordium and lawrencium under
+  // their old symbols; technetium by its longest-lived isotope, 97, as the 2021 table brackets it.
+  if (symbol == "T") return 3.0160;
+  if (symbol == "Tc") return 97;
+  const std::string name = symbol == "Ku" ? "Rf" : symbol == "Lw" ? "Lr" : symbol;
+  return gemmi::Element(name.c_str()).weight();
 }
 
 }  // namespace refcif::fuzz

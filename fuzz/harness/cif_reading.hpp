@@ -50,4 +50,8 @@ std::string_view cif_text(std::string_view value);
 std::string symmetry_problem(const std::string& hall, const std::vector<std::string>& operations,
                              const std::string& number, const std::string& setting_name);
 
+// The standard atomic weight gemmi gives an element of the program's table (symbol as "Na", "D"),
+// 0 for one it has none for.
+double atomic_weight_of(const std::string& symbol);
+
 }  // namespace refcif::fuzz

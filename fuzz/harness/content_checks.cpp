@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <unordered_set>
 
 #include "common/cif_check.hpp"
 #include "fuzz_support.hpp"
 #include "harness/block_checks.hpp"
 #include "harness/cif_reading.hpp"
 #include "harness/ref_model.hpp"
+#include "harness/table_checks.hpp"
 #include "harness/terminal_screen.hpp"
 #include "platform/platform.hpp"
 #include "records/exit_status.hpp"
@@ -21,7 +21,8 @@ namespace {
 constexpr const char* NAME_PROMPT = " Enter name of multiple REF (no extension) :";
 constexpr const char* OVERWRITE_PROMPT = " Target .txt file already exists. Overwrite? Y/N [Y]:";
 
-enum class Outcome { missing, kept, refused, console_ended, converted };
+// not_converted: an earlier NAME of the run wrote its .cif (or folder) or .err.
+enum class Outcome { missing, kept, refused, console_ended, converted, not_converted };
 
 struct NameOutcome {
   Outcome outcome = Outcome::converted;
@@ -31,11 +32,16 @@ struct NameOutcome {
 
 // Whether an output was found right before for the same input and the same options that shape
 // it: the checks are a function of these alone, and mutations often leave an output as it was
-// (a bit of the option block that touches no block, bytes that no record reads). Keeps the hash.
+// (a bit of the option block that touches no block, bytes that no record reads). Keeps the hash
+// in a table of fixed size, each in the slot its value names: no allocation, which would make
+// libFuzzer run each input again to look for a leak.
 bool verified_before(std::size_t key) {
-  static std::unordered_set<std::size_t> verified;
-  if (verified.size() > 1'000'000) verified.clear();  // about 40 MB
-  return !verified.insert(key).second;
+  constexpr std::size_t SLOTS = std::size_t{1} << 20;  // 8 MB
+  static std::size_t* const verified = new std::size_t[SLOTS]();
+  std::size_t& slot = verified[key % SLOTS];
+  if (slot == key) return true;
+  slot = key;
+  return false;
 }
 
 bool starts_with(const std::string& text, const std::string& start) {
@@ -54,6 +60,7 @@ class RunCheck {
         fail("a command line that was not run changed files");
       return;
     }
+    if (s_.output_dir_missing) return check_missing_output_dir();
     if (!run_.table.empty() && run_.table == "/dev/full") return check_refused_table();
     decide();
     check_status();
@@ -65,18 +72,50 @@ class RunCheck {
   }
 
  private:
+  // Of --ascii and --utf8, which exclude each other, the one on the command line wins over the
+  // variable's; both in one place are a usage error.
+  bool utf8_conflict() const {
+    return s_.ascii && s_.utf8 &&
+           run_.options_in_variable.count("ascii") == run_.options_in_variable.count("utf8");
+  }
+  bool ascii_given() const {
+    return s_.ascii && !(s_.utf8 && run_.options_in_variable.count("ascii") != 0);
+  }
+  bool utf8_given() const {
+    return s_.utf8 && !(s_.ascii && run_.options_in_variable.count("utf8") != 0);
+  }
+
   void check_parse() const {
     if (!s_.option_text.empty()) return;
     const CommandLine& c = taken_;
+    if (utf8_conflict()) {
+      if (run_.taken.action != CommandAction::usage_error)
+        fail("--ascii and --utf8 given together were taken");
+      return;
+    }
     if (run_.taken.action != CommandAction::convert) fail("the options given were refused");
     if (!(c.yes == (s_.existing == Existing::replace) &&
           c.no_clobber == (s_.existing == Existing::keep) && c.quiet == s_.quiet &&
-          c.keep_going == s_.keep_going && c.ascii == s_.ascii &&
+          c.keep_going == s_.keep_going && c.ascii == ascii_given() && c.utf8 == utf8_given() &&
           c.explicit_symmetry == s_.explicit_symmetry && c.split == s_.split &&
           c.unique_names == s_.unique_names && c.displacement == s_.displacement &&
           c.buffered == s_.buffered))
       fail("the options were not parsed as given");
     if (!run_.ran) fail("the NAMEs, the table or the output folder were not parsed as given");
+  }
+
+  // The texts of the CIF in ASCII: asked for, or with -x unless --utf8 keeps UTF-8.
+  bool ascii_output() const { return taken_.ascii || (taken_.explicit_symmetry && !taken_.utf8); }
+
+  // A -o folder that does not stand is said before anything is asked, read or written.
+  void check_missing_output_dir() const {
+    if (run_.status != USAGE_ERROR_STATUS)
+      fail("status " + std::to_string(run_.status) + " for a -o folder that does not stand");
+    if (!run_.console_output.empty()) fail("the console was written before the -o folder was seen");
+    if (run_.files_after != run_.files_before)
+      fail("files changed although the -o folder is missing");
+    const std::string line = "refcif: -o " + run_.prefix + run_.output_dir + ": no such folder\n";
+    if (run_.errors != line) fail("the error stream holds '" + run_.errors.substr(0, 300) + "'");
   }
 
   void check_refused_table() const {
@@ -110,7 +149,17 @@ class RunCheck {
       NameOutcome& out = outcomes_.emplace_back();
       if (s_.names == 0) console_ += NAME_PROMPT;
       std::optional<std::uint32_t> failure;
-      if (!name.input_present) {
+      const auto earlier = writer_.count(name.output) != 0 ? writer_.find(name.output)
+                                                           : writer_.find(name.diagnostics);
+      if (s_.names > 0 && earlier != writer_.end()) {
+        out.outcome = Outcome::not_converted;
+        failure = RUN_NOT_REPLACED;
+        const std::string full = platform::full_path(run_.prefix + earlier->first);
+        not_converted_lines_.push_back(
+            "refcif: " + platform::full_path(run_.prefix + name.input) +
+            ": not converted: its output " + full + " would replace the one written for " +
+            platform::full_path(run_.prefix + run_.runs[earlier->second].input));
+      } else if (!name.input_present) {
         out.outcome = Outcome::missing;
         failure =
             fatal_status(name.input_is_folder ? IoError::open_failure : IoError::file_not_found);
@@ -219,7 +268,7 @@ class RunCheck {
 
   void check_cif_text(const std::string& text, const std::string& where) const {
     check_records(text, where);
-    if (const CifProblem problem = check_cif(text, {.ascii_only = taken_.ascii})) {
+    if (const CifProblem problem = check_cif(text, {.ascii_only = ascii_output()})) {
       fail(where + " is not well-formed: line " + std::to_string(problem.line) + ": " +
            std::string(problem.what));
     }
@@ -245,7 +294,7 @@ class RunCheck {
   // The input, the output and what of the options and names shapes the checks of a .cif.
   std::size_t output_key(const NameRun& name, std::string_view cif) const {
     const std::hash<std::string_view> hash;
-    const std::size_t options = taken_.keep_going | taken_.ascii << 1 |
+    const std::size_t options = taken_.keep_going | ascii_output() << 1 |
                                 taken_.explicit_symmetry << 2 | taken_.unique_names << 3 |
                                 static_cast<std::size_t>(taken_.displacement) << 4;
     return ((hash(s_.inputs[name.input_index]) * 1'000'003u ^ hash(cif)) * 1'000'003u ^
@@ -254,7 +303,73 @@ class RunCheck {
            options;
   }
 
-  void check_outputs() const {
+  // The lines of the error stream about the input of `name`, by its full path.
+  std::vector<std::string_view> input_lines(const NameRun& name) const {
+    const std::string start = "refcif: " + platform::full_path(run_.prefix + name.input) + ":";
+    std::vector<std::string_view> lines;
+    for (const std::string& line : run_.screen.lines) {
+      if (starts_with(line, start)) lines.emplace_back(line);
+    }
+    return lines;
+  }
+
+  // The comment records of a CIF, outside its text fields, each with its line end.
+  static std::vector<std::string_view> comment_records(std::string_view text) {
+    std::vector<std::string_view> comments;
+    bool in_text_field = false;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size() - 1);
+      const std::string_view record = text.substr(start, end + 1 - start);
+      if (record.front() == ';') in_text_field = !in_text_field;
+      if (!in_text_field && record.front() == '#') comments.push_back(record);
+      start = end + 1;
+    }
+    return comments;
+  }
+
+  // A run that ended before its input did ends its CIF with a note after its last whole item,
+  // that names where and counts the complete blocks; any other CIF has none. With -k each block
+  // given up has its comment.
+  void check_ending(const std::string& text, const NameRun& name, const NameOutcome& out,
+                    bool last_file, bool split) const {
+    constexpr std::string_view NOTE = "# refcif: the conversion ended here: ";
+    const std::vector<std::string_view> comments = comment_records(text);
+    std::size_t notes = 0;
+    for (const std::string_view comment : comments) notes += comment.starts_with(NOTE);
+    const bool ended = out.model.ended_by_report && last_file;
+    if (notes != (ended ? 1 : 0) || (ended && !comments.back().starts_with(NOTE)) ||
+        (ended && comments.back().data() + comments.back().size() != text.data() + text.size()))
+      fail(name.output + (ended ? " does not end with the note of a run that ended early"
+                                : " has the note of a run that ended early"));
+    if (ended) {
+      const std::string record(comments.back());
+      const std::string where = std::string(NOTE) + run_.prefix + name.input + ":";
+      if (!starts_with(record, where) || record.size() <= where.size() ||
+          record[where.size()] < '0' || record[where.size()] > '9')
+        fail(name.output + " ends with the note '" + record.substr(0, 300) + "'");
+      std::size_t complete = 0;
+      for (std::size_t b = 0; b + 1 < out.model.blocks.size(); ++b)
+        complete += out.model.blocks[b].end == BlockEnd::complete;
+      const std::string count = ", after " + std::to_string(complete) +
+                                (complete == 1 ? " complete block\r\n" : " complete blocks\r\n");
+      constexpr std::size_t NOTE_MAX = 2048;
+      if (record.size() < NOTE_MAX && !record.ends_with(count))
+        fail(name.output + " ends with the note '" + record.substr(0, 300) + "', not '..." + count +
+             "'");
+    }
+    if (split) return;
+    const std::string comment = "# refcif: block not converted: " + run_.prefix + name.input + ":";
+    std::size_t given_up_comments = 0;
+    for (const std::string_view record : comments) given_up_comments += record.starts_with(comment);
+    std::size_t given_up = 0;
+    for (std::size_t b = 0; b < out.model.blocks.size(); ++b) given_up += out.model.given_up(b);
+    if (given_up_comments != given_up)
+      fail(name.output + " has " + std::to_string(given_up_comments) +
+           " comments of blocks not converted, for " + std::to_string(given_up) +
+           " blocks given up");
+  }
+
+  void check_outputs() {
     for (std::size_t i = 0; i < run_.runs.size() && i < outcomes_.size(); ++i) {
       const NameRun& name = run_.runs[i];
       const NameOutcome& out = outcomes_[i];
@@ -281,29 +396,38 @@ class RunCheck {
               file.substr(file.size() - 4) == ".cif")
             files.push_back(file);
         }
-        std::vector<std::string> expected;
+        std::vector<std::optional<std::string>> expected;
         for (std::size_t b = 0; b < out.model.blocks.size(); ++b) {
-          if (!out.model.given_up(b))
-            expected.push_back(name.output + "/" + split_name(b + 1, out.model.blocks[b].title));
+          if (out.model.given_up(b)) continue;
+          const std::optional<std::string> file = split_name(b + 1, out.model.blocks[b].title);
+          expected.push_back(file ? std::optional(name.output + "/" + *file) : std::nullopt);
         }
-        const bool names_fit = files == expected;
+        bool names_fit = files.size() == expected.size();
+        for (std::size_t f = 0; names_fit && f < files.size(); ++f) {
+          // A title beyond ASCII: its place only, as the file's name begins.
+          names_fit = expected[f] ? files[f] == *expected[f]
+                                  : starts_with(files[f], name.output + "/") &&
+                                        files[f].size() > name.output.size() + 8 &&
+                                        files[f][name.output.size() + 7] == '-';
+        }
         if (!names_fit) {
           std::string listed;
           for (const std::string& file : files) listed += " " + file;
           std::string wanted;
-          for (const std::string& file : expected) wanted += " " + file;
+          for (const auto& file : expected) wanted += " " + file.value_or("(beyond ASCII)");
           fail("the folder of -s holds" + listed + ", not" + wanted);
         }
         documents.reserve(files.size());
-        for (const std::string& file : files) {
-          const std::string& text = run_.files_after.at(file);
-          check_cif_text(text, file);
+        for (std::size_t f = 0; f < files.size(); ++f) {
+          const std::string& text = run_.files_after.at(files[f]);
+          check_cif_text(text, files[f]);
+          check_ending(text, name, out, f + 1 == files.size(), true);
           if (!readable) continue;
           documents.push_back(read_cif(text));
           if (!documents.back().error.empty())
-            fail("gemmi cannot read " + file + ": " + documents.back().error);
+            fail("gemmi cannot read " + files[f] + ": " + documents.back().error);
           if (documents.back().blocks.size() != 1)
-            fail(file + " holds " + std::to_string(documents.back().blocks.size()) + " blocks");
+            fail(files[f] + " holds " + std::to_string(documents.back().blocks.size()) + " blocks");
           blocks.push_back(&documents.back().blocks.front());
         }
       } else {
@@ -312,13 +436,16 @@ class RunCheck {
           fail("no " + name.output + " after converting " + name.input);
         if (verified_before(output_key(name, cif->second))) continue;
         check_cif_text(cif->second, name.output);
+        check_ending(cif->second, name, out, true, false);
         if (!readable) continue;
         documents.push_back(read_cif(cif->second));
         if (!documents.back().error.empty())
           fail("gemmi cannot read " + name.output + ": " + documents.back().error);
         for (const CifBlock& block : documents.back().blocks) blocks.push_back(&block);
       }
-      if (readable) check_blocks(out.model, blocks, block_options(name), name.output);
+      if (readable)
+        check_blocks(out.model, blocks, block_options(name), input_lines(name), name.output,
+                     facts_[i]);
     }
   }
 
@@ -332,8 +459,8 @@ class RunCheck {
       rows.push_back(table->second.substr(start, end - start));
       start = end + 1;
     }
-    if (rows.empty() || !starts_with(rows.front(), "position\t"))
-      fail("the table has no header row");
+    if (rows.empty() || rows.front() != table_header(taken_.split))
+      fail("the table's header row is '" + (rows.empty() ? std::string() : rows.front()) + "'");
     std::size_t row = 1;
     for (std::size_t i = 0; i < run_.runs.size() && i < outcomes_.size(); ++i) {
       const NameOutcome& out = outcomes_[i];
@@ -356,21 +483,14 @@ class RunCheck {
           start = end + 1;
         }
         const std::string at = "table row " + std::to_string(row);
-        if (fields.size() != 20) fail(at + " has " + std::to_string(fields.size()) + " fields");
-        if (!(fields[0] == std::to_string(b + 1) && fields[1] == std::to_string(block.title_line) &&
-              fields[2] == "data_" + block_name(options, b + 1)))
-          fail(at + " does not name block " + std::to_string(b + 1) + " at line " +
-               std::to_string(block.title_line));
-        if (fields[19] != run_.prefix + run_.runs[i].input)
-          fail(at + " names the input " + fields[19]);
-        if (block.end == BlockEnd::cell_refused) {
-          if (fields[18] != "refused") fail(at + " of a refused block says " + fields[18]);
-        } else {
-          if (fields[16] != std::to_string(block.atom_lines.size()))
-            fail(at + " counts " + fields[16] + " atom lines for " +
-                 std::to_string(block.atom_lines.size()));
-          if (fields[18] == "refused") fail(at + " calls a converted block refused");
-        }
+        TableRowPlace place;
+        place.index = b;
+        place.input = run_.prefix + run_.runs[i].input;
+        place.file_column = taken_.split;
+        if (options.split) place.split_folder = run_.prefix + run_.runs[i].output;
+        const auto facts = facts_.find(i);
+        if (facts != facts_.end() && b < facts->second.size()) place.facts = &facts->second[b];
+        check_table_row(fields, block, options, place, at);
         ++row;
       }
     }
@@ -392,6 +512,9 @@ class RunCheck {
       }
       return false;
     };
+    for (const std::string& line : not_converted_lines_) {
+      if (!has_line(line)) fail("no line '" + line + "'");
+    }
     for (std::size_t i = 0; i < run_.runs.size() && i < outcomes_.size(); ++i) {
       const NameOutcome& out = outcomes_[i];
       const std::string start = "refcif: " + run_.prefix + run_.runs[i].input + ": ";
@@ -448,6 +571,8 @@ class RunCheck {
   std::vector<NameOutcome> outcomes_;
   std::optional<std::uint32_t> failure_;
   std::string console_;
+  std::vector<std::string> not_converted_lines_;
+  std::map<std::size_t, std::vector<BlockFacts>> facts_;  // by NAME, of the CIFs read back
 };
 
 }  // namespace

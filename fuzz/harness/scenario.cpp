@@ -59,6 +59,9 @@ Scenario read_scenario(const std::uint8_t* data, std::size_t size) {
   s.typed = static_cast<Typed>(block[6] & 7);
   s.option_text_in_variable = bit(6, 3);
   s.table_refused = bit(6, 4) && s.system_files && s.table;
+  s.output_dir_missing = bit(6, 5) && s.output_dir;
+  s.utf8 = bit(6, 6);
+  s.other_quoting = bit(6, 7);
   s.name_spellings = block[7];
 
   std::size_t at = std::min(size, OPTION_BLOCK_SIZE);

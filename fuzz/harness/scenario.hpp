@@ -56,12 +56,17 @@ struct Scenario {
   bool input_terminal = false;
   bool output_terminal = false;
   bool error_terminal = false;
-  int names = 0;                // NAMEs on the command line; 0 for the dialogue
-  bool repeated_name = false;   // the last of several NAMEs is the first again
-  bool fort_variables = false;  // FORT25, FORT26 and FORT27 name the default files
-  bool missing_input = false;   // the last NAME (or the name typed) has no input file
-  bool table_refused = false;   // with system_files, -t /dev/full
-  std::uint8_t placement = 0;   // bit g: option group g % 8 goes in REFCIF_OPTIONS
+  int names = 0;                    // NAMEs on the command line; 0 for the dialogue
+  bool repeated_name = false;       // the last of several NAMEs is the first again
+  bool fort_variables = false;      // FORT25, FORT26 and FORT27 name the default files
+  bool missing_input = false;       // the last NAME (or the name typed) has no input file
+  bool table_refused = false;       // with system_files, -t /dev/full
+  bool output_dir_missing = false;  // with output_dir, the folder does not stand
+  bool utf8 = false;                // --utf8
+  // The base names hold a blank, escaped by a backslash where a name is not quoted, and the
+  // quoted names stand in apostrophes.
+  bool other_quoting = false;
+  std::uint8_t placement = 0;  // bit g: option group g % 8 goes in REFCIF_OPTIONS
   bool long_names = false;
   bool bundled = false;
   bool values_with_equals = false;

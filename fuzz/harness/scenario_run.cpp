@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "cli/name_batch.hpp"
@@ -22,7 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* BASES[] = {"a", "b", "c"};
+constexpr const char* PLAIN_BASES[] = {"a", "b", "c"};
+// With other_quoting: names as a file dropped on a terminal types them.
+constexpr const char* BLANK_BASES[] = {"a z", "b z", "c z"};
+
+const char* base_of(const Scenario& s, int index) {
+  return (s.other_quoting ? BLANK_BASES : PLAIN_BASES)[index];
+}
 constexpr const char* TABLE_FILE = "blocks.tsv";
 constexpr const char* OUTPUT_DIR = "out";
 
@@ -45,26 +52,42 @@ Named named(const std::string& base, int spelling,
   return {base, base + (spelling == 3 ? ".REF" : ".ref")};
 }
 
+// A name outside quotes: with other_quoting its blanks escaped, as some terminals paste a name.
+std::string escaped(const Scenario& s, const std::string& path) {
+  if (!s.other_quoting) return path;
+  std::string text;
+  for (const char c : path) {
+    if (c == ' ') text += '\\';
+    text += c;
+  }
+  return text;
+}
+
+std::string quoted(const Scenario& s, const std::string& text) {
+  const char quote = s.other_quoting ? '\'' : '"';
+  return quote + text + quote;
+}
+
 // What the NAME or the typed name says for a base, spelled.
-std::string spelled(const std::string& path, int spelling) {
+std::string spelled(const Scenario& s, const std::string& path, int spelling) {
   switch (spelling) {
-    case 1: return path + ".ref";
-    case 2: return "\"" + path + "\"";
-    case 3: return path + ".REF";
-    default: return path;
+    case 1: return escaped(s, path) + ".ref";
+    case 2: return quoted(s, path);
+    case 3: return escaped(s, path) + ".REF";
+    default: return escaped(s, path);
   }
 }
 
-std::string typed_text(Typed typed, const std::string& path) {
-  switch (typed) {
-    case Typed::plain: return path;
-    case Typed::suffix: return path + ".ref";
-    case Typed::quoted: return "\"" + path + "\"";
-    case Typed::blanks: return "  " + path + "  ";
+std::string typed_text(const Scenario& s, const std::string& path) {
+  switch (s.typed) {
+    case Typed::plain: return escaped(s, path);
+    case Typed::suffix: return escaped(s, path) + ".ref";
+    case Typed::quoted: return quoted(s, path);
+    case Typed::blanks: return "  " + escaped(s, path) + "  ";
     case Typed::zero: return "0";
     case Typed::empty: return "";
-    case Typed::quoted_suffix: return "\"" + path + ".ref\"";
-    case Typed::upper: return path + ".REF";
+    case Typed::quoted_suffix: return quoted(s, path + ".ref");
+    case Typed::upper: return escaped(s, path) + ".REF";
   }
   return path;
 }
@@ -84,6 +107,7 @@ struct Words {
   std::vector<std::string> variable;
   std::string argument_bundle;
   std::string variable_bundle;
+  std::set<std::string> in_variable;  // the long names of the options given there
 };
 
 void add_group(Words& words, bool in_variable, std::vector<std::string> group) {
@@ -169,7 +193,7 @@ void plan_names(const Scenario& s, ScenarioRun& run) {
     if (default_files) {
       if (!missing) run.files_before[s.fort_variables ? "d25.ref" : "fort.25"] = s.inputs[0];
     } else if (!missing && index == i) {
-      run.files_before[BASES[index] + std::string(spelling == 3 ? ".REF" : ".ref")] =
+      run.files_before[base_of(s, index) + std::string(spelling == 3 ? ".REF" : ".ref")] =
           s.inputs[static_cast<std::size_t>(index)];
     }
   }
@@ -185,7 +209,7 @@ void plan_names(const Scenario& s, ScenarioRun& run) {
       name.output = s.fort_variables ? "d27.cif" : "fort.27";
       name.diagnostics = s.fort_variables ? "d26.err" : "fort.26";
     } else {
-      const Named n = named(BASES[index], spelling, run.files_before);
+      const Named n = named(base_of(s, index), spelling, run.files_before);
       name.base = n.base;
       name.input = n.input;
       const std::string out = s.output_dir ? std::string(OUTPUT_DIR) + "/" + n.base : n.base;
@@ -193,7 +217,8 @@ void plan_names(const Scenario& s, ScenarioRun& run) {
       name.diagnostics = out + ".err";
     }
     name.input_present = run.files_before.count(name.input) != 0;
-    if (s.names > 0) run.planned_names.push_back(spelled(run.prefix + BASES[index], spelling));
+    if (s.names > 0)
+      run.planned_names.push_back(spelled(s, run.prefix + base_of(s, index), spelling));
     run.runs.push_back(name);
   }
   if (s.table) run.table = s.table_refused ? "/dev/full" : TABLE_FILE;
@@ -203,6 +228,9 @@ void plan_names(const Scenario& s, ScenarioRun& run) {
 // Every output stands before the run; a folder of -s with a .cif and a file of another kind.
 void add_stale_outputs(const Scenario& s, ScenarioRun& run) {
   for (const NameRun& name : run.runs) {
+    // A folder of -o that does not stand holds nothing.
+    if (s.output_dir_missing && name.output.compare(0, 4, std::string(OUTPUT_DIR) + "/") == 0)
+      continue;
     if (s.split && !name.default_files) {
       run.files_before[name.output + "/000009-old.cif"] = STALE_BYTES;
       run.files_before[name.output + "/notes.txt"] = STALE_BYTES;
@@ -222,6 +250,7 @@ Words command_words(const Scenario& s, const ScenarioRun& run) {
   const auto add_switch = [&](bool on, char letter, const char* name) {
     const bool in_variable = placed();
     if (!on) return;
+    if (in_variable) words.in_variable.insert(name);
     if (letter == '\0' || s.long_names)
       return add_group(words, in_variable, {std::string("--") + name});
     if (!s.bundled) return add_group(words, in_variable, {std::string{'-', letter}});
@@ -232,6 +261,7 @@ Words command_words(const Scenario& s, const ScenarioRun& run) {
   const auto add_value = [&](bool on, char letter, const char* name, const std::string& value) {
     const bool in_variable = placed();
     if (!on) return;
+    if (in_variable) words.in_variable.insert(name);
     if (s.values_with_equals)
       return add_group(words, in_variable, {std::string("--") + name + "=" + value});
     if (s.values_attached && letter != '\0')
@@ -252,6 +282,7 @@ Words command_words(const Scenario& s, const ScenarioRun& run) {
   add_value(s.output_dir, 'o', "output-dir", asked_output_dir(s, run));
   add_value(s.table, 't', "table", asked_table(s, run));
   add_switch(s.buffered, 'B', "buffered");
+  add_switch(s.utf8, '\0', "utf8");
   if (!words.argument_bundle.empty()) words.arguments.push_back(words.argument_bundle);
   if (!words.variable_bundle.empty()) words.variable.push_back(words.variable_bundle);
   if (!s.option_text.empty()) {
@@ -265,7 +296,7 @@ Words command_words(const Scenario& s, const ScenarioRun& run) {
 // The name typed, then an answer a question.
 std::string console_input_of(const Scenario& s, const ScenarioRun& run) {
   std::string input;
-  if (s.names == 0) input = typed_text(s.typed, run.prefix + BASES[0]) + "\n";
+  if (s.names == 0) input = typed_text(s, run.prefix + base_of(s, 0)) + "\n";
   for (int question = 0; question < 4; ++question) {
     const int answer = s.answers >> (2 * question) & 3;
     if (answer == 3) break;
@@ -282,7 +313,8 @@ void place_files(const Scenario& s, const ScenarioRun& run, MemoryFiles& files) 
     std::error_code ignored;
     fs::remove_all(system_folder(), ignored);
     fs::create_directories(system_folder());
-    if (s.output_dir) fs::create_directory(system_folder() + "/" + OUTPUT_DIR);
+    if (s.output_dir && !s.output_dir_missing)
+      fs::create_directory(system_folder() + "/" + OUTPUT_DIR);
     for (const auto& [name, bytes] : run.files_before) {
       const fs::path path = fs::path(system_folder()) / name;
       fs::create_directories(path.parent_path());
@@ -290,6 +322,7 @@ void place_files(const Scenario& s, const ScenarioRun& run, MemoryFiles& files) 
     }
   } else {
     for (const auto& [name, bytes] : run.files_before) files.files.push_back({name, bytes});
+    if (s.output_dir && !s.output_dir_missing) files.folders.emplace_back(OUTPUT_DIR);
   }
   set_variable("TERM", s.dumb_terminal ? "dumb" : "xterm");
   const std::string fort[] = {run.prefix + "d25.ref", run.prefix + "d26.err",
@@ -320,7 +353,9 @@ void convert(const Scenario& s, const CommandLine& command, MemoryFiles& files, 
   InterruptWatch watch{files, s.error_terminal, 0, {}};
   files.error_written = InterruptWatch::after_write;
   files.written_context = &watch;
-  run.status = run_conversions(command, terminals);
+  // Kept from execution to execution, as a batch keeps them from NAME to NAME.
+  static KeptSymmetry& kept = *new KeptSymmetry();
+  run.status = run_conversions(command, terminals, &kept);
   watch.catch_up();
   run.screen = watch.screen.screen();
   platform::CollectedBytes* sets[platform::WATCHED_MAX];
@@ -355,6 +390,7 @@ ScenarioRun run_scenario(const Scenario& s, Paths paths) {
   if (s.stale_outputs) add_stale_outputs(s, run);
   for (NameRun& name : run.runs) name.input_is_folder = names_a_folder(name, run.files_before);
   const Words words = command_words(s, run);
+  run.options_in_variable = words.in_variable;
   run.console_input = console_input_of(s, run);
   MemoryFiles files;
   place_files(s, run, files);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct ScenarioRun {
   std::string output_dir;                  // the -o folder asked for, empty for none
   std::string console_input;
   std::map<std::string, std::string> files_before;
+  std::set<std::string> options_in_variable;  // the long names of the options put there
   TakenOptions taken;
   // Whether the conversions ran: not when the parse refused the command line, nor when option
   // text made it ask for other NAMEs or files than the harness set up (or -s with the files in

@@ -1,6 +1,7 @@
 #include "cli/name_batch.hpp"
 
-#include <memory>
+#include <cassert>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,12 +87,46 @@ void finish_line(const ConversionRun& run, bool progress) {
 
 std::uint32_t run_names(const CommandLine& command, RunRequest& request, bool progress);
 
+// A run in the one place that every NAME of every batch of the process takes in turn. A run holds
+// five read buffers of 64 KiB: made anew for each NAME, its 670 KB are mapped, faulted in and
+// unmapped again, which cost the whole-run fuzz target, a batch of one small NAME per execution,
+// a sixth of its time (fuzz/README.md, "Speed").
+class PlacedRun {
+ public:
+  PlacedRun() : run_(*new (place()) ConversionRun()) {
+    assert(!taken());
+    taken() = true;
+  }
+  ~PlacedRun() {
+    run_.~ConversionRun();
+    taken() = false;
+  }
+  PlacedRun(const PlacedRun&) = delete;
+  PlacedRun& operator=(const PlacedRun&) = delete;
+  ConversionRun& operator*() const { return run_; }
+  ConversionRun* operator->() const { return &run_; }
+
+ private:
+  static void* place() {
+    alignas(ConversionRun) static unsigned char bytes[sizeof(ConversionRun)];
+    return bytes;
+  }
+  static bool& taken() {
+    static bool one = false;
+    return one;
+  }
+  ConversionRun& run_;
+};
+
 }  // namespace
 
-std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals) {
+std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals,
+                              KeptSymmetry* kept) {
   // The folder of -o is looked at before anything is read or written, the dialogue's prompt too.
-  if (!command.output_dir.empty() && !platform::directory_exists(std::string(command.output_dir))) {
-    const bool there = platform::path_exists(std::string(command.output_dir));
+  const PathKind output_dir =
+      command.output_dir.empty() ? PathKind::folder : path_kind(command.output_dir);
+  if (output_dir != PathKind::folder) {
+    const bool there = output_dir == PathKind::other;
     write_error_line("refcif: -o " + std::string(command.output_dir) +
                      (there ? ": not a folder" : ": no such folder"));
     return USAGE_ERROR_STATUS;
@@ -106,6 +141,10 @@ std::uint32_t run_conversions(const CommandLine& command, const Terminals& termi
   // CIF 1.1, which every reader takes, is ASCII: so -x writes ASCII unless --utf8 asks otherwise.
   request.ascii = command.ascii || (command.explicit_symmetry && !command.utf8);
   request.explicit_symmetry = command.explicit_symmetry;
+  // The symbols one NAME looked up are there for the next.
+  KeptSymmetry batch_kept;
+  if (command.explicit_symmetry)
+    request.kept_symmetry = (kept != nullptr ? kept : &batch_kept)->get();
   request.buffered = command.buffered;
   request.displacement = command.displacement;
   request.split = command.split;
@@ -149,7 +188,7 @@ std::uint32_t run_names(const CommandLine& command, RunRequest& request, bool pr
   if (command.names.empty()) {
     ProgressObserver observer(progress, 1, 1);
     request.observer = &observer;
-    const auto run = std::make_unique<ConversionRun>();
+    const PlacedRun run;
     const std::uint32_t status = run->run(request);
     finish_line(*run, progress);
     return status;
@@ -175,7 +214,7 @@ std::uint32_t run_names(const CommandLine& command, RunRequest& request, bool pr
     ProgressObserver observer(progress, i + 1, command.names.size());
     request.observer = &observer;
     // Each name is a run of its own, with its own units and block numbers.
-    const auto run = std::make_unique<ConversionRun>();
+    const PlacedRun run;
     status = batch_status(status, run->run(request));
     if (observer.outputs_written()) {
       for (const std::string& output : outputs) written.add(output, input);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/command_line.hpp"
+#include "run/kept_symmetry.hpp"
 
 namespace refcif {
 
@@ -23,6 +24,8 @@ struct Terminals {
 // converted: a line names both inputs, and the NAME fails with status 1. When the console input
 // ends at a question, or a write to the table or the console output is refused, the remaining
 // NAMEs are not converted. A folder of -o that is missing is a usage error before anything else.
-std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals);
+// With -x every run gets the lookups of `kept`, or of the batch's own when it is null.
+std::uint32_t run_conversions(const CommandLine& command, const Terminals& terminals,
+                              KeptSymmetry* kept = nullptr);
 
 }  // namespace refcif

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace refcif {
 
@@ -17,7 +18,8 @@ struct MemoryFile {
 };
 
 struct MemoryFiles {
-  std::deque<MemoryFile> files;  // a file written under a new name is added
+  std::deque<MemoryFile> files;      // a file written under a new name is added
+  std::vector<std::string> folders;  // the folders that stand, by name as given (-o)
   std::string console_input;
   // The bytes of console_input read by console units closed since: a unit connected next reads
   // on from there, as from a terminal, which gives each line once.

@@ -186,6 +186,18 @@ bool file_exists(std::string_view file_name) {
   return platform::path_exists(platform::full_path(without_surrounding_blanks(file_name)));
 }
 
+PathKind path_kind(std::string_view name) {
+  if (MemoryFiles* files = memory_named_files()) {
+    for (const std::string& folder : files->folders) {
+      if (folder == name) return PathKind::folder;
+    }
+    return files->find(name) != nullptr ? PathKind::other : PathKind::none;
+  }
+  const std::string path(name);
+  if (platform::directory_exists(path)) return PathKind::folder;
+  return platform::path_exists(path) ? PathKind::other : PathKind::none;
+}
+
 void close(TextUnit& unit) {
   if (!unit.connected) return;
   if (unit.kind == UnitKind::console && unit.number == CONSOLE_INPUT_UNIT) {

@@ -64,6 +64,9 @@ bool connect_default(TextUnit& unit, ConnectMode mode, OnFailure on_failure = On
 
 // True when a file or directory of that name exists.
 bool file_exists(std::string_view file_name);
+// What stands at `name`, taken as given (the -o folder): a folder, something else, or nothing.
+enum class PathKind { none, folder, other };
+PathKind path_kind(std::string_view name);
 
 // Ends the unit's connection, writing what it collected first (a refusal then ends the run with
 // its report); the file stays as it is. Closing an unconnected unit does nothing.

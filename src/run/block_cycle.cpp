@@ -43,7 +43,8 @@ void BlockCycle::convert(const RunRequest& request, const CycleStart& start, Run
   writer_.coding = request.ascii ? TextCoding::cif_ascii : TextCoding::utf8;
   texts_.start_run(writer_.coding);
   slips_.start_run();
-  explicit_.start_run(request.explicit_symmetry, request.displacement, can_read_again(input_));
+  explicit_.start_run(request.explicit_symmetry, request.displacement, can_read_again(input_),
+                      request.kept_symmetry);
   if (request.observer != nullptr) request.observer->converting(start.input_name, input_);
   if (!begin_block()) {
     slips_.no_block(line_reached(input_.reader).line);

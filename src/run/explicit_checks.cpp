@@ -14,8 +14,10 @@ constexpr std::uint64_t LINE_START = 1;
 
 }  // namespace
 
-void ExplicitChecks::start_run(bool on, char displacement, bool input_rereadable) {
+void ExplicitChecks::start_run(bool on, char displacement, bool input_rereadable,
+                               SymmetryKept* kept) {
   on_ = on;
+  symmetry_.keep_in(kept);
   displacement_ = displacement;
   input_rereadable_ = input_rereadable;
 }

@@ -26,8 +26,9 @@ class ExplicitChecks final : public RowCheck {
   explicit ExplicitChecks(WarningSink& warnings) : warnings_(warnings), symmetry_(warnings) {}
 
   // For a run: `on` with --explicit; `displacement` the run's column ('U', 'B', or '\0' for each
-  // block to decide by its values, which needs an input that can be read twice).
-  void start_run(bool on, char displacement, bool input_rereadable);
+  // block to decide by its values, which needs an input that can be read twice); `kept` the
+  // lookups kept from run to run, or nullptr for the run's own.
+  void start_run(bool on, char displacement, bool input_rereadable, SymmetryKept* kept);
   // After the space-group line of `block`, which `input` has just read: `elements` are those of
   // its parsed formula, `label` its name, valid until finish_block.
   void begin_block(const RefBlock& block, std::span<const FormulaEntry> elements,

@@ -9,6 +9,7 @@
 namespace refcif {
 
 class BlockTable;
+struct SymmetryKept;
 struct TextUnit;
 
 // What to do when the output file exists already.
@@ -63,6 +64,9 @@ struct RunRequest {
   RunObserver* observer = nullptr;
   // The records of regular files collected and written in large writes (-B).
   bool buffered = false;
+  // With explicit_symmetry: the symbols looked up and the operations built, kept from run to run
+  // by whoever makes the runs (run/kept_symmetry.hpp); none for the run's own.
+  SymmetryKept* kept_symmetry = nullptr;
 };
 
 struct RunSummary {

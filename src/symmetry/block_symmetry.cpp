@@ -17,19 +17,22 @@ int table_position(const ElementSymbol& symbol) {
 
 }  // namespace
 
-BlockSymmetry::BlockSymmetry(WarningSink& warnings)
-    : warnings_(warnings), contacts_(std::make_unique<ContactSearch>()) {}
+BlockSymmetry::BlockSymmetry(WarningSink& warnings) : warnings_(warnings) {}
 
 void BlockSymmetry::begin(const LineText& space_group, const UnitCell& cell,
                           std::span<const FormulaEntry> formula_elements, std::string_view label,
                           InputLocation space_group_line) {
+  if (lookups_ == nullptr) {
+    if (!own_) own_ = std::make_unique<SymmetryKept>();
+    lookups_ = own_.get();
+  }
   space_group_ = &space_group;
   cell_ = &cell;
   formula_elements_ = formula_elements;
   formula_ = formula_symbols(formula_elements);
   label_ = label;
   space_group_line_ = space_group_line;
-  look_up_symbol(symmetry_, space_group);
+  look_up_symbol(symmetry(), space_group);
   metric_ = cell_metric(cell);
   volume_ = cell_volume(cell);
   tally_ = {};
@@ -39,14 +42,14 @@ void BlockSymmetry::begin(const LineText& space_group, const UnitCell& cell,
   more_mismatches_ = 0;
   first_more_ = {};
   composition_.clear();
-  contacts_->clear();
+  lookups_->contacts.clear();
   site_element_count_ = 0;
-  if (symmetry_.candidates.count == 0) {
+  if (symmetry().candidates.count == 0) {
     warn(space_group_line, unknown_symbol_warning(space_group.trimmed()).view());
     return;
   }
-  warn_about_line(symmetry_.read);
-  default_name_ = setting_name(symmetry_.candidates.settings[0]);
+  warn_about_line(symmetry().read);
+  default_name_ = setting_name(symmetry().candidates.settings[0]);
 }
 
 void BlockSymmetry::warn_about_line(const SpaceGroupLine& read) {
@@ -94,15 +97,15 @@ ElementSymbol BlockSymmetry::check_site(const AtomSite& site, AtomSiteRead read,
     }
     if (!seen) site_elements_[site_element_count_++] = element.symbol;
   }
-  const int count = symmetry_.candidates.count;
+  const int count = symmetry().candidates.count;
   if (count == 0 || read == AtomSiteRead::unreadable) {
     if (count > 0 && tally_.unreadable++ == 0) first_unreadable_ = where;
     count_site(site, position, 0);
     return element.symbol;
   }
-  contacts_->add(site.label, site.position, site.occupancy, where);
+  lookups_->contacts.add(site.label, site.position, site.occupancy, where);
   const SiteOrbits orbits =
-      tally_site(tally_, symmetry_, metric_, site.multiplicity, site.position);
+      tally_site(tally_, symmetry(), metric_, site.multiplicity, site.position);
   if (count == 1) {
     // The symbol names its setting: nothing is left to choose, so the line is told at once.
     if (orbits.sizes[0] != site.multiplicity) {
@@ -117,7 +120,7 @@ ElementSymbol BlockSymmetry::check_site(const AtomSite& site, AtomSiteRead read,
   // for every line; tally_site skips it once it has failed a line.
   const int orbit = orbits.sizes[0] != 0
                         ? orbits.sizes[0]
-                        : orbit_size(*symmetry_.operations[0], metric_, site.position);
+                        : orbit_size(*symmetry().operations[0], metric_, site.position);
   count_site(site, position, orbit);
   if (orbit == site.multiplicity) return element.symbol;
   if (kept_count_ < KEPT_SITE_WARNINGS) {
@@ -141,7 +144,7 @@ void BlockSymmetry::count_site(const AtomSite& site, int element, int first_orbi
 
 SymmetryLines BlockSymmetry::finish(SitesFormula sites_formula) {
   assert(space_group_ != nullptr);
-  const SettingCandidates& candidates = symmetry_.candidates;
+  const SettingCandidates& candidates = symmetry().candidates;
   SymmetryLines lines;
   SettingChoice choice;
   if (candidates.count > 0) {
@@ -162,7 +165,7 @@ SymmetryLines BlockSymmetry::finish(SitesFormula sites_formula) {
     if (tally_.unreadable > 0) {
       warn(first_unreadable_, unchecked_sites_warning(tally_.unreadable).view());
     }
-    const SettingOperations& operations = *symmetry_.operations[choice.candidate];
+    const SettingOperations& operations = *symmetry().operations[choice.candidate];
     for (int k = 0; k < operations.count; ++k) operations_[k] = operations.texts[k].view();
     lines.present = true;
     lines.setting_name = name.view();
@@ -174,14 +177,14 @@ SymmetryLines BlockSymmetry::finish(SitesFormula sites_formula) {
   check_composition(candidates.count == 0 || choice.candidate != 0 ? CellCount::given
                                                                    : CellCount::first_candidate,
                     sites_formula, lines);
-  if (candidates.count > 0) warn_short_contacts(*symmetry_.operations[choice.candidate]);
+  if (candidates.count > 0) warn_short_contacts(*symmetry().operations[choice.candidate]);
   space_group_ = nullptr;
   cell_ = nullptr;
   return lines;
 }
 
 void BlockSymmetry::warn_undecided(const SettingChoice& choice) {
-  const SettingCandidates& candidates = symmetry_.candidates;
+  const SettingCandidates& candidates = symmetry().candidates;
   SettingName fitting[MAX_SETTING_CANDIDATES];
   int count = 0;
   fitting[count++] = chosen_name_;
@@ -217,21 +220,21 @@ void BlockSymmetry::check_composition(CellCount count, SitesFormula wanted, Symm
 }
 
 void BlockSymmetry::warn_short_contacts(const SettingOperations& operations) {
-  if (contacts_->count() == 0) return;
+  if (lookups_->contacts.count() == 0) return;
   // Distances need a cell of real volume and positive lengths, as the orbits' metric has.
   if (!volume_ || !(*volume_ > 0) || !(cell_->a > 0) || !(cell_->b > 0) || !(cell_->c > 0)) return;
-  const ShortContacts found = contacts_->find(operations, metric_);
+  const ShortContacts found = lookups_->contacts.find(operations, metric_);
   for (int k = 0; k < found.count && k < NAMED_CONTACTS; ++k) {
     const ShortContact& contact = found.contacts[k];
-    const ContactSite& first = contacts_->site(contact.first);
-    const ContactSite& second = contacts_->site(contact.second);
+    const ContactSite& first = lookups_->contacts.site(contact.first);
+    const ContactSite& second = lookups_->contacts.site(contact.second);
     warn(second.where, short_contact_warning(first.label.view(), second.label.view(),
                                              contact.first == contact.second, contact.distance,
                                              contact.operation.view())
                            .view());
   }
   if (found.count > NAMED_CONTACTS) {
-    warn(contacts_->site(found.contacts[NAMED_CONTACTS].second).where,
+    warn(lookups_->contacts.site(found.contacts[NAMED_CONTACTS].second).where,
          more_contacts_warning(NAMED_CONTACTS).view());
   }
 }

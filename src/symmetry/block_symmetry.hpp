@@ -31,10 +31,23 @@ struct KeptSiteWarning {
   InputLocation where;
 };
 
+// What the check keeps from block to block, and may keep from run to run: the symbols looked up
+// and the operations built (symbol_symmetry.hpp), and the room of the contact search (140 KB).
+// Whoever makes many runs (a batch of NAMEs) may give each the same, so that a symbol one run
+// met costs the next nothing.
+struct SymmetryKept {
+  SymbolSymmetry symbols;
+  ContactSearch contacts;
+};
+
 class BlockSymmetry {
  public:
   // Every warning goes to `warnings`.
   explicit BlockSymmetry(WarningSink& warnings);
+
+  // The kept lookups from here on: `kept`, which must outlive their use, or with nullptr the
+  // check's own, made at its first block.
+  void keep_in(SymmetryKept* kept) { lookups_ = kept; }
 
   // After the block's space-group line, read at `space_group_line`. `space_group`, `cell` and
   // `label` are the block's, and stay valid until finish().
@@ -59,9 +72,13 @@ class BlockSymmetry {
   void check_composition(CellCount count, SitesFormula sites_formula, SymmetryLines& lines);
   void warn_short_contacts(const SettingOperations& operations);
 
+  SymbolSymmetry& symmetry() { return lookups_->symbols; }
+  const SymbolSymmetry& symmetry() const { return lookups_->symbols; }
+
   WarningSink& warnings_;
   // Kept from block to block: a symbol seen before is not looked up again.
-  SymbolSymmetry symmetry_;
+  std::unique_ptr<SymmetryKept> own_;  // on the heap for its size, made at the first block
+  SymmetryKept* lookups_ = nullptr;    // own_, or the one given
 
   // The block being checked.
   const LineText* space_group_ = nullptr;
@@ -83,7 +100,6 @@ class BlockSymmetry {
   int more_mismatches_ = 0;
   InputLocation first_more_;
   SiteComposition composition_;
-  std::unique_ptr<ContactSearch> contacts_;  // on the heap for its size, made once
   // What finish returns.
   SettingName chosen_name_;
   std::string_view operations_[MAX_OPERATIONS];

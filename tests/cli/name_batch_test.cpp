@@ -73,5 +73,45 @@ TEST(NameBatch, TheFirstFailureElseAWarningGivesTheStatus) {
   }
 }
 
+// With -x the symbols one NAME looked up, and the operations built, serve the next NAME and the
+// next batch given the same kept lookups: each output is the one a run with lookups of its own
+// writes, whichever symbols the runs before it met (alike, others, none a table knows).
+TEST(NameBatch, KeptLookupsChangeNoOutput) {
+  const std::string blocks[] = {
+      "NaCl\nNa Cl\n5.64 5.64 5.64 90 90 90\nF m -3 m\nNa1 4 a 0 0 0 1 0.01\nCl1 4 b .5 .5 .5 1 "
+      ".01\n",
+      "Si\nSi\n5.43 5.43 5.43 90 90 90\nF d -3 m\nSi1 8 a 0 0 0 1 0.005\n",
+      "X\nC\n5 5 5 90 90 90\nQ 9 z\nC1 1 a 0 0 0 1 0.01\n",
+      "Rutile\nTi O2\n4.59 4.59 2.96 90 90 90\nP 42/m n m\nTi1 2 a 0 0 0 1 .006\nO1 4 f .3 .3 0 1 "
+      ".007\n"};
+  const test_support::ScratchDir scratch;
+  const auto convert = [&](const std::vector<int>& order, KeptSymmetry* kept) {
+    CommandLine command;
+    command.yes = true;
+    command.quiet = true;
+    command.explicit_symmetry = true;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      names.push_back(scratch.file("k" + std::to_string(i)));
+      test_support::write_file(names.back() + ".ref", blocks[order[i]] + "\n" + blocks[0]);
+    }
+    for (const std::string& name : names) command.names.push_back(name);
+    testing::internal::CaptureStderr();
+    run_conversions(command, {}, kept);
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> cifs;
+    for (const std::string& name : names) cifs.push_back(test_support::read_file(name + ".cif"));
+    return cifs;
+  };
+  std::vector<std::string> alone;
+  for (int b = 0; b < 4; ++b) alone.push_back(convert({b}, nullptr).front());
+  KeptSymmetry kept;
+  for (const std::vector<int>& order : {std::vector{0, 1, 2, 3}, std::vector{3, 2, 1, 0}}) {
+    const std::vector<std::string> cifs = convert(order, &kept);
+    for (std::size_t i = 0; i < order.size(); ++i)
+      EXPECT_EQ(cifs[i], alone[static_cast<std::size_t>(order[i])]) << "block " << order[i];
+  }
+}
+
 }  // namespace
 }  // namespace refcif

@@ -12,14 +12,16 @@ they hold what a run of the input so far writes there.
 
     records_in_files_test.py REFCIF EXAMPLE.ref
 """
-import fcntl
 import os
 import signal
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from waiting import waiting_for_input  # noqa: E402
 
 DEADLINE = 30  # seconds: only for a run that never gets where it must
 
@@ -78,22 +80,6 @@ def convert(refcif, folder, name, data, options):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     return (without_note(read(os.path.join(folder, name + '.cif'))),
             read(os.path.join(folder, name + '.err')))
-
-
-def waiting_for_input(pid, pipe):
-    """refcif has taken every byte written to the pipe and sleeps in a read of it."""
-    unread = fcntl.ioctl(pipe, termios.FIONREAD, b'\0\0\0\0')
-    if int.from_bytes(unread, sys.byteorder) != 0:
-        return False
-    try:
-        with open(f'/proc/{pid}/wchan') as file:
-            wchan = file.read().strip()
-        if wchan not in ('', '0'):
-            return wchan.endswith('pipe_read')
-        with open(f'/proc/{pid}/syscall') as file:
-            return file.read().split()[0] == '0'  # read, on the systems this test runs on
-    except (OSError, IndexError):
-        return False
 
 
 def wait_until(condition, what):

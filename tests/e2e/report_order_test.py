@@ -22,6 +22,10 @@ import sys
 import tempfile
 import termios
 import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from waiting import waiting_for_input  # noqa: E402
 
 DEADLINE = 30  # seconds: only for a run that never gets where it must
 
@@ -167,7 +171,13 @@ def interrupt_case(refcif, folder):
                 fail(f'no progress line: {shown!r}')
             if select.select([master], [], [], 0.1)[0]:
                 shown += os.read(master, 4096)
-        os.kill(child_of(process.pid), signal.SIGINT)
+        # Every block written is converted once the run waits for more.
+        child = child_of(process.pid)
+        while not waiting_for_input(child, pipe):
+            if time.monotonic() > end:
+                fail('refcif never waited for more input')
+            time.sleep(0.001)
+        os.kill(child, signal.SIGINT)
         process.wait(DEADLINE)
     finally:
         os.close(pipe)

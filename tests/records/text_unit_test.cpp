@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -413,6 +414,24 @@ TEST_F(TextUnitTest, MemoryFilesMayLeaveTheNamedFilesToTheSystem) {
   EXPECT_EQ(test_support::read_file(dir_ / "out.cif"), "data_x\r\n");
   EXPECT_TRUE(files.files.empty());
   EXPECT_EQ(files.console_output, "echo\r\n");
+}
+
+// What stands at a name (the -o folder): a folder, another file or nothing, on the system and in
+// a set in memory, whose folders are listed by name.
+TEST_F(TextUnitTest, PathKindOnTheSystemAndInMemory) {
+  fs::create_directory(dir_ / "folder");
+  std::ofstream(dir_ / "file") << "x";
+  EXPECT_EQ(path_kind(in_dir("folder")), PathKind::folder);
+  EXPECT_EQ(path_kind(in_dir("file")), PathKind::other);
+  EXPECT_EQ(path_kind(in_dir("none")), PathKind::none);
+  MemoryFiles files;
+  files.folders.emplace_back("out");
+  files.files.push_back({"a.ref", "x"});
+  use_memory_files(&files);
+  EXPECT_EQ(path_kind("out"), PathKind::folder);
+  EXPECT_EQ(path_kind("a.ref"), PathKind::other);
+  EXPECT_EQ(path_kind(in_dir("folder")), PathKind::none);
+  use_memory_files(nullptr);
 }
 
 }  // namespace
