@@ -42,6 +42,33 @@ def quoted(tag, value):
     return (tag + b" '" + value.rstrip(b' ') + b"'")[:80].rstrip(b' ')
 
 
+def ten_power(k):
+    """10^k as the program works it out: squarings of 10, or of 0.1 in single precision."""
+    base, exponent, result = (10.0 if k > 0 else single(0.1)), abs(k), 1.0
+    while exponent:
+        if exponent & 1:
+            result *= base
+        exponent >>= 1
+        if exponent:
+            base *= base
+    return result
+
+
+def count(text):
+    """A formula's number read right to left, as the program reads it, rounded at each step."""
+    if not text:
+        return 1.0
+    value, read, through_point = 0.0, 0, 0
+    for c in reversed(text):
+        if c == ord('.'):
+            value = single(value * ten_power(-read))
+            through_point = read + 1
+        else:
+            value = single(ten_power(read - through_point) * (c - ord('0')) + value)
+        read += 1
+    return value
+
+
 def normalised(formula):
     """Blanks around the text gone, a run of blanks one blank, none before a count."""
     return re.sub(rb' (?=[0-9.])', b'', re.sub(rb' +', b' ', formula.strip(b' ')))
@@ -51,18 +78,20 @@ def parse_formula(text):
     """The elements and counts of a formula, C H O N S P first, then by symbol; None when it is
     not made of element fields and groups '(H2 O)2'. Read from the right, as a group's
     multiplier comes before its elements."""
-    counts, multipliers = {}, [1.0]
+    counts, multipliers = {}, []
     for field in reversed(text.split(b' ')):
         while (group := re.match(rb'(.*)\)([0-9.]*)$', field)) is not None:
-            multipliers.append(multipliers[-1] * float(group.group(2) or 1))
+            multipliers.append(count(group.group(2)))
             field = group.group(1)
         opened = len(field) - len(field.lstrip(b'('))
         match = FIELD.match(field[opened:])
         if match is None or match.group(1).upper().decode() not in ELEMENTS:
             return None
         symbol = match.group(1).upper().decode()
-        count = float(match.group(2) or 1)
-        counts[symbol] = single(counts.get(symbol, 0.0) + count * multipliers[-1])
+        product = count(match.group(2))
+        for multiplier in multipliers:
+            product *= multiplier
+        counts[symbol] = single(counts.get(symbol, 0.0) + product)
         del multipliers[len(multipliers) - opened:]
     order = [e for e in LEADING if e in counts] + sorted(e for e in counts if e not in LEADING)
     return [(e[0] + e[1:].lower(), counts[e]) for e in order]
