@@ -444,6 +444,10 @@ long long gcd(long long a, long long b) {
 // them once).
 constexpr double NEAREST = 0.6;
 constexpr double SAME_SITE = 0.025;
+// Sites of a block past this many are placed with no regard to the others: holding each against
+// every one before would take hours for the memory case's block of 2,000,000 atom lines, which
+// is converted without --explicit.
+constexpr int APART_SITES = 1000;
 
 // The fractional differences along each axis beyond which two points lie further apart than
 // NEAREST: NEAREST times the reciprocal edge (as refcif's `reach`).
@@ -688,10 +692,10 @@ long long write_block(Output& out, Random& r, int min_atoms, int max_atoms) {
       // A block too full to take one more site apart from the others takes it anyway, after
       // many draws: the cells are made large enough that none has been seen to.
       if (site.multiplicity != 0 &&
-          (keeps_apart(group, metric, reach, written, placed) || tries >= 1000))
+          (i >= APART_SITES || keeps_apart(group, metric, reach, written, placed) || tries >= 1000))
         break;
     }
-    placed.add(written);
+    if (i < APART_SITES) placed.add(written);
     if (!r.chance(85)) site.occupancy = r.between(50, 999);
   }
 
