@@ -38,8 +38,8 @@ def fixed(value, width, decimals):
 
 
 def quoted(tag, value):
-    """A tag and a quoted value on one line of at most 80 characters."""
-    return (tag + b" '" + value.rstrip(b' ') + b"'")[:80].rstrip(b' ')
+    """A tag and its value in apostrophes on one line, however long."""
+    return tag + b" '" + value.rstrip(b' ') + b"'"
 
 
 def ten_power(k):
