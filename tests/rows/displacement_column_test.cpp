@@ -136,6 +136,9 @@ const MedianCase MEDIAN_CASES[] = {
     // The longest value, 32 characters, counts; one character more is no value.
     {{"0.050000000000000000000000000001"}, Displacement::u},
     {{"0.0500000000000000000000000000001", "0.5"}, Displacement::b},
+    // Two such fields would make the median if their first 32 characters were taken for a value.
+    {{"0.0500000000000000000000000000001", "0.0500000000000000000000000000001", "0.5"},
+     Displacement::b},
     {{"+0.50000000000000000000000000001", "0.01", "0.02"}, Displacement::u},
 };
 
