@@ -20,11 +20,15 @@ struct EndingNote {
   TextBuilder<NOTE_TEXT_CAPACITY> between;
   TextBuilder<NOTE_TEXT_CAPACITY> one;
   TextBuilder<NOTE_TEXT_CAPACITY> many;
+  TextBuilder<CONSOLE_TEXT_CAPACITY> console;  // empty: no line
+  TextBuilder<NOTE_TEXT_CAPACITY> console_one;
+  TextBuilder<NOTE_TEXT_CAPACITY> console_many;
 };
 
-// The note's record: its texts, the interrupt's name and the count in decimal.
+// The note's record (its texts, the interrupt's name and the count in decimal), or the console's
+// line after it.
 struct NoteRecord {
-  char text[5 * NOTE_TEXT_CAPACITY + 24];
+  char text[CONSOLE_TEXT_CAPACITY + 5 * NOTE_TEXT_CAPACITY + 24];
   std::size_t size = 0;
 
   void put(std::string_view part) {
@@ -63,6 +67,12 @@ class EndingNoteSlots {
     note.one.append(text.one);
     note.many.clear();
     note.many.append(text.many);
+    note.console.clear();
+    if (text.console.size() <= CONSOLE_TEXT_CAPACITY) note.console.append(text.console);
+    note.console_one.clear();
+    note.console_one.append(text.console_one);
+    note.console_many.clear();
+    note.console_many.append(text.console_many);
     index_.store(next);
   }
   void set_count(std::uint64_t count) { count_.store(count); }
@@ -79,6 +89,14 @@ class EndingNoteSlots {
     record.put(note.between.view());
     record.put(count);
     record.put(count == 1 ? note.one.view() : note.many.view());
+  }
+  // The console's line after the note; empty when the note has none.
+  void make_console_line(const EndingNote& note, NoteRecord& record) const {
+    if (note.console.view().empty()) return;
+    const std::uint64_t count = count_.load();
+    record.put(note.console.view());
+    record.put(count);
+    record.put(count == 1 ? note.console_one.view() : note.console_many.view());
   }
 
  private:

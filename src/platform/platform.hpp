@@ -150,14 +150,22 @@ bool place_after_whole_items(Handle handle, const WrittenExtent& extent);
 // after every collected byte, where its whole items end (place_after_whole_items), and only
 // where it can go there: `before`, the interrupt's name ("SIGINT", "Ctrl-C"), `between`, the
 // count of set_ending_note_count in decimal, then `one` or `many` as the count is 1 or not.
-// NO_HANDLE for none. The texts are copied, up to NOTE_TEXT_CAPACITY bytes each; the handlers
-// of the ending interrupts are set, as for collected bytes.
+// NO_HANDLE for none. Where the note is written, the line `console`, the count, then
+// `console_one` or `console_many` follows it on the standard error, after the interrupt's text
+// (set_interrupt_text), so that the console says the count as after a report. The texts are
+// copied, up to NOTE_TEXT_CAPACITY bytes each and CONSOLE_TEXT_CAPACITY for `console`, which
+// names the file (a longer one gives no line); the handlers of the ending interrupts are set, as
+// for collected bytes.
 inline constexpr std::size_t NOTE_TEXT_CAPACITY = 128;
+inline constexpr std::size_t CONSOLE_TEXT_CAPACITY = 4096;
 struct EndingNoteText {
   std::string_view before;
   std::string_view between;
   std::string_view one;
   std::string_view many;
+  std::string_view console;
+  std::string_view console_one;
+  std::string_view console_many;
 };
 void set_ending_note(Handle handle, const WrittenExtent* extent, const EndingNoteText& text);
 // The count the note gives, apart from its texts: it changes with every block.

@@ -119,12 +119,14 @@ bool place_after_whole_items(int descriptor, const WrittenExtent& extent) {
   return lseek(descriptor, static_cast<off_t>(at), SEEK_SET) == static_cast<off_t>(at);
 }
 
-void write_ending_note(int signal_number) {
+// The note, where it can go; the note written, or nullptr.
+const EndingNote* write_ending_note(int signal_number) {
   const EndingNote* note = ending_note.current();
-  if (note == nullptr || !place_after_whole_items(fd(note->handle), *note->extent)) return;
+  if (note == nullptr || !place_after_whole_items(fd(note->handle), *note->extent)) return nullptr;
   NoteRecord record;
   ending_note.make_record(*note, signal_name(signal_number), record);
   write_out(fd(note->handle), record.text, record.size);
+  return note;
 }
 
 extern "C" void on_interrupt(int signal_number) {
@@ -135,9 +137,14 @@ extern "C" void on_interrupt(int signal_number) {
       write_out(fd(collected->handle), collected->bytes, collected->count.load());
     }
   }
-  write_ending_note(signal_number);
+  const EndingNote* note = write_ending_note(signal_number);
   const std::string_view text = interrupt_text.current();
   write_out(STDERR_FILENO, text.data(), text.size());
+  if (note != nullptr) {
+    NoteRecord line;
+    ending_note.make_console_line(*note, line);
+    write_out(STDERR_FILENO, line.text, line.size);
+  }
   // SA_RESETHAND has put the default action back: the signal, held until this handler returns,
   // then ends the process as it would have without the handler (the shell sees status 130 for
   // an interrupt).

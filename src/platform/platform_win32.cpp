@@ -263,7 +263,8 @@ BOOL WINAPI on_console_event(DWORD event) {
     }
   }
   const EndingNote* note = ending_note.current();
-  if (note != nullptr && place_after_whole_items(note->handle, *note->extent)) {
+  const bool noted = note != nullptr && place_after_whole_items(note->handle, *note->extent);
+  if (noted) {
     NoteRecord record;
     ending_note.make_record(*note, event_name(event), record);
     write_to(os_handle(note->handle), record.text, record.size);
@@ -273,6 +274,14 @@ BOOL WINAPI on_console_event(DWORD event) {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
+  }
+  // The console's count after the note, as after a report; a closed console has none.
+  if (noted && event != CTRL_CLOSE_EVENT) {
+    NoteRecord line;
+    ending_note.make_console_line(*note, line);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.size), &written,
+              nullptr);
   }
   // Not handled: the system's own handler ends the process as an interrupt does.
   return FALSE;

@@ -7,6 +7,7 @@
 #include "common/text_builder.hpp"
 #include "common/utf8_cut.hpp"
 #include "common/utf8_text.hpp"
+#include "records/error_stream.hpp"
 
 namespace refcif {
 namespace {
@@ -42,6 +43,14 @@ void append_count(Text& text, std::uint64_t blocks) {
   text.append(blocks == 1 ? " complete block" : " complete blocks");
 }
 
+// "refcif: /data/x.cif: the conversion ended ", of the line that ends a run cut short.
+std::string console_line_head() {
+  std::string line = "refcif: ";
+  if (note.unit != nullptr) line += note.unit->path;
+  line += ": the conversion ended ";
+  return line;
+}
+
 // The texts the platform's handler writes, kept ready: it may not put anything together itself.
 // The count goes apart (note_complete_blocks), as it changes with every block.
 void tell_platform() {
@@ -51,9 +60,13 @@ void tell_platform() {
   }
   TextBuilder<platform::NOTE_TEXT_CAPACITY> before;
   before.append_all(NOTE_HEAD, "interrupted (");
+  // The line the console gets after the note: the one a report ends with (ended_after_line).
+  std::string console = escape_control_bytes(console_line_head());
+  console += "after ";
   platform::set_ending_note(
       note.file.handle, note.file.extent,
-      {before.view(), "), after ", " complete block\r\n", " complete blocks\r\n"});
+      {before.view(), "), after ", " complete block\r\n", " complete blocks\r\n", console,
+       " complete block\n", " complete blocks\n"});
 }
 
 // How the note names a unit's file: the input as given, as the comment of a refused block does,
@@ -208,10 +221,8 @@ bool write_report_note(std::string_view error_text, const UnitName& unit,
 }
 
 std::string ended_after_line() {
-  std::string line = "refcif: ";
-  if (note.unit != nullptr) line += note.unit->path;
+  std::string line = console_line_head();
   TextBuilder<64> count;
-  count.append(": the conversion ended ");
   append_count(count, note.complete);
   line += count.view();
   return line;

@@ -13,6 +13,7 @@ they hold what a run of the input so far writes there.
     records_in_files_test.py REFCIF EXAMPLE.ref
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -257,9 +258,20 @@ def streams_case(refcif, folder, text, points, ending, one_file):
             process.kill()
     if status != -ending:
         fail(f'{label}: ended by signal {ending}, refcif exits with {status}')
-    if got() != expected:
+    # The run's own ending: the count of complete blocks, last on the standard error.
+    out, err = got()
+    counted = re.search(rb'refcif: [^\n]*piped\.cif: the conversion ended after \d+ complete '
+                        rb'blocks?\n\Z', out if one_file else err)
+    if counted is None:
+        fail(f'{label}: after signal {ending} the standard error does not end with the count of '
+             f'complete blocks: {(out, err)!r}')
+    if one_file:
+        out = out[:counted.start()]
+    else:
+        err = err[:counted.start()]
+    if (out, err) != expected:
         fail(f'{label}: after signal {ending} at byte {sent} the standard streams hold '
-             f'{got()!r}, not {expected!r}')
+             f'{(out, err)!r}, not {expected!r}')
 
 
 def main():

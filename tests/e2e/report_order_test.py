@@ -152,8 +152,8 @@ def child_of(pid):
 
 def interrupt_case(refcif, folder):
     """The input through a pipe that stays open, the standard error on a terminal: once the
-    progress line is shown, SIGINT. The handler writes what was collected, then clears the line,
-    and the signal ends the process."""
+    progress line is shown, SIGINT. The handler writes what was collected, then clears the line
+    and says after how many complete blocks the .cif ends, and the signal ends the process."""
     fifo = os.path.join(folder, 'x.ref')
     os.mkfifo(fifo)
     master, slave = os.openpty()
@@ -190,9 +190,14 @@ def interrupt_case(refcif, folder):
     records = [i for i, (kind, _) in enumerate(found) if kind in ('cif', 'err')]
     if not drawn or not records:
         return [f'no progress line or no records: {found!r}']
-    clearing = drawn[-1]
+    # The line cleared, then the count the .cif's note gives, as after a report.
+    clearing = drawn[-2] if len(drawn) > 1 else drawn[-1]
     if found[clearing][1] != rb'\r\33[K':
-        problems.append(f'the last write is not the clearing of the line: {found[clearing:]!r}')
+        problems.append(f'the write before the count is not the clearing of the line: '
+                        f'{found[clearing:]!r}')
+    if not re.search(rb'^refcif: .*x\.cif: the conversion ended after 100 complete blocks\\n$',
+                     found[drawn[-1]][1]):
+        problems.append(f'the last write is not the count of complete blocks: {found[clearing:]!r}')
     if records[0] < drawn[0]:
         problems.append('records were written before the interrupt, not collected')
     for kind in ('cif', 'err'):

@@ -164,6 +164,10 @@ def quiet_run_with_errors_to_a_file():
                 check=check)
 
 
+# The line an interrupt ends with, after the clearing, as the terminal shows it.
+COUNT_LINE = rb'refcif: [^\r\n]*/x\.cif: the conversion ended after \d+ complete blocks?\r\n'
+
+
 def interrupted(term):
     def check(status, output, directory):
         problems = []
@@ -173,18 +177,18 @@ def interrupted(term):
         if last < 0:
             problems.append(f'no progress line: {output!r}')
             return problems
-        # The line, the terminal's echo of the interrupt, then the clearing: the erase sequence,
-        # or blanks over the line and the echo. The terminal sends the signal before it writes
-        # its echo, so the echo may also come after the clearing, on the cleared line.
+        # The line, the terminal's echo of the interrupt, then the clearing (the erase sequence,
+        # or blanks over the line and the echo) and the count of complete blocks. The terminal
+        # sends the signal before it writes its echo, so the echo may also come later.
         drawn = output[last + 1:]
         text = re.match(rb'refcif: x\.ref: \d+ blocks', drawn).group(0)
         if term == 'dumb':
             clearing = b'\r' + b' ' * (len(text) + 2) + b'\r'
-            cleared = (text + b'^C' + clearing, text + clearing + b'^C')
         else:
-            cleared = (text + ERASE + b'^C\r' + ERASE, text + ERASE + b'\r' + ERASE + b'^C')
-        if drawn not in cleared:
-            problems.append(f'{drawn!r}, not {cleared[0]!r}')
+            clearing = ERASE + b'\r' + ERASE
+        expected = re.escape(text + clearing) + COUNT_LINE
+        if drawn.count(b'^C') != 1 or not re.fullmatch(expected, drawn.replace(b'^C', b'', 1)):
+            problems.append(f'{drawn!r}, not {text + clearing!r} with the echo and the count')
         return problems
 
     return dict(fifo=('x.ref', blocks(200)), args=['-q', 'x'], env={'TERM': term},
@@ -207,8 +211,8 @@ def interrupted_inside_the_write(term):
             clearing = b'\r' + b' ' * (len(text) + 2) + b'\r'
         else:
             clearing = ERASE + b'\r' + ERASE
-        if after != clearing:
-            problems.append(f'{after!r} after the line, not {clearing!r}')
+        if not re.fullmatch(re.escape(clearing) + COUNT_LINE, after):
+            problems.append(f'{after!r} after the line, not {clearing!r} and the count')
         return problems
 
     return dict(files={'x.ref': blocks(20000)}, args=['-q', 'x'], env={'TERM': term},

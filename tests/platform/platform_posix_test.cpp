@@ -1,6 +1,6 @@
 // The interrupt handler's own writes: what was collected, then the note that ends the output,
-// where its whole items end. Each case runs in a child process (a death test) that the signal
-// ends; the file is read here afterwards.
+// where its whole items end, and the console's line with the same count. Each case runs in a child
+// process (a death test) that the signal ends; the file is read here afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,8 +18,19 @@ namespace {
 
 constexpr std::string_view WRITTEN = "data_a\r\n_x 1\r\n";  // in the file before the signal
 constexpr std::string_view COLLECTED = "_y 2\r\n_z 3\r\n";  // collected, not yet written
-constexpr EndingNoteText TEXT{"# ended: interrupted (", "), after ", " complete block\r\n",
-                              " complete blocks\r\n"};
+constexpr EndingNoteText TEXT{"# ended: interrupted (",
+                              "), after ",
+                              " complete block\r\n",
+                              " complete blocks\r\n",
+                              "x.cif: ended after ",
+                              " block\n",
+                              " blocks\n"};
+
+// The console's line as a death test's pattern for the whole standard error.
+std::string console_line(std::uint64_t count) {
+  return "^x\\.cif: ended after " + std::to_string(count) + (count == 1 ? " block" : " blocks") +
+         "\n$";
+}
 
 std::string note(std::string_view signal, std::string_view count = "1 complete block") {
   return "# ended: interrupted (" + std::string(signal) + "), after " + std::string(count) + "\r\n";
@@ -87,7 +98,9 @@ TEST(PlatformPosixDeathTest, TheNoteFollowsTheWholeItemsOfWhatWasWrittenAndColle
 
   for (const Case& c : cases) {
     const std::string path = scratch_file();
-    EXPECT_EXIT(interrupted(path, c, SIGTERM), testing::KilledBySignal(SIGTERM), "") << c.what;
+    EXPECT_EXIT(interrupted(path, c, SIGTERM), testing::KilledBySignal(SIGTERM),
+                console_line(c.count))
+        << c.what;
     EXPECT_EQ(read_whole(path), c.expected) << c.what;
     unlink(path.c_str());
   }
@@ -97,7 +110,7 @@ TEST(PlatformPosixDeathTest, EachEndingSignalIsNamed) {
   for (const auto& [number, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
     const std::string path = scratch_file();
     EXPECT_EXIT(interrupted(path, {"", 1, 0, NO_ITEM, {}}, number), testing::KilledBySignal(number),
-                "");
+                console_line(1));
     EXPECT_EQ(read_whole(path), std::string(WRITTEN) + std::string(COLLECTED) + note(name));
     unlink(path.c_str());
   }
