@@ -120,7 +120,7 @@ bool is_number(std::string_view field) {
 // U, above 0.2 B, else none; nothing when the median lies too near a bound to tell.
 std::optional<char> decided_column(const ModelBlock& block) {
   std::vector<double> values;
-  for (const std::string& line : block.atom_lines) {
+  for (const std::string_view line : block.atom_lines) {
     const Fields fields = fields_of(line);
     if (fields.size() < 8 || fields[7].size() > 32 || !is_number(fields[7])) continue;
     const double value = std::strtod(std::string(fields[7]).c_str(), nullptr);
@@ -246,7 +246,7 @@ class BlockCheck {
       tags.emplace_back(*column == 'U' ? U_TAG : B_TAG);
       tags.emplace_back(ADP_TYPE_TAG);
     }
-    if (tags != loop->tags) {
+    if (!std::equal(tags.begin(), tags.end(), loop->tags.begin(), loop->tags.end())) {
       std::string got;
       for (const std::string_view tag : loop->tags) got += " " + std::string(tag);
       fail("the atom loop's tags are" + got);
@@ -256,7 +256,7 @@ class BlockCheck {
            std::to_string(block.atom_lines.size()) + " atom lines");
     }
     for (std::size_t r = 0; r < block.atom_lines.size(); ++r) {
-      const std::string& line = block.atom_lines[r];
+      const std::string_view line = block.atom_lines[r];
       const std::string_view* row = &loop->values[r * tags.size()];
       const Fields fields = fields_of(line);
       if (plain(line)) {
@@ -265,7 +265,7 @@ class BlockCheck {
           if (row[i] != expected && cif_text(row[i]) != expected) {
             fail("row " + std::to_string(r + 1) + " value " + std::to_string(i + 1) + " is " +
                  std::string(row[i]) + ", for the field '" + std::string(expected) +
-                 "' of the atom line '" + line.substr(0, 200) + "'");
+                 "' of the atom line '" + std::string(line.substr(0, 200)) + "'");
           }
         }
       }
@@ -330,7 +330,7 @@ class BlockCheck {
       const std::string_view element = loop->values[r * loop->tags.size() + 8];
       if (element != "?" && std::find(elements.begin(), elements.end(), element) == elements.end())
         elements.push_back(element);
-      const std::string& line = block.atom_lines[r];
+      const std::string_view line = block.atom_lines[r];
       // The site of a line longer than the copy's first chunk is read from that chunk, which may
       // end before its occupancy.
       constexpr std::size_t FIRST_CHUNK = 16 * 1024;
@@ -341,7 +341,9 @@ class BlockCheck {
     }
     const CifLoop* types = cif_.find_loop("_atom_type_symbol");
     if (elements.empty() != (types == nullptr) ||
-        (types != nullptr && (types->tags.size() != 1 || types->values != elements))) {
+        (types != nullptr &&
+         (types->tags.size() != 1 || !std::equal(elements.begin(), elements.end(),
+                                                 types->values.begin(), types->values.end())))) {
       fail("the loop of atom types does not list the sites' elements in their order");
     }
     const std::string_view* z = cif_.find("_cell_formula_units_Z");
@@ -436,7 +438,7 @@ void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& b
 bool has_unquotable_field(const ModelInput& model) {
   constexpr std::size_t FIELD_HOLD = 4096;  // the row writer's
   for (const ModelBlock& block : model.blocks) {
-    for (const std::string& line : block.atom_lines) {
+    for (const std::string_view line : block.atom_lines) {
       const Fields fields = fields_of(line);
       for (std::size_t i = 0; i < fields.size() && i < 8; ++i) {
         const std::string_view field = fields[i];

@@ -44,6 +44,15 @@ bool verified_before(std::size_t key) {
   return false;
 }
 
+// `text` read by gemmi into the document at `place` of a set kept from execution to execution,
+// whose arrays each reading reuses. Its blocks stay where they are while other places are read.
+const CifDocument& read_back(std::string_view text, std::size_t place) {
+  static std::vector<CifDocument>& documents = *new std::vector<CifDocument>();
+  if (place >= documents.size()) documents.resize(place + 1);
+  read_cif(text, documents[place]);
+  return documents[place];
+}
+
 bool starts_with(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -387,7 +396,7 @@ class RunCheck {
       if (writer_.at(name.output) != i) continue;
       // An atom row no reader reads alike: only its shape is checked.
       const bool readable = !has_unquotable_field(out.model);
-      std::vector<CifDocument> documents;
+      std::size_t documents = 0;
       std::vector<const CifBlock*> blocks;
       if (taken_.split && !name.default_files) {
         std::vector<std::string> files;
@@ -417,18 +426,17 @@ class RunCheck {
           for (const auto& file : expected) wanted += " " + file.value_or("(beyond ASCII)");
           fail("the folder of -s holds" + listed + ", not" + wanted);
         }
-        documents.reserve(files.size());
         for (std::size_t f = 0; f < files.size(); ++f) {
           const std::string& text = run_.files_after.at(files[f]);
           check_cif_text(text, files[f]);
           check_ending(text, name, out, f + 1 == files.size(), true);
           if (!readable) continue;
-          documents.push_back(read_cif(text));
-          if (!documents.back().error.empty())
-            fail("gemmi cannot read " + files[f] + ": " + documents.back().error);
-          if (documents.back().blocks.size() != 1)
-            fail(files[f] + " holds " + std::to_string(documents.back().blocks.size()) + " blocks");
-          blocks.push_back(&documents.back().blocks.front());
+          const CifDocument& document = read_back(text, documents++);
+          if (!document.error.empty())
+            fail("gemmi cannot read " + files[f] + ": " + document.error);
+          if (document.blocks.size() != 1)
+            fail(files[f] + " holds " + std::to_string(document.blocks.size()) + " blocks");
+          blocks.push_back(&document.blocks.front());
         }
       } else {
         const auto cif = run_.files_after.find(name.output);
@@ -438,10 +446,10 @@ class RunCheck {
         check_cif_text(cif->second, name.output);
         check_ending(cif->second, name, out, true, false);
         if (!readable) continue;
-        documents.push_back(read_cif(cif->second));
-        if (!documents.back().error.empty())
-          fail("gemmi cannot read " + name.output + ": " + documents.back().error);
-        for (const CifBlock& block : documents.back().blocks) blocks.push_back(&block);
+        const CifDocument& document = read_back(cif->second, documents++);
+        if (!document.error.empty())
+          fail("gemmi cannot read " + name.output + ": " + document.error);
+        for (const CifBlock& block : document.blocks) blocks.push_back(&block);
       }
       if (readable)
         check_blocks(out.model, blocks, block_options(name), input_lines(name), name.output,

@@ -271,8 +271,7 @@ ModelInput read_model(std::string_view bytes, bool keep_going) {
     ModelBlock& block = model.blocks.emplace_back();
     block.title_line = records.line();
     const std::string_view title_kept = title->substr(0, TITLE_BYTES);
-    block.title =
-        is_blank_text(title_kept) ? "unknown" : std::string(without_trailing_blanks(title_kept));
+    block.title = is_blank_text(title_kept) ? "unknown" : without_trailing_blanks(title_kept);
 
     const std::optional<std::string_view> formula = records.next();
     if (!formula) {

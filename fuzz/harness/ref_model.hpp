@@ -21,14 +21,14 @@ enum class BlockEnd {
 };
 
 struct ModelBlock {
-  std::string title;  // the kept bytes (at most 2000) without trailing blanks, or "unknown"
+  std::string_view title;  // the kept bytes (at most 2000) without trailing blanks, or "unknown"
   std::size_t title_line = 0;
   std::string formula;  // the line's first 80 bytes, blank-filled
   float cell[6] = {};   // after this block's read, with the values it kept from earlier blocks
   BlockEnd end = BlockEnd::complete;
-  int refusal = 0;                      // 59 or 64 for cell_refused
-  std::string space_group;              // the first 80 bytes, blank-filled
-  std::vector<std::string> atom_lines;  // whole, without their line ends
+  int refusal = 0;                           // 59 or 64 for cell_refused
+  std::string space_group;                   // the first 80 bytes, blank-filled
+  std::vector<std::string_view> atom_lines;  // whole, without their line ends
 };
 
 struct ModelInput {

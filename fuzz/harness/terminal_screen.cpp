@@ -29,7 +29,10 @@ void Terminal::feed(std::string_view bytes) {
 }
 
 std::string Terminal::line_after_interrupt(std::string_view interrupt_text) const {
-  Terminal after = *this;
+  // The last line only: the lines that stay, however many, play no part.
+  Terminal after;
+  after.screen_.current = screen_.current;
+  after.column_ = column_;
   after.feed("^C");
   after.feed(interrupt_text);
   return after.screen_.current;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace refcif::fuzz {
@@ -19,6 +20,7 @@ class Terminal {
  public:
   void feed(std::string_view bytes);
   const Screen& screen() const { return screen_; }
+  Screen take_screen() { return std::move(screen_); }
   // The last line once an interrupt from the keyboard has come now: the terminal's echo "^C" at
   // the cursor, then `interrupt_text`, which the program writes on its way out.
   std::string line_after_interrupt(std::string_view interrupt_text) const;
