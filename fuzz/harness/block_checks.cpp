@@ -119,7 +119,8 @@ bool is_number(std::string_view field) {
 // The column the values of a block decide: the median of the positive eighth fields, below 0.1
 // U, above 0.2 B, else none; nothing when the median lies too near a bound to tell.
 std::optional<char> decided_column(const ModelBlock& block) {
-  std::vector<double> values;
+  static std::vector<double>& values = *new std::vector<double>();  // kept: its room stays
+  values.clear();
   for (const std::string_view line : block.atom_lines) {
     const Fields fields = fields_of(line);
     if (fields.size() < 8 || fields[7].size() > 32 || !is_number(fields[7])) continue;
@@ -143,8 +144,8 @@ std::optional<char> decided_column(const ModelBlock& block) {
 class BlockCheck {
  public:
   BlockCheck(const CifBlock& cif, const BlockOptions& options,
-             std::vector<std::string_view> warnings, std::string where)
-      : cif_(cif), options_(options), warnings_(std::move(warnings)), where_(std::move(where)) {}
+             const std::vector<std::string_view>& warnings, const std::string& where)
+      : cif_(cif), options_(options), warnings_(warnings), where_(where) {}
 
   void fail(const std::string& what) const { fuzz::fail(where_ + ": " + what); }
 
@@ -226,7 +227,8 @@ class BlockCheck {
     }
     if (loop == nullptr)
       fail("no atom loop for " + std::to_string(block.atom_lines.size()) + " atom lines");
-    std::vector<std::string_view> tags(ATOM_TAGS, ATOM_TAGS + 8);
+    static std::vector<std::string_view>& tags = *new std::vector<std::string_view>();  // its room
+    tags.assign(ATOM_TAGS, ATOM_TAGS + 8);
     std::optional<char> column = '\0';
     if (options_.explicit_symmetry) {
       tags.emplace_back("_atom_site_type_symbol");
@@ -323,8 +325,11 @@ class BlockCheck {
     if (!cif_text(value("_audit_creation_method")).starts_with("refcif "))
       fail("_audit_creation_method names another program");
     const CifLoop* loop = cif_.find_loop(ATOM_TAGS[0]);
-    std::vector<std::string_view> elements;
-    std::vector<SiteFields> sites;
+    // Kept from block to block: their room stays.
+    static std::vector<std::string_view>& elements = *new std::vector<std::string_view>();
+    static std::vector<SiteFields>& sites = *new std::vector<SiteFields>();
+    elements.clear();
+    sites.clear();
     bool plain_lines = true;
     for (std::size_t r = 0; loop != nullptr && r < loop->rows(); ++r) {
       const std::string_view element = loop->values[r * loop->tags.size() + 8];
@@ -396,8 +401,8 @@ class BlockCheck {
 
   const CifBlock& cif_;
   const BlockOptions& options_;
-  std::vector<std::string_view> warnings_;
-  std::string where_;
+  const std::vector<std::string_view>& warnings_;
+  const std::string& where_;
 };
 
 }  // namespace
@@ -427,11 +432,12 @@ void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& b
     const std::string at = where + ", block " + std::to_string(i + 1) + " (data_" + name + ")";
     if (cif.name != name) fail(at + ": named data_" + std::string(cif.name));
     const std::string about = " (data_" + name + ")";
-    std::vector<std::string_view> block_warnings;
+    static std::vector<std::string_view>& block_warnings = *new std::vector<std::string_view>();
+    block_warnings.clear();
     for (const std::string_view line : warnings) {
       if (line.ends_with(about)) block_warnings.push_back(line);
     }
-    BlockCheck(cif, options, std::move(block_warnings), at).check(block, facts[i]);
+    BlockCheck(cif, options, block_warnings, at).check(block, facts[i]);
   }
 }
 
