@@ -10,6 +10,7 @@
 #include "fuzz_support.hpp"
 #include "harness/expected_composition.hpp"
 #include "harness/expected_numbers.hpp"
+#include "harness/text_compare.hpp"
 
 namespace refcif::fuzz {
 namespace {
@@ -264,7 +265,7 @@ class BlockCheck {
       if (plain(line)) {
         for (std::size_t i = 0; i < 8; ++i) {
           const std::string_view expected = i < fields.size() ? fields[i] : "?";
-          if (row[i] != expected && cif_text(row[i]) != expected) {
+          if (!same_text(row[i], expected) && !same_text(cif_text(row[i]), expected)) {
             fail("row " + std::to_string(r + 1) + " value " + std::to_string(i + 1) + " is " +
                  std::string(row[i]) + ", for the field '" + std::string(expected) +
                  "' of the atom line '" + std::string(line.substr(0, 200)) + "'");
@@ -308,9 +309,8 @@ class BlockCheck {
 
   // Whether a warning about the block has `text`.
   bool warned(std::string_view text) const {
-    return std::any_of(warnings_.begin(), warnings_.end(), [&](std::string_view line) {
-      return line.find(text) != std::string_view::npos;
-    });
+    return std::any_of(warnings_.begin(), warnings_.end(),
+                       [&](std::string_view line) { return contains_text(line, text); });
   }
 
   // After the setting's lines: Z and the density where the sites hold a whole number of formulas,
@@ -435,7 +435,7 @@ void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& b
     static std::vector<std::string_view>& block_warnings = *new std::vector<std::string_view>();
     block_warnings.clear();
     for (const std::string_view line : warnings) {
-      if (line.ends_with(about)) block_warnings.push_back(line);
+      if (ends_with_text(line, about)) block_warnings.push_back(line);
     }
     BlockCheck(cif, options, block_warnings, at).check(block, facts[i]);
   }
@@ -448,10 +448,8 @@ bool has_unquotable_field(const ModelInput& model) {
       const Fields fields = fields_of(line);
       for (std::size_t i = 0; i < fields.size() && i < 8; ++i) {
         const std::string_view field = fields[i];
-        const bool apostrophe = field.find("'#") != std::string_view::npos;
-        if (apostrophe &&
-            (field.size() > FIELD_HOLD || field.find("\"#") != std::string_view::npos))
-          return true;
+        const bool apostrophe = contains_text(field, "'#");
+        if (apostrophe && (field.size() > FIELD_HOLD || contains_text(field, "\"#"))) return true;
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "harness/ref_model.hpp"
 #include "harness/table_checks.hpp"
 #include "harness/terminal_screen.hpp"
+#include "harness/text_compare.hpp"
 #include "platform/platform.hpp"
 #include "records/exit_status.hpp"
 #include "records/fatal_report.hpp"
@@ -54,7 +55,7 @@ const CifDocument& read_back(std::string_view text, std::size_t place) {
 }
 
 bool starts_with(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
+  return starts_with_text(text, start);
 }
 
 class RunCheck {

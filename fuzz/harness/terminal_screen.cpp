@@ -22,8 +22,15 @@ void Terminal::feed(std::string_view bytes) {
       screen_.current.resize(std::min(column_, screen_.current.size()));
       i += 2;
     } else {
-      if (column_ >= screen_.current.size()) screen_.current.resize(column_ + 1, ' ');
-      screen_.current[column_++] = c;
+      // The run of ordinary bytes from here, drawn at once.
+      std::size_t end = i + 1;
+      while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\033')
+        ++end;
+      const std::size_t count = end - i;
+      if (column_ + count > screen_.current.size()) screen_.current.resize(column_ + count, ' ');
+      screen_.current.replace(column_, count, bytes.data() + i, count);
+      column_ += count;
+      i = end - 1;
     }
   }
 }
