@@ -8,18 +8,20 @@
 #include <map>
 #include <stdexcept>
 
+#include "harness/text_compare.hpp"
+
 namespace refcif::fuzz {
 
 const std::string_view* CifBlock::find(std::string_view tag) const {
   for (const CifItem& item : items) {
-    if (item.tag == tag) return &item.value;
+    if (same_text(item.tag, tag)) return &item.value;
   }
   return nullptr;
 }
 
 const CifLoop* CifBlock::find_loop(std::string_view first_tag) const {
   for (const CifLoop& loop : loops) {
-    if (!loop.tags.empty() && loop.tags.front() == first_tag) return &loop;
+    if (!loop.tags.empty() && same_text(loop.tags.front(), first_tag)) return &loop;
   }
   return nullptr;
 }
