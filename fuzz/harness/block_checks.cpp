@@ -10,6 +10,7 @@
 #include "fuzz_support.hpp"
 #include "harness/expected_composition.hpp"
 #include "harness/expected_numbers.hpp"
+#include "harness/parsed_formula.hpp"
 #include "harness/text_compare.hpp"
 
 namespace refcif::fuzz {
@@ -180,11 +181,9 @@ class BlockCheck {
       value("_publ_section_title");
     }
     if (block.end == BlockEnd::no_formula) return only_items(1);
-    LineText formula(block.formula);
-    FormulaEntry entries[FORMULA_MAX_ENTRIES];
-    const FormulaStatus status = parse_formula(formula, entries);
+    const ParsedFormula formula = parsed_formula(block.formula);
     if (plain(block.formula)) {
-      text("_chemical_formula_sum", quoted_value(formula.trimmed()));
+      text("_chemical_formula_sum", quoted_value(formula.text.trimmed()));
     } else {
       value("_chemical_formula_sum");
     }
@@ -207,7 +206,7 @@ class BlockCheck {
     if (!options_.explicit_symmetry) return;
     symmetry();
     const std::span<const FormulaEntry> formula_entries(
-        entries, static_cast<std::size_t>(std::max(status, 0)));
+        formula.entries, static_cast<std::size_t>(std::max(formula.status, 0)));
     crystal(block, formula_entries, volume, facts);
   }
 
@@ -460,9 +459,9 @@ std::string expected_echo(const ModelInput& model) {
   std::string echo;
   for (const ModelBlock& block : model.blocks) {
     if (block.end == BlockEnd::no_formula) continue;
-    LineText formula(block.formula);
-    FormulaEntry entries[FORMULA_MAX_ENTRIES];
-    const FormulaStatus status = parse_formula(formula, entries);
+    const ParsedFormula formula = parsed_formula(block.formula);
+    const FormulaStatus status = formula.status;
+    const FormulaEntry* const entries = formula.entries;
     if (status > 0) {
       echo += " Chemical formula::\r\n";
       const int shown = std::min(status, 24);
