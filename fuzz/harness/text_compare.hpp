@@ -26,8 +26,12 @@ inline bool ends_with_text(std::string_view text, std::string_view end) {
 }
 
 inline bool contains_text(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
   for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
-    if (same_text(text.substr(at, part.size()), part)) return true;
+    if (text[at] != part[0]) continue;
+    std::size_t same = 1;
+    while (same < part.size() && text[at + same] == part[same]) ++same;
+    if (same == part.size()) return true;
   }
   return false;
 }
