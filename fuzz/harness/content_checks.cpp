@@ -54,7 +54,7 @@ const CifDocument& read_back(std::string_view text, std::size_t place) {
   return documents[place];
 }
 
-bool starts_with(const std::string& text, const std::string& start) {
+bool starts_with(std::string_view text, std::string_view start) {
   return starts_with_text(text, start);
 }
 
@@ -317,8 +317,8 @@ class RunCheck {
   std::vector<std::string_view> input_lines(const NameRun& name) const {
     const std::string start = "refcif: " + platform::full_path(run_.prefix + name.input) + ":";
     std::vector<std::string_view> lines;
-    for (const std::string& line : run_.screen.lines) {
-      if (starts_with(line, start)) lines.emplace_back(line);
+    for (const std::string_view line : run_.screen.lines()) {
+      if (starts_with(line, start)) lines.push_back(line);
     }
     return lines;
   }
@@ -508,15 +508,16 @@ class RunCheck {
 
   void check_error_stream() const {
     const Screen& screen = run_.screen;
-    for (const std::string& line : screen.lines) {
+    const std::vector<std::string_view> screen_lines = screen.lines();
+    for (const std::string_view line : screen_lines) {
       if (!starts_with(line, "refcif: "))
-        fail("a line of the error stream that is no message: " + line.substr(0, 200));
+        fail("a line of the error stream that is no message: " + std::string(line.substr(0, 200)));
     }
     if (!is_blank(screen.current))
       fail("the terminal is left with '" + screen.current.substr(0, 200) + "' on its last line");
     const bool progress = taken_.quiet && s_.error_terminal;
     const auto has_line = [&](const std::string& start) {
-      for (const std::string& line : screen.lines) {
+      for (const std::string_view line : screen_lines) {
         if (starts_with(line, start)) return true;
       }
       return false;
@@ -545,7 +546,7 @@ class RunCheck {
       }
       // A NAME given twice may have a summary line each time.
       std::size_t lines = 0;
-      for (const std::string& line : screen.lines) {
+      for (const std::string_view line : screen_lines) {
         if (!starts_with(line, start)) continue;
         const std::size_t digits = line.find_first_not_of("0123456789", start.size());
         lines += digits != start.size() && digits != std::string::npos &&
@@ -567,7 +568,7 @@ class RunCheck {
         summary += ", " + std::to_string(refused) + " refused";
       summary += " -> " + run_.prefix + run_.runs[i].output;
       bool found = false;
-      for (const std::string& line : screen.lines) found = found || starts_with(line, summary);
+      for (const std::string_view line : screen_lines) found = found || starts_with(line, summary);
       if (!found) fail("no summary line '" + summary + "'");
     }
   }

@@ -6,6 +6,17 @@ namespace refcif::fuzz {
 
 constexpr std::string_view ERASE_TO_END = "\033[K";
 
+std::vector<std::string_view> Screen::lines() const {
+  std::vector<std::string_view> views;
+  views.reserve(ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    views.push_back(std::string_view(text).substr(start, end - start));
+    start = end;
+  }
+  return views;
+}
+
 // Each write of the program holds whole sequences.
 void Terminal::feed(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -14,8 +25,8 @@ void Terminal::feed(std::string_view bytes) {
       column_ = 0;
     } else if (c == '\n') {
       const std::size_t last = screen_.current.find_last_not_of(' ');
-      screen_.lines.push_back(last == std::string::npos ? std::string()
-                                                        : screen_.current.substr(0, last + 1));
+      if (last != std::string::npos) screen_.text.append(screen_.current, 0, last + 1);
+      screen_.ends.push_back(screen_.text.size());
       screen_.current.clear();
       column_ = 0;
     } else if (c == '\033' && bytes.substr(i, 3) == ERASE_TO_END) {

@@ -12,8 +12,13 @@
 namespace refcif::fuzz {
 
 struct Screen {
-  std::vector<std::string> lines;  // without the blanks at their ends
+  // The lines that stay, without the blanks at their ends, one after another in `text`: a string
+  // each would be an allocation a line.
+  std::string text;
+  std::vector<std::size_t> ends;  // where each line ends in `text`
   std::string current;
+
+  std::vector<std::string_view> lines() const;
 };
 
 class Terminal {
