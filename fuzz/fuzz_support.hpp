@@ -69,7 +69,10 @@ inline void write_file(const std::string& path, const std::uint8_t* data, std::s
 // The lowest free descriptor: the same before and after a run unless the run leaks a
 // descriptor or closes one it does not own.
 inline int lowest_free_descriptor() {
-  const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // A duplicate takes the lowest free descriptor as an open does, without a path to look up:
+  // twice an execution.
+  int descriptor = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   check(descriptor >= 0, "cannot open /dev/null");
   ::close(descriptor);
   return descriptor;

@@ -3,12 +3,14 @@
 # for SECONDS (default 40) from 64 seeds of exactly 8 KiB cut from a generated file at block starts,
 # with -max_len=8192 -len_control=0, built as fuzz/run.sh builds it. With OLD (a conversion_fuzzer
 # of the first whole-run form, which took the input itself, -k, -x and --ascii from its first
-# byte) the same bytes are given to that target too. Prints exec/s, cov and ft of each.
+# byte) the same bytes are given to that target too; with FUZZ_BUILD another build folder's target
+# is measured (one configured as fuzz/run.sh configures build/fuzz). Prints exec/s, cov and ft of
+# each.
 #   fuzz/measure_speed.sh [SECONDS]          OLD=path/to/conversion_fuzzer fuzz/measure_speed.sh
 set -euo pipefail
 seconds=${1:-40}
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/fuzz
+build=${FUZZ_BUILD:-$root/build/fuzz}
 work=$(mktemp -d "${TMPDIR:-/tmp}/refcif-fuzz-speed.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 c++ -O2 -o "$work/generate" "$root/bench/generate.cpp"

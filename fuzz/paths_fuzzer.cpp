@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the plain paths write a file the fast ones do not");
   }
   // What stays on a terminal: a progress line may be drawn once more in a slower run.
-  check(plain.screen.lines == fast.screen.lines && plain.screen.current == fast.screen.current,
+  check(plain.screen.text == fast.screen.text && plain.screen.ends == fast.screen.ends &&
+            plain.screen.current == fast.screen.current,
         "the plain paths write other messages");
   return 0;
 }

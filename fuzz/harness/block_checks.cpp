@@ -10,6 +10,8 @@
 #include "fuzz_support.hpp"
 #include "harness/expected_composition.hpp"
 #include "harness/expected_numbers.hpp"
+#include "harness/parsed_formula.hpp"
+#include "harness/text_compare.hpp"
 
 namespace refcif::fuzz {
 namespace {
@@ -119,8 +121,9 @@ bool is_number(std::string_view field) {
 // The column the values of a block decide: the median of the positive eighth fields, below 0.1
 // U, above 0.2 B, else none; nothing when the median lies too near a bound to tell.
 std::optional<char> decided_column(const ModelBlock& block) {
-  std::vector<double> values;
-  for (const std::string& line : block.atom_lines) {
+  static std::vector<double>& values = *new std::vector<double>();  // kept: its room stays
+  values.clear();
+  for (const std::string_view line : block.atom_lines) {
     const Fields fields = fields_of(line);
     if (fields.size() < 8 || fields[7].size() > 32 || !is_number(fields[7])) continue;
     const double value = std::strtod(std::string(fields[7]).c_str(), nullptr);
@@ -143,8 +146,8 @@ std::optional<char> decided_column(const ModelBlock& block) {
 class BlockCheck {
  public:
   BlockCheck(const CifBlock& cif, const BlockOptions& options,
-             std::vector<std::string_view> warnings, std::string where)
-      : cif_(cif), options_(options), warnings_(std::move(warnings)), where_(std::move(where)) {}
+             const std::vector<std::string_view>& warnings, const std::string& where)
+      : cif_(cif), options_(options), warnings_(warnings), where_(where) {}
 
   void fail(const std::string& what) const { fuzz::fail(where_ + ": " + what); }
 
@@ -178,11 +181,9 @@ class BlockCheck {
       value("_publ_section_title");
     }
     if (block.end == BlockEnd::no_formula) return only_items(1);
-    LineText formula(block.formula);
-    FormulaEntry entries[FORMULA_MAX_ENTRIES];
-    const FormulaStatus status = parse_formula(formula, entries);
+    const ParsedFormula formula = parsed_formula(block.formula);
     if (plain(block.formula)) {
-      text("_chemical_formula_sum", quoted_value(formula.trimmed()));
+      text("_chemical_formula_sum", quoted_value(formula.text.trimmed()));
     } else {
       value("_chemical_formula_sum");
     }
@@ -205,7 +206,7 @@ class BlockCheck {
     if (!options_.explicit_symmetry) return;
     symmetry();
     const std::span<const FormulaEntry> formula_entries(
-        entries, static_cast<std::size_t>(std::max(status, 0)));
+        formula.entries, static_cast<std::size_t>(std::max(formula.status, 0)));
     crystal(block, formula_entries, volume, facts);
   }
 
@@ -226,7 +227,8 @@ class BlockCheck {
     }
     if (loop == nullptr)
       fail("no atom loop for " + std::to_string(block.atom_lines.size()) + " atom lines");
-    std::vector<std::string_view> tags(ATOM_TAGS, ATOM_TAGS + 8);
+    static std::vector<std::string_view>& tags = *new std::vector<std::string_view>();  // its room
+    tags.assign(ATOM_TAGS, ATOM_TAGS + 8);
     std::optional<char> column = '\0';
     if (options_.explicit_symmetry) {
       tags.emplace_back("_atom_site_type_symbol");
@@ -246,7 +248,7 @@ class BlockCheck {
       tags.emplace_back(*column == 'U' ? U_TAG : B_TAG);
       tags.emplace_back(ADP_TYPE_TAG);
     }
-    if (tags != loop->tags) {
+    if (!std::equal(tags.begin(), tags.end(), loop->tags.begin(), loop->tags.end())) {
       std::string got;
       for (const std::string_view tag : loop->tags) got += " " + std::string(tag);
       fail("the atom loop's tags are" + got);
@@ -256,16 +258,16 @@ class BlockCheck {
            std::to_string(block.atom_lines.size()) + " atom lines");
     }
     for (std::size_t r = 0; r < block.atom_lines.size(); ++r) {
-      const std::string& line = block.atom_lines[r];
+      const std::string_view line = block.atom_lines[r];
       const std::string_view* row = &loop->values[r * tags.size()];
       const Fields fields = fields_of(line);
       if (plain(line)) {
         for (std::size_t i = 0; i < 8; ++i) {
           const std::string_view expected = i < fields.size() ? fields[i] : "?";
-          if (row[i] != expected && cif_text(row[i]) != expected) {
+          if (!same_text(row[i], expected) && !same_text(cif_text(row[i]), expected)) {
             fail("row " + std::to_string(r + 1) + " value " + std::to_string(i + 1) + " is " +
                  std::string(row[i]) + ", for the field '" + std::string(expected) +
-                 "' of the atom line '" + line.substr(0, 200) + "'");
+                 "' of the atom line '" + std::string(line.substr(0, 200)) + "'");
           }
         }
       }
@@ -306,9 +308,8 @@ class BlockCheck {
 
   // Whether a warning about the block has `text`.
   bool warned(std::string_view text) const {
-    return std::any_of(warnings_.begin(), warnings_.end(), [&](std::string_view line) {
-      return line.find(text) != std::string_view::npos;
-    });
+    return std::any_of(warnings_.begin(), warnings_.end(),
+                       [&](std::string_view line) { return contains_text(line, text); });
   }
 
   // After the setting's lines: Z and the density where the sites hold a whole number of formulas,
@@ -323,14 +324,17 @@ class BlockCheck {
     if (!cif_text(value("_audit_creation_method")).starts_with("refcif "))
       fail("_audit_creation_method names another program");
     const CifLoop* loop = cif_.find_loop(ATOM_TAGS[0]);
-    std::vector<std::string_view> elements;
-    std::vector<SiteFields> sites;
+    // Kept from block to block: their room stays.
+    static std::vector<std::string_view>& elements = *new std::vector<std::string_view>();
+    static std::vector<SiteFields>& sites = *new std::vector<SiteFields>();
+    elements.clear();
+    sites.clear();
     bool plain_lines = true;
     for (std::size_t r = 0; loop != nullptr && r < loop->rows(); ++r) {
       const std::string_view element = loop->values[r * loop->tags.size() + 8];
       if (element != "?" && std::find(elements.begin(), elements.end(), element) == elements.end())
         elements.push_back(element);
-      const std::string& line = block.atom_lines[r];
+      const std::string_view line = block.atom_lines[r];
       // The site of a line longer than the copy's first chunk is read from that chunk, which may
       // end before its occupancy.
       constexpr std::size_t FIRST_CHUNK = 16 * 1024;
@@ -341,7 +345,9 @@ class BlockCheck {
     }
     const CifLoop* types = cif_.find_loop("_atom_type_symbol");
     if (elements.empty() != (types == nullptr) ||
-        (types != nullptr && (types->tags.size() != 1 || types->values != elements))) {
+        (types != nullptr &&
+         (types->tags.size() != 1 || !std::equal(elements.begin(), elements.end(),
+                                                 types->values.begin(), types->values.end())))) {
       fail("the loop of atom types does not list the sites' elements in their order");
     }
     const std::string_view* z = cif_.find("_cell_formula_units_Z");
@@ -394,8 +400,8 @@ class BlockCheck {
 
   const CifBlock& cif_;
   const BlockOptions& options_;
-  std::vector<std::string_view> warnings_;
-  std::string where_;
+  const std::vector<std::string_view>& warnings_;
+  const std::string& where_;
 };
 
 }  // namespace
@@ -425,25 +431,24 @@ void check_blocks(const ModelInput& model, const std::vector<const CifBlock*>& b
     const std::string at = where + ", block " + std::to_string(i + 1) + " (data_" + name + ")";
     if (cif.name != name) fail(at + ": named data_" + std::string(cif.name));
     const std::string about = " (data_" + name + ")";
-    std::vector<std::string_view> block_warnings;
+    static std::vector<std::string_view>& block_warnings = *new std::vector<std::string_view>();
+    block_warnings.clear();
     for (const std::string_view line : warnings) {
-      if (line.ends_with(about)) block_warnings.push_back(line);
+      if (ends_with_text(line, about)) block_warnings.push_back(line);
     }
-    BlockCheck(cif, options, std::move(block_warnings), at).check(block, facts[i]);
+    BlockCheck(cif, options, block_warnings, at).check(block, facts[i]);
   }
 }
 
 bool has_unquotable_field(const ModelInput& model) {
   constexpr std::size_t FIELD_HOLD = 4096;  // the row writer's
   for (const ModelBlock& block : model.blocks) {
-    for (const std::string& line : block.atom_lines) {
+    for (const std::string_view line : block.atom_lines) {
       const Fields fields = fields_of(line);
       for (std::size_t i = 0; i < fields.size() && i < 8; ++i) {
         const std::string_view field = fields[i];
-        const bool apostrophe = field.find("'#") != std::string_view::npos;
-        if (apostrophe &&
-            (field.size() > FIELD_HOLD || field.find("\"#") != std::string_view::npos))
-          return true;
+        const bool apostrophe = contains_text(field, "'#");
+        if (apostrophe && (field.size() > FIELD_HOLD || contains_text(field, "\"#"))) return true;
       }
     }
   }
@@ -454,9 +459,9 @@ std::string expected_echo(const ModelInput& model) {
   std::string echo;
   for (const ModelBlock& block : model.blocks) {
     if (block.end == BlockEnd::no_formula) continue;
-    LineText formula(block.formula);
-    FormulaEntry entries[FORMULA_MAX_ENTRIES];
-    const FormulaStatus status = parse_formula(formula, entries);
+    const ParsedFormula formula = parsed_formula(block.formula);
+    const FormulaStatus status = formula.status;
+    const FormulaEntry* const entries = formula.entries;
     if (status > 0) {
       echo += " Chemical formula::\r\n";
       const int shown = std::min(status, 24);

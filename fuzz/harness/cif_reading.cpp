@@ -8,18 +8,20 @@
 #include <map>
 #include <stdexcept>
 
+#include "harness/text_compare.hpp"
+
 namespace refcif::fuzz {
 
 const std::string_view* CifBlock::find(std::string_view tag) const {
   for (const CifItem& item : items) {
-    if (item.tag == tag) return &item.value;
+    if (same_text(item.tag, tag)) return &item.value;
   }
   return nullptr;
 }
 
 const CifLoop* CifBlock::find_loop(std::string_view first_tag) const {
   for (const CifLoop& loop : loops) {
-    if (!loop.tags.empty() && loop.tags.front() == first_tag) return &loop;
+    if (!loop.tags.empty() && same_text(loop.tags.front(), first_tag)) return &loop;
   }
   return nullptr;
 }
@@ -30,10 +32,13 @@ namespace pegtl = tao::pegtl;
 namespace rules = gemmi::cif::rules;
 
 // gemmi's grammar with actions that keep views of the text instead of copies, so that reading an
-// output allocates next to nothing.
+// output allocates next to nothing. While the text is read each block and loop counts its
+// elements, which stand in the document's arrays in the order read; their places are set once
+// the arrays are whole.
 struct Reading {
   CifDocument& document;
-  CifBlock* block = nullptr;
+  CifBlock& block() { return document.blocks.back(); }
+  CifLoop& loop() { return document.loop_store.back(); }
 };
 
 template <typename Input>
@@ -47,15 +52,14 @@ template <>
 struct ViewAction<rules::datablockname> {
   template <typename Input>
   static void apply(const Input& in, Reading& r) {
-    r.block = &r.document.blocks.emplace_back();
-    r.block->name = view_of(in);
+    r.document.blocks.emplace_back().name = view_of(in);
   }
 };
 template <>
 struct ViewAction<rules::str_global> {
   template <typename Input>
   static void apply(const Input&, Reading& r) {
-    r.block = &r.document.blocks.emplace_back();
+    r.document.blocks.emplace_back();
   }
 };
 template <>
@@ -69,53 +73,77 @@ template <>
 struct ViewAction<rules::item_tag> {
   template <typename Input>
   static void apply(const Input& in, Reading& r) {
-    r.block->items.push_back({view_of(in), {}});
+    r.document.item_store.push_back({view_of(in), {}});
+    ++r.block().items.count;
   }
 };
 template <>
 struct ViewAction<rules::item_value> {
   template <typename Input>
   static void apply(const Input& in, Reading& r) {
-    r.block->items.back().value = view_of(in);
+    r.document.item_store.back().value = view_of(in);
   }
 };
 template <>
 struct ViewAction<rules::missing_value> {
   template <typename Input>
   static void apply(const Input& in, Reading& r) {
-    throw pegtl::parse_error(std::string(r.block->items.back().tag) + " has no value", in);
+    throw pegtl::parse_error(std::string(r.document.item_store.back().tag) + " has no value", in);
   }
 };
 template <>
 struct ViewAction<rules::str_loop> {
   template <typename Input>
   static void apply(const Input&, Reading& r) {
-    r.block->loops.emplace_back().values.reserve(256);
+    r.document.loop_store.emplace_back();
+    ++r.block().loops.count;
   }
 };
 template <>
 struct ViewAction<rules::loop_tag> {
   template <typename Input>
   static void apply(const Input& in, Reading& r) {
-    r.block->loops.back().tags.push_back(view_of(in));
+    r.document.tag_store.push_back(view_of(in));
+    ++r.loop().tags.count;
   }
 };
 template <>
 struct ViewAction<rules::loop_value> {
   template <typename Input>
   static void apply(const Input& in, Reading& r) {
-    r.block->loops.back().values.push_back(view_of(in));
+    r.document.value_store.push_back(view_of(in));
+    ++r.loop().values.count;
   }
 };
 template <>
 struct ViewAction<rules::loop> {
   template <typename Input>
   static void apply(const Input& in, Reading& r) {
-    const CifLoop& loop = r.block->loops.back();
+    const CifLoop& loop = r.loop();
     if (loop.values.size() % loop.tags.size() != 0)
       throw pegtl::parse_error("Wrong number of values in the loop", in);
   }
 };
+
+// Each block's and loop's run where its elements stand, now that the arrays no longer move.
+void place_runs(CifDocument& d) {
+  std::size_t item = 0;
+  std::size_t loop = 0;
+  for (CifBlock& block : d.blocks) {
+    block.items.first = d.item_store.data() + item;
+    block.loops.first = d.loop_store.data() + loop;
+    item += block.items.count;
+    loop += block.loops.count;
+  }
+  std::size_t tag = 0;
+  std::size_t value = 0;
+  for (CifLoop& l : d.loop_store) {
+    l.tags.first = d.tag_store.data() + tag;
+    l.values.first = d.value_store.data() + value;
+    tag += l.tags.count;
+    value += l.values.count;
+  }
+}
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -140,13 +168,20 @@ std::string_view twice(std::vector<std::string_view>& names) {
 
 }  // namespace
 
-CifDocument read_cif(std::string_view text) {
-  CifDocument document;
+void read_cif(std::string_view text, CifDocument& document) {
+  document.error.clear();
+  document.blocks.clear();
+  document.item_store.clear();
+  document.loop_store.clear();
+  document.tag_store.clear();
+  document.value_store.clear();
+  static std::vector<std::string_view>& names = *new std::vector<std::string_view>();
   try {
     pegtl::memory_input<> in(text.data(), text.size(), "cif");
     Reading reading{document};
     pegtl::parse<rules::file, ViewAction, gemmi::cif::Errors>(in, reading);
-    std::vector<std::string_view> names;
+    place_runs(document);
+    names.clear();
     for (const CifBlock& block : document.blocks) names.push_back(block.name);
     if (const std::string_view name = twice(names); !name.empty())
       throw std::runtime_error("duplicate block name: " + std::string(name));
@@ -164,7 +199,6 @@ CifDocument read_cif(std::string_view text) {
     if (document.error.empty()) document.error = "gemmi refused the text";
     document.blocks.clear();
   }
-  return document;
 }
 
 std::string_view cif_text(std::string_view value) {

@@ -11,6 +11,7 @@
 #include "harness/ref_model.hpp"
 #include "harness/table_checks.hpp"
 #include "harness/terminal_screen.hpp"
+#include "harness/text_compare.hpp"
 #include "platform/platform.hpp"
 #include "records/exit_status.hpp"
 #include "records/fatal_report.hpp"
@@ -44,8 +45,17 @@ bool verified_before(std::size_t key) {
   return false;
 }
 
-bool starts_with(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
+// `text` read by gemmi into the document at `place` of a set kept from execution to execution,
+// whose arrays each reading reuses. Its blocks stay where they are while other places are read.
+const CifDocument& read_back(std::string_view text, std::size_t place) {
+  static std::vector<CifDocument>& documents = *new std::vector<CifDocument>();
+  if (place >= documents.size()) documents.resize(place + 1);
+  read_cif(text, documents[place]);
+  return documents[place];
+}
+
+bool starts_with(std::string_view text, std::string_view start) {
+  return starts_with_text(text, start);
 }
 
 class RunCheck {
@@ -307,8 +317,8 @@ class RunCheck {
   std::vector<std::string_view> input_lines(const NameRun& name) const {
     const std::string start = "refcif: " + platform::full_path(run_.prefix + name.input) + ":";
     std::vector<std::string_view> lines;
-    for (const std::string& line : run_.screen.lines) {
-      if (starts_with(line, start)) lines.emplace_back(line);
+    for (const std::string_view line : run_.screen.lines()) {
+      if (starts_with(line, start)) lines.push_back(line);
     }
     return lines;
   }
@@ -387,7 +397,7 @@ class RunCheck {
       if (writer_.at(name.output) != i) continue;
       // An atom row no reader reads alike: only its shape is checked.
       const bool readable = !has_unquotable_field(out.model);
-      std::vector<CifDocument> documents;
+      std::size_t documents = 0;
       std::vector<const CifBlock*> blocks;
       if (taken_.split && !name.default_files) {
         std::vector<std::string> files;
@@ -417,18 +427,17 @@ class RunCheck {
           for (const auto& file : expected) wanted += " " + file.value_or("(beyond ASCII)");
           fail("the folder of -s holds" + listed + ", not" + wanted);
         }
-        documents.reserve(files.size());
         for (std::size_t f = 0; f < files.size(); ++f) {
           const std::string& text = run_.files_after.at(files[f]);
           check_cif_text(text, files[f]);
           check_ending(text, name, out, f + 1 == files.size(), true);
           if (!readable) continue;
-          documents.push_back(read_cif(text));
-          if (!documents.back().error.empty())
-            fail("gemmi cannot read " + files[f] + ": " + documents.back().error);
-          if (documents.back().blocks.size() != 1)
-            fail(files[f] + " holds " + std::to_string(documents.back().blocks.size()) + " blocks");
-          blocks.push_back(&documents.back().blocks.front());
+          const CifDocument& document = read_back(text, documents++);
+          if (!document.error.empty())
+            fail("gemmi cannot read " + files[f] + ": " + document.error);
+          if (document.blocks.size() != 1)
+            fail(files[f] + " holds " + std::to_string(document.blocks.size()) + " blocks");
+          blocks.push_back(&document.blocks.front());
         }
       } else {
         const auto cif = run_.files_after.find(name.output);
@@ -438,10 +447,10 @@ class RunCheck {
         check_cif_text(cif->second, name.output);
         check_ending(cif->second, name, out, true, false);
         if (!readable) continue;
-        documents.push_back(read_cif(cif->second));
-        if (!documents.back().error.empty())
-          fail("gemmi cannot read " + name.output + ": " + documents.back().error);
-        for (const CifBlock& block : documents.back().blocks) blocks.push_back(&block);
+        const CifDocument& document = read_back(cif->second, documents++);
+        if (!document.error.empty())
+          fail("gemmi cannot read " + name.output + ": " + document.error);
+        for (const CifBlock& block : document.blocks) blocks.push_back(&block);
       }
       if (readable)
         check_blocks(out.model, blocks, block_options(name), input_lines(name), name.output,
@@ -499,15 +508,16 @@ class RunCheck {
 
   void check_error_stream() const {
     const Screen& screen = run_.screen;
-    for (const std::string& line : screen.lines) {
+    const std::vector<std::string_view> screen_lines = screen.lines();
+    for (const std::string_view line : screen_lines) {
       if (!starts_with(line, "refcif: "))
-        fail("a line of the error stream that is no message: " + line.substr(0, 200));
+        fail("a line of the error stream that is no message: " + std::string(line.substr(0, 200)));
     }
     if (!is_blank(screen.current))
       fail("the terminal is left with '" + screen.current.substr(0, 200) + "' on its last line");
     const bool progress = taken_.quiet && s_.error_terminal;
     const auto has_line = [&](const std::string& start) {
-      for (const std::string& line : screen.lines) {
+      for (const std::string_view line : screen_lines) {
         if (starts_with(line, start)) return true;
       }
       return false;
@@ -536,7 +546,7 @@ class RunCheck {
       }
       // A NAME given twice may have a summary line each time.
       std::size_t lines = 0;
-      for (const std::string& line : screen.lines) {
+      for (const std::string_view line : screen_lines) {
         if (!starts_with(line, start)) continue;
         const std::size_t digits = line.find_first_not_of("0123456789", start.size());
         lines += digits != start.size() && digits != std::string::npos &&
@@ -558,7 +568,7 @@ class RunCheck {
         summary += ", " + std::to_string(refused) + " refused";
       summary += " -> " + run_.prefix + run_.runs[i].output;
       bool found = false;
-      for (const std::string& line : screen.lines) found = found || starts_with(line, summary);
+      for (const std::string_view line : screen_lines) found = found || starts_with(line, summary);
       if (!found) fail("no summary line '" + summary + "'");
     }
   }

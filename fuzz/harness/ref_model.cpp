@@ -254,8 +254,11 @@ std::size_t ModelInput::refused_blocks() const {
   return count;
 }
 
-ModelInput read_model(std::string_view bytes, bool keep_going) {
-  ModelInput model;
+namespace {
+
+// The blocks, and in `line_counts` how many atom lines each has.
+void read_blocks(ModelInput& model, std::vector<std::size_t>& line_counts, std::string_view bytes,
+                 bool keep_going) {
   Records records(bytes);
   float cell[6] = {};
   const auto report = [&](int number) {
@@ -263,23 +266,23 @@ ModelInput read_model(std::string_view bytes, bool keep_going) {
   };
   for (;;) {
     std::optional<std::string_view> title = records.next();
-    if (!title) return model;
+    if (!title) return;
     if (is_blank_text(title->substr(0, TITLE_BYTES))) {
       title = records.next();
-      if (!title) return model;
+      if (!title) return;
     }
     ModelBlock& block = model.blocks.emplace_back();
+    std::size_t& line_count = line_counts.emplace_back();
     block.title_line = records.line();
     const std::string_view title_kept = title->substr(0, TITLE_BYTES);
-    block.title =
-        is_blank_text(title_kept) ? "unknown" : std::string(without_trailing_blanks(title_kept));
+    block.title = is_blank_text(title_kept) ? "unknown" : without_trailing_blanks(title_kept);
 
     const std::optional<std::string_view> formula = records.next();
     if (!formula) {
       block.end = BlockEnd::no_formula;
       report(24);
       model.ended_by_report = true;
-      return model;
+      return;
     }
     block.formula = kept(*formula, LINE_BYTES);
 
@@ -304,7 +307,7 @@ ModelInput read_model(std::string_view bytes, bool keep_going) {
       block.end = BlockEnd::cell_cut;
       report(24);
       model.ended_by_report = true;
-      return model;
+      return;
     }
     if (refused.read == Read::refused) {
       block.end = BlockEnd::cell_refused;
@@ -312,12 +315,12 @@ ModelInput read_model(std::string_view bytes, bool keep_going) {
       report(refused.refusal);
       if (!keep_going) {
         model.ended_by_report = true;
-        return model;
+        return;
       }
       // The rest of the block, up to and with its blank line.
       for (;;) {
         const std::optional<std::string_view> line = records.next();
-        if (!line) return model;
+        if (!line) return;
         if (is_blank_text(*line)) break;
       }
       continue;
@@ -328,16 +331,32 @@ ModelInput read_model(std::string_view bytes, bool keep_going) {
       block.end = BlockEnd::no_space_group;
       report(24);
       model.ended_by_report = true;
-      return model;
+      return;
     }
     block.space_group = kept(*space_group, LINE_BYTES);
     for (;;) {
       const std::optional<std::string_view> line = records.next();
-      if (!line) return model;
+      if (!line) return;
       if (is_blank_text(*line)) break;
-      block.atom_lines.emplace_back(*line);
+      model.lines.push_back(*line);
+      ++line_count;
     }
   }
+}
+
+}  // namespace
+
+ModelInput read_model(std::string_view bytes, bool keep_going) {
+  ModelInput model;
+  std::vector<std::size_t> line_counts;
+  read_blocks(model, line_counts, bytes, keep_going);
+  // Each block's atom lines, now that the array no longer moves.
+  std::size_t line = 0;
+  for (std::size_t b = 0; b < model.blocks.size(); ++b) {
+    model.blocks[b].atom_lines = {model.lines.data() + line, line_counts[b]};
+    line += line_counts[b];
+  }
+  return model;
 }
 
 }  // namespace refcif::fuzz

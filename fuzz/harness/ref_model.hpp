@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,20 +22,28 @@ enum class BlockEnd {
 };
 
 struct ModelBlock {
-  std::string title;  // the kept bytes (at most 2000) without trailing blanks, or "unknown"
+  std::string_view title;  // the kept bytes (at most 2000) without trailing blanks, or "unknown"
   std::size_t title_line = 0;
   std::string formula;  // the line's first 80 bytes, blank-filled
   float cell[6] = {};   // after this block's read, with the values it kept from earlier blocks
   BlockEnd end = BlockEnd::complete;
-  int refusal = 0;                      // 59 or 64 for cell_refused
-  std::string space_group;              // the first 80 bytes, blank-filled
-  std::vector<std::string> atom_lines;  // whole, without their line ends
+  int refusal = 0;                               // 59 or 64 for cell_refused
+  std::string space_group;                       // the first 80 bytes, blank-filled
+  std::span<const std::string_view> atom_lines;  // whole, without their line ends
 };
 
+// Moved, never copied: its blocks' atom lines look into its own array.
 struct ModelInput {
-  std::vector<ModelBlock> blocks;  // each block whose title was read
-  int first_report = 0;            // the number of the first report about the input, 0 for none
-  bool ended_by_report = false;    // the run ends at a report, not at the end of the input
+  ModelInput() = default;
+  ModelInput(const ModelInput&) = delete;
+  ModelInput& operator=(const ModelInput&) = delete;
+  ModelInput(ModelInput&&) = default;
+  ModelInput& operator=(ModelInput&&) = default;
+
+  std::vector<ModelBlock> blocks;       // each block whose title was read
+  std::vector<std::string_view> lines;  // the blocks' atom lines, block after block
+  int first_report = 0;          // the number of the first report about the input, 0 for none
+  bool ended_by_report = false;  // the run ends at a report, not at the end of the input
   std::size_t refused_blocks() const;
   // Whether the block at `index` was given up and the next one followed (-k): with -s it has no
   // file.

@@ -357,7 +357,7 @@ void convert(const Scenario& s, const CommandLine& command, MemoryFiles& files, 
   static KeptSymmetry& kept = *new KeptSymmetry();
   run.status = run_conversions(command, terminals, &kept);
   watch.catch_up();
-  run.screen = watch.screen.screen();
+  run.screen = watch.screen.take_screen();
   platform::CollectedBytes* sets[platform::WATCHED_MAX];
   if (platform::watched_collected(sets) != 0) {
     fail("collected records are still watched after the batch: an interrupt would write them");

@@ -5,6 +5,7 @@
 #include "formula/formula_parser.hpp"
 #include "fuzz_support.hpp"
 #include "harness/expected_numbers.hpp"
+#include "harness/parsed_formula.hpp"
 
 namespace refcif::fuzz {
 namespace {
@@ -59,10 +60,10 @@ void check_table_row(const std::vector<std::string>& fields, const ModelBlock& b
   wrong(1, std::to_string(block.title_line));
   wrong(2, "data_" + block_name(options, place.index + 1));
   if (ascii_text(block.title)) wrong(3, field_text(block.title.substr(0, TITLE_CHARACTERS)));
-  LineText formula(block.formula);
-  FormulaEntry entries[FORMULA_MAX_ENTRIES];
-  const FormulaStatus status = parse_formula(formula, entries);
-  if (ascii_text(block.formula)) wrong(4, field_text(formula.trimmed()));
+  const ParsedFormula formula = parsed_formula(block.formula);
+  const FormulaStatus status = formula.status;
+  const FormulaEntry* const entries = formula.entries;
+  if (ascii_text(block.formula)) wrong(4, field_text(formula.text.trimmed()));
   std::string parsed = "not parsed";
   if (status > 0) {
     parsed.clear();

@@ -6,19 +6,26 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace refcif::fuzz {
 
 struct Screen {
-  std::vector<std::string> lines;  // without the blanks at their ends
+  // The lines that stay, without the blanks at their ends, one after another in `text`: a string
+  // each would be an allocation a line.
+  std::string text;
+  std::vector<std::size_t> ends;  // where each line ends in `text`
   std::string current;
+
+  std::vector<std::string_view> lines() const;
 };
 
 class Terminal {
  public:
   void feed(std::string_view bytes);
   const Screen& screen() const { return screen_; }
+  Screen take_screen() { return std::move(screen_); }
   // The last line once an interrupt from the keyboard has come now: the terminal's echo "^C" at
   // the cursor, then `interrupt_text`, which the program writes on its way out.
   std::string line_after_interrupt(std::string_view interrupt_text) const;
