@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -40,7 +41,16 @@ double number_value(std::string_view field) {
   if (!field.empty() && field.front() == '+') field.remove_prefix(1);
   double value = 0;
   const auto read = std::from_chars(field.data(), field.data() + field.size(), value);
-  return read.ec == std::errc() ? value : 0;
+  if (read.ec == std::errc()) return value;
+  if (read.ec != std::errc::result_out_of_range) return 0;
+  // Past what a double holds ("9e1061"), or below its normal range: the value a reader takes,
+  // as strtod gives it (the largest value, or 0 or a subnormal), so that a huge displacement
+  // counts among the large ones as 9e300 does. The field is a CIF number of a few characters.
+  char text[DISPLACEMENT_VALUE_MAX + 1];
+  const std::size_t length = std::min(field.size(), DISPLACEMENT_VALUE_MAX);
+  std::memcpy(text, field.data(), length);
+  text[length] = '\0';
+  return std::strtod(text, nullptr);
 }
 
 }  // namespace

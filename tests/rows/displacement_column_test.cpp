@@ -140,6 +140,12 @@ const MedianCase MEDIAN_CASES[] = {
     {{"0.0500000000000000000000000000001", "0.0500000000000000000000000000001", "0.5"},
      Displacement::b},
     {{"+0.50000000000000000000000000001", "0.01", "0.02"}, Displacement::u},
+    // Past a double's range: a huge value is a large one, as 9e300 is; one below it is 0 (a
+    // subnormal stays a small positive value).
+    {{"0.01", "9e1061", "9e300"}, Displacement::b},
+    {{"0.01", "0.02", "9e1061", "9e1061"}, Displacement::b},
+    {{"0.3", "1e-400", "1e-400"}, Displacement::b},
+    {{"0.3", "5e-320", "5e-320"}, Displacement::u},
 };
 
 std::string label_of(const MedianCase& c) {
