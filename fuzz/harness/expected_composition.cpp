@@ -69,7 +69,9 @@ std::string with_count(const std::string& symbol, double count) {
   const double rounded = std::round(count * 1000) / 1000;
   if (rounded == 1) return symbol;
   char text[400];
-  std::snprintf(text, sizeof text, "%.3f", rounded);
+  const int length = std::snprintf(text, sizeof text, "%.3f", rounded);
+  // The program writes its counts in a field of 48 characters: a count past that is '?'.
+  if (length > 48) return symbol + "?";
   std::string digits = text;
   while (digits.back() == '0') digits.pop_back();
   if (digits.back() == '.') digits.pop_back();
