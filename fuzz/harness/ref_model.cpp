@@ -132,8 +132,11 @@ class CellList {
       }
       ++at_;
       seen_value_ = true;
-      const std::size_t count =
-          token.size() > 9 ? 1000000000 : std::strtoul(std::string(token).c_str(), nullptr, 10);
+      // Leading zeros count for nothing, however many ("0003*10" repeats 3 times).
+      const std::string_view significant = token.substr(token.find_first_not_of('0'));
+      const std::size_t count = significant.size() > 9
+                                    ? 1000000000
+                                    : std::strtoul(std::string(significant).c_str(), nullptr, 10);
       Item repeated_item{Read::null};
       const char after = at_ < record_.size() ? record_[at_] : '\0';
       if (at_ >= record_.size() || is_blank(after) || after == ',') {
