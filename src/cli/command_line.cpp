@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bitset>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "common/ascii_classes.hpp"
 
@@ -132,95 +135,126 @@ std::string_view character_at(std::string_view text, std::size_t i) {
   return text.substr(i, end - i);
 }
 
-}  // namespace
-
-CommandLine parse_command_line(std::span<const char* const> arguments, const CommandLine& before) {
-  CommandLine command = before;
+// The arguments of one parse and the place reached in them, the command built so far and the
+// switches given: what each step of the parse reads and sets. `error` is the usage error that
+// ends the parse, empty while there is none.
+struct ArgumentParse {
+  std::span<const char* const> arguments;
+  std::size_t i = 1;
+  CommandLine command;
   GivenSwitches given;
-  bool options_done = false;
-  const auto fail = [&](std::string message) {
-    command.action = CommandAction::usage_error;
-    command.error = std::move(message);
-    return command;
-  };
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (options_done || argument.size() < 2 || argument.front() != '-') {
-      command.names.push_back(argument);
-    } else if (argument == "--") {
-      options_done = true;
-    } else if (argument.starts_with("--")) {
-      const std::size_t equals = argument.find('=');
-      const std::string_view name =
-          argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
-      const OptionRow* row = find_long(name);
-      if (row == nullptr || (row->value_name.empty() && equals != argument.npos)) {
-        return fail("refcif: unknown option '" + std::string(argument) + "'");
-      }
-      if (!row->value_name.empty()) {
-        // --output-dir=DIR, or --output-dir DIR.
-        std::string_view value;
-        if (equals != argument.npos) {
-          value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-          value = arguments[++i];
-        } else {
-          return fail("refcif: option '--" + std::string(name) + "' needs a value (" +
-                      std::string(row->value_name) + ")");
-        }
-        if (!apply_value(*row, value, command)) {
-          return fail("refcif: option '--" + std::string(name) + "' takes " +
-                      std::string(row->value_name) + ", not '" + std::string(value) + "'");
-        }
-      } else {
-        apply(*row, command, given);
-      }
-    } else {
-      // A bundle of short options: -yq is -y -q. An option with a value takes the rest of the
-      // bundle, or else the next argument: -oDIR, -o DIR, -yo DIR.
-      for (std::size_t k = 1; k < argument.size(); ++k) {
-        const OptionRow* row = find_short(argument[k]);
-        if (row == nullptr) {
-          return fail("refcif: unknown option '-" + std::string(character_at(argument, k)) + "'");
-        }
-        if (row->value_name.empty()) {
-          apply(*row, command, given);
-          continue;
-        }
-        std::string_view value = argument.substr(k + 1);
-        if (value.empty()) {
-          if (i + 1 >= arguments.size()) {
-            return fail("refcif: option '-" + std::string(1, row->short_name) +
-                        "' needs a value (" + std::string(row->value_name) + ")");
-          }
-          value = arguments[++i];
-        }
-        if (!apply_value(*row, value, command)) {
-          return fail("refcif: option '-" + std::string(1, row->short_name) + "' takes " +
-                      std::string(row->value_name) + ", not '" + std::string(value) + "'");
-        }
-        break;
-      }
+  std::string error;
+
+  // The value of the option `spelled` ("--output-dir", "-o"), given or missing.
+  bool take_value(const OptionRow& row, const std::string& spelled,
+                  std::optional<std::string_view> value) {
+    if (!value) {
+      error =
+          "refcif: option '" + spelled + "' needs a value (" + std::string(row.value_name) + ")";
+      return false;
     }
+    if (!apply_value(row, *value, command)) {
+      error = "refcif: option '" + spelled + "' takes " + std::string(row.value_name) + ", not '" +
+              std::string(*value) + "'";
+      return false;
+    }
+    return true;
   }
+  // The argument after the current one, taken as a value; none when it is the last.
+  std::optional<std::string_view> next_argument() {
+    if (i + 1 >= arguments.size()) return std::nullopt;
+    return arguments[++i];
+  }
+};
+
+// "--name", "--name=value" or "--name value".
+bool read_long_option(ArgumentParse& parse, std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  const std::string_view name =
+      argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
+  const OptionRow* row = find_long(name);
+  if (row == nullptr || (row->value_name.empty() && equals != argument.npos)) {
+    parse.error = "refcif: unknown option '" + std::string(argument) + "'";
+    return false;
+  }
+  if (row->value_name.empty()) {
+    apply(*row, parse.command, parse.given);
+    return true;
+  }
+  return parse.take_value(
+      *row, "--" + std::string(name),
+      equals != argument.npos ? argument.substr(equals + 1) : parse.next_argument());
+}
+
+// A bundle of short options: -yq is -y -q. An option with a value takes the rest of the bundle,
+// or else the next argument: -oDIR, -o DIR, -yo DIR.
+bool read_short_bundle(ArgumentParse& parse, std::string_view argument) {
+  for (std::size_t k = 1; k < argument.size(); ++k) {
+    const OptionRow* row = find_short(argument[k]);
+    if (row == nullptr) {
+      parse.error = "refcif: unknown option '-" + std::string(character_at(argument, k)) + "'";
+      return false;
+    }
+    if (row->value_name.empty()) {
+      apply(*row, parse.command, parse.given);
+      continue;
+    }
+    return parse.take_value(
+        *row, "-" + std::string(1, row->short_name),
+        k + 1 < argument.size() ? argument.substr(k + 1) : parse.next_argument());
+  }
+  return true;
+}
+
+// Of two switches that exclude each other, the one given in this parse wins over the other
+// coming from before; both given here are a usage error (when a conversion was asked for).
+bool settle_exclusions(ArgumentParse& parse) {
+  CommandLine& command = parse.command;
   for (const OptionRow& row : OPTIONS) {
     if (row.sets == nullptr || row.excludes == nullptr || !(command.*row.sets) ||
         !(command.*row.excludes)) {
       continue;
     }
-    const bool this_given = was_given(row.sets, given);
-    const bool other_given = was_given(row.excludes, given);
+    const bool this_given = was_given(row.sets, parse.given);
+    const bool other_given = was_given(row.excludes, parse.given);
     if (this_given && !other_given) {
       command.*row.excludes = false;
     } else if (other_given && !this_given) {
       command.*row.sets = false;
     } else if (command.action == CommandAction::convert) {
       const OptionRow* other = find_switch(row.excludes);
-      return fail("refcif: " + spelled(row) + " and " + (other ? spelled(*other) : "?") +
-                  " exclude each other");
+      parse.error = "refcif: " + spelled(row) + " and " + (other ? spelled(*other) : "?") +
+                    " exclude each other";
+      return false;
     }
   }
-  return command;
+  return true;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const char* const> arguments, const CommandLine& before) {
+  ArgumentParse parse{arguments, 1, before, {}, {}};
+  bool options_done = false;
+  bool going_on = true;
+  for (; going_on && parse.i < arguments.size(); ++parse.i) {
+    const std::string_view argument = arguments[parse.i];
+    if (options_done || argument.size() < 2 || argument.front() != '-') {
+      parse.command.names.push_back(argument);
+    } else if (argument == "--") {
+      options_done = true;
+    } else if (argument.starts_with("--")) {
+      going_on = read_long_option(parse, argument);
+    } else {
+      going_on = read_short_bundle(parse, argument);
+    }
+  }
+  if (going_on) going_on = settle_exclusions(parse);
+  if (!going_on) {
+    parse.command.action = CommandAction::usage_error;
+    parse.command.error = std::move(parse.error);
+  }
+  return parse.command;
 }
 
 std::string usage_text() {
