@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdint>
 #include <gemmi/symmetry.hpp>
+#include <numeric>
 #include <string>
 
 namespace refcif {
@@ -98,10 +99,11 @@ OperationsLoad load_setting_operations(SpaceGroupSetting setting, SettingOperati
   return OperationsLoad::failed;
 }
 
-// A term for each axis with its sign (none before the first), then the translation as a
-// fraction in lowest terms.
-OperationText operation_text(const SymmetryOperation& op) {
-  OperationText text;
+// A term for each axis with its sign (none before the first), then the translation with the
+// whole cells added, as a fraction in lowest terms.
+TextBuilder<48> shifted_operation_text(const SymmetryOperation& op,
+                                       const std::int32_t (&cells)[3]) {
+  TextBuilder<48> text;
   for (int i = 0; i < 3; ++i) {
     if (i > 0) text.append(',');
     const std::size_t row_start = text.size();
@@ -115,18 +117,20 @@ OperationText operation_text(const SymmetryOperation& op) {
       }
       text.append("xyz"[j]);
     }
-    int numerator = op.translation[i];
+    std::int64_t numerator = op.translation[i] + std::int64_t{TRANSLATION_DENOMINATOR} * cells[i];
     if (numerator == 0) continue;
-    int denominator = TRANSLATION_DENOMINATOR;
-    for (int factor : {2, 2, 2, 3}) {
-      if (numerator % factor == 0 && denominator % factor == 0) {
-        numerator /= factor;
-        denominator /= factor;
-      }
-    }
-    text.append_all('+', numerator);
-    if (denominator > 1) text.append_all('/', denominator);
+    text.append(numerator < 0 ? '-' : '+');
+    numerator = numerator < 0 ? -numerator : numerator;
+    const std::int64_t common = std::gcd(numerator, std::int64_t{TRANSLATION_DENOMINATOR});
+    text.append(numerator / common);
+    if (common != TRANSLATION_DENOMINATOR) text.append_all('/', TRANSLATION_DENOMINATOR / common);
   }
+  return text;
+}
+
+OperationText operation_text(const SymmetryOperation& op) {
+  OperationText text;
+  text.append(shifted_operation_text(op, {0, 0, 0}).view());
   return text;
 }
 

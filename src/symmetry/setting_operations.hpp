@@ -79,6 +79,10 @@ enum class OperationsLoad { loaded, failed };
 // no row of its table does today.
 OperationsLoad load_setting_operations(SpaceGroupSetting setting, SettingOperations& operations);
 
+// "x+1/2,y,z", "-x+1,y,z-1": the operation with a lattice translation of whole cells added.
+TextBuilder<48> shifted_operation_text(const SymmetryOperation& operation,
+                                       const std::int32_t (&cells)[3]);
+// The same with no cells added, as the operations' loop of a CIF writes it.
 OperationText operation_text(const SymmetryOperation& operation);
 
 // The operations of every setting a run meets, each built the first time it is asked for and

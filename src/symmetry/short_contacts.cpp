@@ -306,31 +306,4 @@ void ContactSearch::find_by_pairs(Search& given) {
   }
 }
 
-TextBuilder<48> shifted_operation_text(const SymmetryOperation& op,
-                                       const std::int32_t (&cells)[3]) {
-  TextBuilder<48> text;
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) text.append(',');
-    const std::size_t row_start = text.size();
-    for (int j = 0; j < 3; ++j) {
-      const int entry = op.rotation[i][j];
-      if (entry == 0) continue;
-      if (entry < 0) {
-        text.append('-');
-      } else if (text.size() > row_start) {
-        text.append('+');
-      }
-      text.append("xyz"[j]);
-    }
-    std::int64_t numerator = op.translation[i] + std::int64_t{TRANSLATION_DENOMINATOR} * cells[i];
-    if (numerator == 0) continue;
-    text.append(numerator < 0 ? '-' : '+');
-    numerator = numerator < 0 ? -numerator : numerator;
-    const std::int64_t common = std::gcd(numerator, std::int64_t{TRANSLATION_DENOMINATOR});
-    text.append(numerator / common);
-    if (common != TRANSLATION_DENOMINATOR) text.append_all('/', TRANSLATION_DENOMINATOR / common);
-  }
-  return text;
-}
-
 }  // namespace refcif

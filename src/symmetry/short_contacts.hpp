@@ -102,8 +102,4 @@ class ContactSearch {
   std::uint16_t partners_[CONTACT_SITES];
 };
 
-// "x+1/2,y,z", "-x+1,y,z-1": the operation with a lattice translation of whole cells added.
-TextBuilder<48> shifted_operation_text(const SymmetryOperation& operation,
-                                       const std::int32_t (&cells)[3]);
-
 }  // namespace refcif
